@@ -1,0 +1,161 @@
+// The emulated PC colour text console: the screen, the output position, line
+// input, the key queue, the clock, the tones and the ways the tool ends. It
+// runs entirely in memory and meets the outside only through the interfaces
+// of platform.hpp.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <optional>
+
+#include "console/errors.hpp"
+#include "console/format.hpp"
+#include "console/number.hpp"
+#include "console/platform.hpp"
+#include "console/screen.hpp"
+#include "console/text.hpp"
+
+namespace console {
+
+// Ctrl-Break's mark. Setting it is async-signal-safe, so a signal handler
+// may set it directly.
+class BreakMark {
+public:
+  void set() noexcept { set_.store(true, std::memory_order_relaxed); }
+  void clear() noexcept { set_.store(false, std::memory_order_relaxed); }
+  bool isSet() const noexcept { return set_.load(std::memory_order_relaxed); }
+
+private:
+  static_assert(std::atomic<bool>::is_always_lock_free);
+  std::atomic<bool> set_{false};
+};
+
+// Frequencies and durations of the console's tones.
+inline constexpr double kTimerHz = 1193182.0;
+inline constexpr double kTicksPerSecond = kTimerHz / 65536.0;  // 18.20648193359375
+inline constexpr double kBellHz = 800.0;
+inline constexpr double kBellTicks = 4.5;
+inline constexpr std::size_t kToneQueueCapacity = 32;
+
+// The frequency a tone really sounds at: the timer's rate divided by a whole
+// divisor (200 Hz sounds as about 200.03 Hz).
+double soundingFrequency(double hz);
+
+// A tone's duration in units of 1/32 tick: rounded, halves to even, at
+// least 1 (0.4 tick gives 13 units).
+TickUnits toneUnits(double ticks);
+
+// The number of clock tick changes a pause of s seconds waits for: rounded,
+// halves to even (1 s gives 18, 2 s gives 36).
+std::int64_t pauseTicks(double seconds);
+
+class Console : private InputSink {
+public:
+  Console(Display& display, Host& host, ToneOutput& speaker, BreakMark& breakMark);
+
+  // Start-up: the break mark is acted on here too.
+  void start();
+
+  // Screen selection: the 80 × 25 text mode, colour switch off. Switching
+  // to it clears the screen, sets the attribute to 7 and the position to
+  // row 1, column 1; when the console is already in it nothing changes.
+  void selectTextScreen();
+  void clearScreen();
+
+  // Foreground 0..31 (16 and above blink), background 0..15; RuntimeError 5
+  // otherwise, with a valid foreground already applied.
+  void setColours(int foreground, int background);
+  // Row 1..25, column 1..80; RuntimeError 5 otherwise.
+  void moveCursor(int row, int column);
+
+  void print(TextView text);
+  void printNumber(std::int16_t value);
+  void lineEnd();
+
+  // Formatted output in three steps, so that an item's own evaluation may
+  // fail after the earlier items have been printed.
+  void formatTake(TextView format);
+  void formatPrint(const FormatItem& item);
+  void formatEnd();
+  void formattedOutput(TextView format, std::initializer_list<FormatItem> items);
+
+  // Reads a typed line after the prompt and "? " and returns its first item.
+  Text lineInput(TextView prompt);
+
+  // The oldest waiting key as a text of 1 or 2 characters, or the empty
+  // text at once when none waits.
+  Text keyPoll();
+  // Polls until a key comes, sleeping in between: the same result as
+  // polling in a loop, without the busy waiting.
+  Text waitForKey();
+
+  // Queues a tone (frequency in Hz, duration in ticks); duration 0 silences
+  // the one sounding. RuntimeError 5 for a duration outside 0..2^26 or a
+  // frequency below 37 Hz.
+  void tone(double hz, double ticks);
+  // Waits for round(s × 18.2065) changes of the tick counter; RuntimeError 5
+  // outside 0..86400 seconds.
+  void pause(double seconds);
+
+  // Plays out the tones, shows the cursor at the output position, restores
+  // the start mode and throws ToolEnd.
+  [[noreturn]] void endTool(int status = 0, Text report = {});
+  // The run-time stop report: "Erreur", the error, " au cpt-pgm :", the
+  // location, then the end of the tool with the error number as status.
+  [[noreturn]] void stopReport(int error, int location);
+
+  const Screen& screen() const { return screen_; }
+  std::uint8_t attribute() const { return attribute_; }
+  int row() const { return row_; }
+  int column() const { return column_; }
+  bool scrollPending() const { return pendingScroll_; }
+  std::size_t keysWaiting() const { return keys_.size(); }
+  std::size_t tonesWaiting() const { return waiting_.size(); }
+
+private:
+  struct Tone {
+    double hz;
+    TickUnits units;
+  };
+
+  void keyTyped(Key key) override;
+  void breakPressed() override;
+  void inputEnded() override;
+
+  void actOnBreak();
+  void writeCode(std::uint8_t code);
+  void writeGlyph(std::uint8_t code);
+  void scrollUp();
+  void eraseLeft();
+  void present();
+  void sleep(std::optional<TickUnits> deadline);
+  Key takeKey();
+  void waitUntilKeyWaiting();
+  void advanceTones();
+  std::optional<TickUnits> toneEvent() const;
+  void playOutTones();
+
+  Display& display_;
+  Host& host_;
+  ToneOutput& speaker_;
+  BreakMark& breakMark_;
+
+  Screen screen_;
+  std::uint8_t attribute_ = kDefaultAttribute;
+  int row_ = 1;
+  int column_ = 1;
+  bool pendingScroll_ = false;
+  bool startedInTextMode_ = false;
+  bool inTextMode_ = false;
+  Formatter formatter_;
+
+  std::deque<Key> keys_;
+  bool inputEnded_ = false;
+
+  std::optional<TickUnits> soundingEnd_;
+  std::deque<Tone> waiting_;
+};
+
+}  // namespace console

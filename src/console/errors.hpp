@@ -1,0 +1,62 @@
+// The two ways control leaves the tool's logic early: a run-time error that
+// becomes the stop report, and the end of the tool itself.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace console {
+
+// Error numbers raised by the console operations.
+inline constexpr int kErrorOutOfRange = 5;     // an argument outside its range
+inline constexpr int kErrorOverflow = 6;       // a value that does not fit
+inline constexpr int kErrorTypeMismatch = 13;  // a format item of the wrong kind
+
+// An operation failed with an error number. The location names the tool's
+// step that failed; 0 while no caller has said which step it was.
+class RuntimeError : public std::exception {
+public:
+  explicit RuntimeError(int error, int location = 0) noexcept
+      : error_(error), location_(location) {}
+
+  int error() const noexcept { return error_; }
+  int location() const noexcept { return location_; }
+  const char* what() const noexcept override { return "console run-time error"; }
+
+private:
+  int error_;
+  int location_;
+};
+
+// Runs f; a RuntimeError that carries no location yet leaves with `location`.
+template <class F>
+decltype(auto) atLocation(int location, F&& f) {
+  try {
+    return f();
+  } catch (const RuntimeError& e) {
+    if (e.location() != 0) throw;
+    throw RuntimeError(e.error(), location);
+  }
+}
+
+// Thrown by the end of the tool once the console has played out its tones and
+// put the cursor back. It unwinds to the entry point, which restores whatever
+// the realisation set up and exits with the status.
+// `report` holds the stop report line (without trailing blanks) when a
+// run-time stop ended the tool, so that it can be shown again once the
+// screen is gone.
+class ToolEnd : public std::exception {
+public:
+  explicit ToolEnd(int status, std::string report = {}) noexcept
+      : status_(status), report_(std::move(report)) {}
+  int status() const noexcept { return status_; }
+  const std::string& report() const noexcept { return report_; }
+  const char* what() const noexcept override { return "end of the tool"; }
+
+private:
+  int status_;
+  std::string report_;
+};
+
+}  // namespace console

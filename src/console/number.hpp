@@ -1,0 +1,42 @@
+// Numbers typed by the operator, held exactly as decimal digits and a power
+// of ten until they are rounded, and the text-to-number conversion.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "console/text.hpp"
+
+namespace console {
+
+// The value (-1 if negative) × digits × 10^power, exactly. Every value the
+// text-to-number conversion gives is of this form with at most 18 digits,
+// which is finer than a 64-bit binary mantissa: rounding it to an integer
+// gives the same result on every platform.
+struct Number {
+  bool negative = false;
+  std::uint64_t digits = 0;
+  int power = 0;
+
+  static Number fromInteger(std::int64_t value);
+
+  bool isZero() const { return digits == 0; }
+  // The nearest double (for display and checks; never used for rounding).
+  double toDouble() const;
+  // Rounds to the nearest integer, halves to the even one. Empty when the
+  // result would lie outside lo..hi.
+  std::optional<std::int64_t> roundToInteger(std::int64_t lo, std::int64_t hi) const;
+
+  friend bool operator==(const Number& a, const Number& b);
+};
+
+// The text-to-number conversion: leading blanks, tabs and line feeds skipped,
+// &H/&O/&Q/&B and plain decimal forms, 0 for a text with no number. Never
+// fails.
+Number textToNumber(TextView text);
+
+// Stores a number into a 16-bit integer: rounded to nearest, halves to even.
+// Throws RuntimeError(6) when the result lies outside -32768..32767.
+std::int16_t roundToInt16(const Number& number);
+
+}  // namespace console

@@ -1,0 +1,87 @@
+// The small interfaces through which the console meets the outside: the
+// display, the keyboard, the clock and the tone output. A realisation on a
+// real terminal implements them; tests use in-memory versions with a virtual
+// clock.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "console/screen.hpp"
+
+namespace console {
+
+// Console time, in units of 1/32 of a clock tick. A tick lasts
+// 65536/1193182 s (18.2 ticks a second), a unit about 1.7 ms.
+using TickUnits = std::int64_t;
+inline constexpr TickUnits kUnitsPerTick = 32;
+
+// A key as the keyboard delivers it: a character code 1..255, or code 0
+// with the scan code of a key that has no character.
+struct Key {
+  std::uint8_t code = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+// Scan codes of the keys the console itself acts on.
+inline constexpr std::uint8_t kScanLeft = 75;
+
+// Receives what the keyboard and the signals deliver while the console waits.
+class InputSink {
+public:
+  virtual void keyTyped(Key key) = 0;
+  // Ctrl-Break: sets the break mark. Also safe to call from a signal handler
+  // through BreakMark directly (see console.hpp).
+  virtual void breakPressed() = 0;
+  // No key will ever come again (the keyboard is gone).
+  virtual void inputEnded() = 0;
+
+protected:
+  ~InputSink() = default;
+};
+
+// Shows the screen model to the operator.
+class Display {
+public:
+  virtual ~Display() = default;
+  // Brings what the operator sees up to date. Called before every wait, not
+  // once per character written.
+  virtual void present(const Screen& screen) = 0;
+  // Screen selection switched to the tool's text mode.
+  virtual void enterTextMode() {}
+  // The end of the tool switches back to the mode found at start.
+  virtual void restoreStartMode() {}
+};
+
+// The clock tick counter and the keyboard, as one source of events: the
+// console sleeps in wait() until a key, a signal or the deadline needs it.
+class Host {
+public:
+  virtual ~Host() = default;
+  // Time since the start, in 1/32 tick units.
+  virtual TickUnits now() = 0;
+  // Sleeps until input arrives or now() reaches the deadline (no deadline:
+  // until input), delivering every key and break that came meanwhile to the
+  // sink. May return early. Once input has ended it sleeps until the
+  // deadline; with no deadline it returns at once.
+  virtual void wait(std::optional<TickUnits> deadline, InputSink& sink) = 0;
+  // Ctrl-Break discards every waiting key, including any the host holds.
+  virtual void discardInput() {}
+};
+
+// The speaker.
+class ToneOutput {
+public:
+  virtual ~ToneOutput() = default;
+  // Starts sounding frequency hz for the given time; replaces any tone that
+  // still sounds. The console calls it at the moment the tone begins.
+  virtual void play(double hz, TickUnits duration) = 0;
+  // Stops any tone at once.
+  virtual void silence() = 0;
+  // Called at the end of the tool after the last tone: returns once all that
+  // was handed over has been heard.
+  virtual void drain() {}
+};
+
+}  // namespace console

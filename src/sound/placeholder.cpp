@@ -1,0 +1,2 @@
+// Removed once the sound output has sources of its own.
+namespace sound {}

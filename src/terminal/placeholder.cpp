@@ -1,0 +1,2 @@
+// Removed once the terminal realisation has sources of its own.
+namespace terminal {}
