@@ -1,0 +1,474 @@
+#include "terminal/key_decoder.hpp"
+
+#include <array>
+#include <utility>
+
+#include "console/cp437.hpp"
+
+namespace terminal {
+namespace {
+
+using console::Key;
+
+constexpr std::uint8_t kEsc = 0x1B;
+
+// An escape sequence that has not ended after this many bytes is no key.
+constexpr std::size_t kMaxSequence = 32;
+
+// Largest value kept of a numeric parameter; larger ones saturate.
+constexpr int kMaxParameter = 9999;
+
+std::uint8_t byteAt(std::string_view s, std::size_t i) {
+  return static_cast<std::uint8_t>(s[i]);
+}
+
+constexpr Key character(std::uint8_t code) { return Key{code, 0}; }
+constexpr Key extended(std::uint8_t scan) { return Key{0, scan}; }
+
+// The keys that have Shift, Ctrl and Alt forms of their own.
+enum class Named : std::uint8_t {
+  Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+};
+
+struct Forms {
+  std::uint8_t plain, shift, ctrl, alt;
+};
+
+// PC scan codes of each named key, plain and with one modifier. The cursor
+// and editing keys keep their plain code with Shift.
+constexpr std::array<Forms, 22> kForms = {{
+    {72, 72, 141, 152},  // Up
+    {80, 80, 145, 160},  // Down
+    {75, 75, 115, 155},  // Left
+    {77, 77, 116, 157},  // Right
+    {71, 71, 119, 151},  // Home
+    {79, 79, 117, 159},  // End
+    {73, 73, 132, 153},  // Page Up
+    {81, 81, 118, 161},  // Page Down
+    {82, 82, 146, 162},  // Insert
+    {83, 83, 147, 163},  // Delete
+    {59, 84, 94, 104},   // F1
+    {60, 85, 95, 105},
+    {61, 86, 96, 106},
+    {62, 87, 97, 107},
+    {63, 88, 98, 108},
+    {64, 89, 99, 109},
+    {65, 90, 100, 110},
+    {66, 91, 101, 111},
+    {67, 92, 102, 112},
+    {68, 93, 103, 113},  // F10
+    {133, 135, 137, 139},  // F11
+    {134, 136, 138, 140},  // F12
+}};
+
+constexpr Key kBackTab = extended(15);  // Shift+Tab
+
+struct Modifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+};
+
+// xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8). Meta
+// counts as Alt.
+Modifiers xtermModifiers(int parameter) {
+  if (parameter < 2) return {};
+  const int bits = parameter - 1;
+  return {(bits & 1) != 0, (bits & 4) != 0, (bits & (2 | 8)) != 0};
+}
+
+// A PC keyboard gives Alt precedence over Ctrl, and Ctrl over Shift.
+Key namedKey(Named named, Modifiers modifiers) {
+  const Forms& forms = kForms[static_cast<std::size_t>(named)];
+  if (modifiers.alt) return extended(forms.alt);
+  if (modifiers.ctrl) return extended(forms.ctrl);
+  if (modifiers.shift) return extended(forms.shift);
+  return extended(forms.plain);
+}
+
+Named functionKey(int number) {  // 1..12
+  return static_cast<Named>(static_cast<int>(Named::F1) + number - 1);
+}
+
+// Scan codes of Alt with a letter (a..z) and with a digit (0..9).
+constexpr std::array<std::uint8_t, 26> kAltLetters = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr std::array<std::uint8_t, 10> kAltDigits = {
+    129, 120, 121, 122, 123, 124, 125, 126, 127, 128};
+
+std::optional<Key> altKey(std::uint8_t c) {
+  if (c >= 'a' && c <= 'z') return extended(kAltLetters[static_cast<std::size_t>(c - 'a')]);
+  if (c >= 'A' && c <= 'Z') return extended(kAltLetters[static_cast<std::size_t>(c - 'A')]);
+  if (c >= '0' && c <= '9') return extended(kAltDigits[static_cast<std::size_t>(c - '0')]);
+  return std::nullopt;
+}
+
+// The numeric parameters of a sequence: fields separated by ';', each
+// empty (kDefault) or decimal digits.
+struct Parameters {
+  static constexpr int kDefault = -1;
+  std::array<int, 4> fields{};
+  std::size_t count = 0;
+  bool valid = true;
+
+  int operator[](std::size_t i) const { return fields[i]; }
+};
+
+Parameters parseParameters(std::string_view text) {
+  Parameters p;
+  if (text.empty()) return p;
+  int value = Parameters::kDefault;
+  for (std::size_t i = 0;; ++i) {
+    if (i == text.size() || text[i] == ';') {
+      if (p.count == p.fields.size()) return Parameters{{}, 0, false};
+      p.fields[p.count++] = value;
+      if (i == text.size()) return p;
+      value = Parameters::kDefault;
+    } else if (text[i] >= '0' && text[i] <= '9') {
+      const int digit = text[i] - '0';
+      value = value < 0 ? digit : std::min(kMaxParameter, value * 10 + digit);
+    } else {
+      return Parameters{{}, 0, false};  // private markers, sub-parameters
+    }
+  }
+}
+
+// Modifiers of a sequence ending in a letter: none, "m" or "1;m".
+std::optional<Modifiers> letterModifiers(const Parameters& p) {
+  if (p.count == 0) return Modifiers{};
+  if (p.count == 1) return xtermModifiers(p[0]);
+  if (p.count == 2) return xtermModifiers(p[1]);
+  return std::nullopt;
+}
+
+// The key of "ESC [ n ~" (VT220 numbering; F13 to F20 are Shift+F3 to
+// Shift+F10, as the Linux console and rxvt send them).
+std::optional<Key> tildeKey(int n, Modifiers modifiers) {
+  switch (n) {
+    case 1: case 7: return namedKey(Named::Home, modifiers);
+    case 2: return namedKey(Named::Insert, modifiers);
+    case 3: return namedKey(Named::Delete, modifiers);
+    case 4: case 8: return namedKey(Named::End, modifiers);
+    case 5: return namedKey(Named::PageUp, modifiers);
+    case 6: return namedKey(Named::PageDown, modifiers);
+    case 11: case 12: case 13: case 14: case 15:
+      return namedKey(functionKey(n - 10), modifiers);
+    case 17: case 18: case 19: case 20: case 21:
+      return namedKey(functionKey(n - 11), modifiers);
+    case 23: case 24:
+      return namedKey(functionKey(n - 12), modifiers);
+    case 25: case 26:
+      modifiers.shift = true;
+      return namedKey(functionKey(n - 22), modifiers);
+    case 28: case 29:
+      modifiers.shift = true;
+      return namedKey(functionKey(n - 23), modifiers);
+    case 31: case 32: case 33: case 34:
+      modifiers.shift = true;
+      return namedKey(functionKey(n - 24), modifiers);
+    default: return std::nullopt;
+  }
+}
+
+// Keys ending in a letter that CSI and SS3 share.
+std::optional<Key> cursorOrFunctionKey(std::uint8_t final, Modifiers modifiers) {
+  switch (final) {
+    case 'A': return namedKey(Named::Up, modifiers);
+    case 'B': return namedKey(Named::Down, modifiers);
+    case 'C': return namedKey(Named::Right, modifiers);
+    case 'D': return namedKey(Named::Left, modifiers);
+    case 'H': return namedKey(Named::Home, modifiers);
+    case 'F': return namedKey(Named::End, modifiers);
+    case 'P': case 'Q': case 'R': case 'S':
+      return namedKey(functionKey(final - 'P' + 1), modifiers);
+    default: return std::nullopt;
+  }
+}
+
+// rxvt's lower-case arrows: Shift with CSI, Ctrl with SS3.
+std::optional<Named> rxvtArrow(std::uint8_t final) {
+  switch (final) {
+    case 'a': return Named::Up;
+    case 'b': return Named::Down;
+    case 'c': return Named::Right;
+    case 'd': return Named::Left;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<Key> csiKey(const Parameters& p, std::uint8_t final) {
+  if (!p.valid) return std::nullopt;
+  switch (final) {
+    case '~':
+      if (p.count == 1) return tildeKey(p[0], {});
+      if (p.count == 2) return tildeKey(p[0], xtermModifiers(p[1]));
+      return std::nullopt;
+    // rxvt marks the modifiers of "n ~" keys by the final byte instead.
+    case '$': return p.count == 1 ? tildeKey(p[0], {true, false, false}) : std::nullopt;
+    case '^': return p.count == 1 ? tildeKey(p[0], {false, true, false}) : std::nullopt;
+    case '@': return p.count == 1 ? tildeKey(p[0], {true, true, false}) : std::nullopt;
+    case 'Z': return kBackTab;
+    default: break;
+  }
+  const std::optional<Modifiers> modifiers = letterModifiers(p);
+  if (!modifiers) return std::nullopt;
+  if (auto arrow = rxvtArrow(final)) return namedKey(*arrow, {true, false, false});
+  return cursorOrFunctionKey(final, *modifiers);
+}
+
+// The keypad in application mode: SS3 with these finals types characters.
+std::optional<Key> keypadKey(std::uint8_t final) {
+  if (final >= 'p' && final <= 'y') return character(static_cast<std::uint8_t>('0' + (final - 'p')));
+  switch (final) {
+    case 'M': return character(13);  // keypad Enter
+    case 'j': return character('*');
+    case 'k': return character('+');
+    case 'l': return character(',');
+    case 'm': return character('-');
+    case 'n': return character('.');
+    case 'o': return character('/');
+    case 'X': return character('=');
+    default: return std::nullopt;
+  }
+}
+
+std::optional<Key> ss3Key(const Parameters& p, std::uint8_t final) {
+  if (!p.valid) return std::nullopt;
+  const std::optional<Modifiers> modifiers = letterModifiers(p);
+  if (!modifiers) return std::nullopt;
+  if (auto keypad = keypadKey(final)) return keypad;
+  if (auto arrow = rxvtArrow(final)) return namedKey(*arrow, {false, true, false});
+  return cursorOrFunctionKey(final, *modifiers);
+}
+
+bool isParameterByte(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
+bool isIntermediateByte(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool isFinalByte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+}  // namespace
+
+void KeyDecoder::addSequence(std::string bytes, console::Key key) {
+  if (bytes.empty()) return;
+  extraFirstBytes_.set(byteAt(bytes, 0));
+  for (Extra& extra : extras_) {
+    if (extra.bytes == bytes) {
+      extra.key = key;
+      return;
+    }
+  }
+  extras_.push_back({std::move(bytes), key});
+}
+
+void KeyDecoder::feed(std::string_view bytes) {
+  if (start_ > 0) {
+    held_.erase(0, start_);
+    start_ = 0;
+  }
+  held_.append(bytes);
+}
+
+std::optional<console::Key> KeyDecoder::next() {
+  if (flushedNext_ < flushed_.size()) {
+    const Key key = flushed_[flushedNext_++];
+    if (flushedNext_ == flushed_.size()) {
+      flushed_.clear();
+      flushedNext_ = 0;
+    }
+    return key;
+  }
+  std::optional<Key> key;
+  while (start_ < held_.size() && advance(false, key)) {
+    if (key) return key;
+  }
+  if (start_ == held_.size()) {
+    held_.clear();
+    start_ = 0;
+  }
+  return std::nullopt;
+}
+
+bool KeyDecoder::pending() const { return start_ < held_.size() || skipping_; }
+
+void KeyDecoder::flush() {
+  std::optional<Key> key;
+  while (start_ < held_.size() && advance(true, key)) {
+    if (key) flushed_.push_back(*key);
+    key.reset();
+  }
+  held_.clear();
+  start_ = 0;
+  skipping_ = false;
+}
+
+bool KeyDecoder::advance(bool complete, std::optional<console::Key>& key) {
+  key.reset();
+  if (skipping_) {
+    const std::uint8_t b = byteAt(held_, start_);
+    if (isParameterByte(b) || isIntermediateByte(b)) {
+      ++start_;
+      return true;
+    }
+    skipping_ = false;
+    if (isFinalByte(b)) {
+      ++start_;
+      return true;
+    }
+  }
+  const Step step = decode(complete);
+  if (step.outcome == Outcome::NeedMore) return false;
+  start_ += step.length;
+  skipping_ = step.skipRest;
+  if (step.outcome == Outcome::Key) key = step.key;
+  return true;
+}
+
+KeyDecoder::Step KeyDecoder::decode(bool complete) const {
+  const std::string_view rest = std::string_view(held_).substr(start_);
+  const std::uint8_t b = byteAt(rest, 0);
+  if (extraFirstBytes_.test(b)) {
+    const Step step = decodeExtra(rest, complete);
+    if (step.length > 0 || step.outcome == Outcome::NeedMore) return step;
+  }
+  if (b == kEsc) return decodeEscape(rest, complete);
+  if (b == 0) return {Outcome::Dropped, 1, {}, false};
+  if (b == 0x7F || b == 8) return {Outcome::Key, 1, character(8), false};
+  if (b < 0x80) return {Outcome::Key, 1, character(b), false};
+  return decodeUtf8(rest, complete);
+}
+
+// The longest added sequence the bytes begin with. While they are still the
+// beginning of a longer added sequence, waits for more. No match: length 0.
+KeyDecoder::Step KeyDecoder::decodeExtra(std::string_view rest, bool complete) const {
+  const Extra* best = nullptr;
+  bool longerPossible = false;
+  for (const Extra& extra : extras_) {
+    if (rest.starts_with(extra.bytes)) {
+      if (best == nullptr || extra.bytes.size() > best->bytes.size()) best = &extra;
+    } else if (std::string_view(extra.bytes).starts_with(rest)) {
+      longerPossible = true;
+    }
+  }
+  if (longerPossible && !complete) return {Outcome::NeedMore, 0, {}, false};
+  if (best != nullptr) return {Outcome::Key, best->bytes.size(), best->key, false};
+  return {Outcome::Dropped, 0, {}, false};
+}
+
+KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view rest, bool complete) const {
+  if (rest.size() == 1) {
+    if (!complete) return {Outcome::NeedMore, 0, {}, false};
+    return {Outcome::Key, 1, character(kEsc), false};
+  }
+  const std::uint8_t b = byteAt(rest, 1);
+  if (b == '[') return decodeCsi(rest, complete);
+  if (b == 'O') return decodeSs3(rest, complete);
+  if (auto alt = altKey(b)) return {Outcome::Key, 2, *alt, false};
+  // ESC itself, then the next byte decoded on its own (a second ESC may
+  // begin a sequence).
+  return {Outcome::Key, 1, character(kEsc), false};
+}
+
+// "ESC [", parameter bytes, intermediate bytes, one final byte; and the
+// Linux console's "ESC [ [" with a letter.
+KeyDecoder::Step KeyDecoder::decodeCsi(std::string_view rest, bool complete) {
+  const Step needMore{Outcome::NeedMore, 0, {}, false};
+  if (rest.size() > 2 && byteAt(rest, 2) == '[') {
+    if (rest.size() == 3) return complete ? Step{Outcome::Dropped, 3, {}, false} : needMore;
+    const std::uint8_t letter = byteAt(rest, 3);
+    if (letter >= 'A' && letter <= 'E') {
+      return {Outcome::Key, 4, namedKey(functionKey(letter - 'A' + 1), {}), false};
+    }
+    const bool printable = letter >= 0x20 && letter <= 0x7E;
+    return {Outcome::Dropped, printable ? 4u : 3u, {}, false};
+  }
+  std::size_t parametersEnd = 2;
+  bool intermediates = false;
+  for (std::size_t i = 2;; ++i) {
+    if (i >= kMaxSequence) return {Outcome::Dropped, i, {}, true};
+    if (i == rest.size()) return complete ? Step{Outcome::Dropped, i, {}, false} : needMore;
+    const std::uint8_t b = byteAt(rest, i);
+    if (isParameterByte(b) && !intermediates) {
+      parametersEnd = i + 1;
+      continue;
+    }
+    // rxvt ends Shift forms with '$', which the grammar counts as an
+    // intermediate byte; no key sequence has it before another final.
+    const bool final = isFinalByte(b) || (b == '$' && !intermediates);
+    if (final) {
+      std::optional<Key> key;
+      if (!intermediates) key = csiKey(parseParameters(rest.substr(2, parametersEnd - 2)), b);
+      if (key) return {Outcome::Key, i + 1, *key, false};
+      return {Outcome::Dropped, i + 1, {}, false};
+    }
+    if (isIntermediateByte(b)) {
+      intermediates = true;
+      continue;
+    }
+    // A byte outside the grammar ends the broken sequence and is decoded
+    // on its own.
+    return {Outcome::Dropped, i, {}, false};
+  }
+}
+
+// "ESC O", optional parameters (older terminals put the modifier there),
+// one final byte. "ESC O" that goes on with nothing of the kind is Alt+O.
+KeyDecoder::Step KeyDecoder::decodeSs3(std::string_view rest, bool complete) {
+  const Step altO{Outcome::Key, 2, *altKey('O'), false};
+  for (std::size_t i = 2;; ++i) {
+    if (i >= kMaxSequence) return {Outcome::Dropped, i, {}, true};
+    if (i == rest.size()) {
+      if (!complete) return {Outcome::NeedMore, 0, {}, false};
+      return i == 2 ? altO : Step{Outcome::Dropped, i, {}, false};
+    }
+    const std::uint8_t b = byteAt(rest, i);
+    if (isParameterByte(b)) continue;
+    if (isFinalByte(b)) {
+      const std::optional<Key> key = ss3Key(parseParameters(rest.substr(2, i - 2)), b);
+      if (key) return {Outcome::Key, i + 1, *key, false};
+      return {Outcome::Dropped, i + 1, {}, false};
+    }
+    return i == 2 ? altO : Step{Outcome::Dropped, i, {}, false};
+  }
+}
+
+// One UTF-8 character (lead byte at 0x80 or above). Anything that is not
+// valid UTF-8 drops the lead byte alone, so decoding picks up again at the
+// next byte.
+KeyDecoder::Step KeyDecoder::decodeUtf8(std::string_view rest, bool complete) {
+  const Step dropLead{Outcome::Dropped, 1, {}, false};
+  const std::uint8_t lead = byteAt(rest, 0);
+  std::size_t length = 0;
+  // The range allowed for the second byte, narrower after some lead bytes
+  // to rule out overlong forms, surrogates and code points past U+10FFFF.
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  char32_t c = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    c = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    c = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    c = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return dropLead;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == rest.size()) return complete ? dropLead : Step{Outcome::NeedMore, 0, {}, false};
+    const std::uint8_t b = byteAt(rest, i);
+    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return dropLead;
+    c = (c << 6) | (b & 0x3Fu);
+  }
+  const std::optional<std::uint8_t> code = console::unicodeToCp437(c);
+  if (!code) return {Outcome::Dropped, length, {}, false};
+  return {Outcome::Key, length, character(*code), false};
+}
+
+}  // namespace terminal

@@ -1,0 +1,362 @@
+#include "terminal/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace console {
+// Shows keys readably in failure messages.
+static void PrintTo(const Key& key, std::ostream* os) {
+  if (key.code != 0) {
+    *os << "key " << static_cast<int>(key.code);
+  } else {
+    *os << "key 0+" << static_cast<int>(key.scan);
+  }
+}
+}  // namespace console
+
+namespace terminal {
+namespace {
+
+using console::Key;
+using namespace std::string_literals;
+
+Key ch(std::uint8_t code) { return Key{code, 0}; }
+Key ext(std::uint8_t scan) { return Key{0, scan}; }
+
+std::vector<Key> drain(KeyDecoder& decoder) {
+  std::vector<Key> keys;
+  while (auto key = decoder.next()) keys.push_back(*key);
+  return keys;
+}
+
+struct Decoded {
+  std::vector<Key> beforeFlush;  // keys that came without waiting
+  bool pendingBeforeFlush = false;
+  std::vector<Key> all;  // after the final flush as well
+};
+
+// Feeds bytes in pieces of the given size, taking the keys after every
+// piece, and flushes at the end as the caller does after its timeout.
+Decoded decodePieces(const std::string& bytes, std::size_t pieceSize, KeyDecoder decoder = {}) {
+  Decoded result;
+  for (std::size_t i = 0; i < bytes.size(); i += pieceSize) {
+    decoder.feed(std::string_view(bytes).substr(i, pieceSize));
+    for (Key key : drain(decoder)) result.beforeFlush.push_back(key);
+  }
+  result.pendingBeforeFlush = decoder.pending();
+  result.all = result.beforeFlush;
+  decoder.flush();
+  for (Key key : drain(decoder)) result.all.push_back(key);
+  EXPECT_FALSE(decoder.pending()) << "bytes left after flush()";
+  return result;
+}
+
+enum class When { AtOnce, AfterFlush };
+
+struct Case {
+  std::string bytes;
+  std::vector<Key> keys;
+  When when = When::AtOnce;
+};
+
+// Each case is decoded fed whole, byte by byte and two bytes at a time: the
+// pieces must not change the keys. AtOnce cases need no flush: every key
+// comes as soon as its bytes are in and nothing stays held.
+void checkCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    for (std::size_t piece : {c.bytes.size() + 1, std::size_t{1}, std::size_t{2}}) {
+      SCOPED_TRACE(::testing::Message() << "bytes " << ::testing::PrintToString(c.bytes)
+                                        << " in pieces of " << piece);
+      const Decoded d = decodePieces(c.bytes, piece);
+      EXPECT_EQ(d.all, c.keys);
+      if (c.when == When::AtOnce) {
+        EXPECT_EQ(d.beforeFlush, c.keys);
+        EXPECT_FALSE(d.pendingBeforeFlush);
+      } else {
+        EXPECT_TRUE(d.pendingBeforeFlush);
+      }
+    }
+  }
+}
+
+TEST(KeyDecoder, PlainAndControlBytes) {
+  checkCases({
+      {"a", {ch('a')}},
+      {"Ok 1", {ch('O'), ch('k'), ch(' '), ch('1')}},
+      {"\r", {ch(13)}},
+      {"\n", {ch(10)}},
+      {"\t", {ch(9)}},
+      {"\x7f", {ch(8)}},
+      {"\x08", {ch(8)}},
+      {"\x13\x11\x03", {ch(19), ch(17), ch(3)}},
+      {"\x01\x1f", {ch(1), ch(31)}},
+      {"\0a\0"s, {ch('a')}},
+  });
+}
+
+TEST(KeyDecoder, Utf8BecomesCodePage437) {
+  checkCases({
+      {"é", {ch(130)}},
+      {"ç", {ch(135)}},
+      {"à", {ch(133)}},
+      {"É", {ch(144)}},
+      {"Ça", {ch(128), ch('a')}},
+      {"ñü", {ch(164), ch(129)}},
+      {"█", {ch(219)}},
+      {"\xc2\xa0", {ch(255)}},
+      {"☺", {ch(1)}},
+      // No code page 437 code: ignored, the next character still comes.
+      {"€a", {ch('a')}},
+      {"😀b", {ch('b')}},
+      {"\xc2\x85z", {ch('z')}},
+  });
+}
+
+TEST(KeyDecoder, InvalidUtf8IsDroppedAndDecodingResumes) {
+  checkCases({
+      {"\x80" "a", {ch('a')}},
+      {"\xbf\xbf" "a", {ch('a')}},
+      {"\xff" "a", {ch('a')}},
+      {"\xc3" "a", {ch('a')}},
+      {"\xe9t\xc3\xa9", {ch('t'), ch(130)}},  // a Latin-1 é, then t and é
+      {"\xc0\xaf" "a", {ch('a')}},            // overlong '/'
+      {"\xe0\x80\xaf" "a", {ch('a')}},        // overlong '/'
+      {"\xed\xa0\x80" "a", {ch('a')}},        // surrogate
+      {"\xf4\x90\x80\x80" "a", {ch('a')}},    // beyond U+10FFFF
+      {"\xe2\x96" "a", {ch('a')}},            // cut off by an ASCII byte
+      {"\xe2\x96\xc3\xa7", {ch(135)}},        // cut off by another character
+      {"\xe2\x96\x1b[A", {ext(72)}},          // cut off by a sequence
+      {"\xc3", {}, When::AfterFlush},
+      {"\xf0\x9f\x98", {}, When::AfterFlush},
+  });
+}
+
+TEST(KeyDecoder, CursorAndEditingKeys) {
+  checkCases({
+      {"\x1b[A", {ext(72)}},  {"\x1b[B", {ext(80)}},  {"\x1b[D", {ext(75)}},
+      {"\x1b[C", {ext(77)}},  {"\x1bOA", {ext(72)}},  {"\x1bOB", {ext(80)}},
+      {"\x1bOD", {ext(75)}},  {"\x1bOC", {ext(77)}},
+      {"\x1b[H", {ext(71)}},  {"\x1bOH", {ext(71)}},  {"\x1b[1~", {ext(71)}},
+      {"\x1b[7~", {ext(71)}}, {"\x1b[F", {ext(79)}},  {"\x1bOF", {ext(79)}},
+      {"\x1b[4~", {ext(79)}}, {"\x1b[8~", {ext(79)}},
+      {"\x1b[5~", {ext(73)}}, {"\x1b[6~", {ext(81)}},
+      {"\x1b[2~", {ext(82)}}, {"\x1b[3~", {ext(83)}},
+      {"\x1b[Z", {ext(15)}},  // Shift+Tab
+  });
+}
+
+TEST(KeyDecoder, FunctionKeys) {
+  checkCases({
+      {"\x1bOP", {ext(59)}},   {"\x1bOQ", {ext(60)}},   {"\x1bOR", {ext(61)}},
+      {"\x1bOS", {ext(62)}},   {"\x1b[11~", {ext(59)}}, {"\x1b[12~", {ext(60)}},
+      {"\x1b[13~", {ext(61)}}, {"\x1b[14~", {ext(62)}}, {"\x1b[15~", {ext(63)}},
+      {"\x1b[[A", {ext(59)}},  {"\x1b[[B", {ext(60)}},  {"\x1b[[C", {ext(61)}},
+      {"\x1b[[D", {ext(62)}},  {"\x1b[[E", {ext(63)}},
+      {"\x1b[17~", {ext(64)}}, {"\x1b[18~", {ext(65)}}, {"\x1b[19~", {ext(66)}},
+      {"\x1b[20~", {ext(67)}}, {"\x1b[21~", {ext(68)}},
+      {"\x1b[23~", {ext(133)}}, {"\x1b[24~", {ext(134)}},
+  });
+}
+
+TEST(KeyDecoder, ShiftForms) {
+  checkCases({
+      {"\x1b[1;2P", {ext(84)}},   {"\x1b[1;2S", {ext(87)}},  {"\x1b[15;2~", {ext(88)}},
+      {"\x1b[21;2~", {ext(93)}},  {"\x1b[23;2~", {ext(135)}}, {"\x1b[24;2~", {ext(136)}},
+      {"\x1bO2P", {ext(84)}},     // modifier in an SS3 sequence
+      {"\x1b[25~", {ext(86)}},    // F13 .. F20 as Shift+F3 .. Shift+F10
+      {"\x1b[26~", {ext(87)}},    {"\x1b[28~", {ext(88)}},   {"\x1b[29~", {ext(89)}},
+      {"\x1b[31~", {ext(90)}},    {"\x1b[34~", {ext(93)}},
+      {"\x1b[1;2A", {ext(72)}},   // Shift with a cursor key: the key itself
+      {"\x1b[a", {ext(72)}},      {"\x1b[2$", {ext(82)}},    {"\x1b[23$", {ext(135)}},
+  });
+}
+
+TEST(KeyDecoder, CtrlForms) {
+  checkCases({
+      {"\x1b[1;5P", {ext(94)}},   {"\x1b[1;5S", {ext(97)}},   {"\x1b[15;5~", {ext(98)}},
+      {"\x1b[21;5~", {ext(103)}}, {"\x1b[23;5~", {ext(137)}}, {"\x1b[24;5~", {ext(138)}},
+      {"\x1b[1;5D", {ext(115)}},  {"\x1b[1;5C", {ext(116)}},  {"\x1b[1;5H", {ext(119)}},
+      {"\x1b[1;5F", {ext(117)}},  {"\x1b[5;5~", {ext(132)}},  {"\x1b[6;5~", {ext(118)}},
+      {"\x1b[1;5A", {ext(141)}},  {"\x1b[1;5B", {ext(145)}},  {"\x1b[2;5~", {ext(146)}},
+      {"\x1b[3;5~", {ext(147)}},  {"\x1bO5D", {ext(115)}},
+      {"\x1b[1;6D", {ext(115)}},  // Ctrl+Shift: the Ctrl form
+      {"\x1bOd", {ext(115)}},     {"\x1bOc", {ext(116)}},     {"\x1bOa", {ext(141)}},
+      {"\x1b[11^", {ext(94)}},    {"\x1b[7^", {ext(119)}},    {"\x1b[3@", {ext(147)}},
+  });
+}
+
+TEST(KeyDecoder, AltForms) {
+  checkCases({
+      {"\x1b[1;3P", {ext(104)}},  {"\x1b[1;3S", {ext(107)}},  {"\x1b[15;3~", {ext(108)}},
+      {"\x1b[21;3~", {ext(113)}}, {"\x1b[23;3~", {ext(139)}}, {"\x1b[24;3~", {ext(140)}},
+      {"\x1b[1;3A", {ext(152)}},  {"\x1b[1;3B", {ext(160)}},  {"\x1b[1;3D", {ext(155)}},
+      {"\x1b[1;3C", {ext(157)}},  {"\x1b[1;3H", {ext(151)}},  {"\x1b[1;3F", {ext(159)}},
+      {"\x1b[5;3~", {ext(153)}},  {"\x1b[6;3~", {ext(161)}},  {"\x1b[2;3~", {ext(162)}},
+      {"\x1b[3;3~", {ext(163)}},
+      {"\x1b[1;7A", {ext(152)}},  // Ctrl+Alt: the Alt form
+      {"\x1b[1;9A", {ext(152)}},  // Meta counts as Alt
+  });
+}
+
+TEST(KeyDecoder, AltWithLettersAndDigits) {
+  checkCases({
+      {"\x1bq", {ext(16)}}, {"\x1bp", {ext(25)}}, {"\x1bi", {ext(23)}}, {"\x1b" "a", {ext(30)}},
+      {"\x1bs", {ext(31)}}, {"\x1bS", {ext(31)}}, {"\x1bl", {ext(38)}}, {"\x1bz", {ext(44)}},
+      {"\x1bm", {ext(50)}}, {"\x1bo", {ext(24)}}, {"\x1b" "1", {ext(120)}},
+      {"\x1b" "9", {ext(128)}}, {"\x1b" "0", {ext(129)}},
+      {"\x1bxy", {ext(45), ch('y')}},
+  });
+}
+
+TEST(KeyDecoder, EscapeWithOtherBytes) {
+  checkCases({
+      {"\x1b", {ch(27)}, When::AfterFlush},
+      {"\x1b-", {ch(27), ch('-')}},
+      {"\x1b\r", {ch(27), ch(13)}},
+      {"\x1b\x7f", {ch(27), ch(8)}},
+      {"\x1b\xc3\xa9", {ch(27), ch(130)}},
+      {"\x1b\x1b", {ch(27), ch(27)}, When::AfterFlush},
+      {"\x1b\x1b[A", {ch(27), ext(72)}},
+      {"\x1b\x1b" "a", {ch(27), ext(30)}},
+      {"\x1bO", {ext(24)}, When::AfterFlush},  // Alt+Shift+O
+      {"\x1bO\r", {ext(24), ch(13)}},
+  });
+}
+
+TEST(KeyDecoder, CutOffSequencesAreDroppedWhole) {
+  checkCases({
+      {"\x1b[", {}, When::AfterFlush},
+      {"\x1b[1;5", {}, When::AfterFlush},
+      {"\x1b[[", {}, When::AfterFlush},
+      {"\x1bO5", {}, When::AfterFlush},
+      {"a\x1b[", {ch('a')}, When::AfterFlush},
+      // A byte that cannot continue a sequence ends it, and still counts.
+      {"\x1b[1\r", {ch(13)}},
+      {"\x1b[1\x1b[B", {ext(80)}},
+      {"\x1bO5\x1bOP", {ext(59)}},
+  });
+}
+
+TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
+  checkCases({
+      {"\x1b[99~a", {ch('a')}},
+      {"\x1b[Ga", {ch('a')}},
+      {"\x1b[?1;2cX", {ch('X')}},
+      {"\x1b[<0;3;4Mq", {ch('q')}},
+      {"\x1b[200~hi\x1b[201~", {ch('h'), ch('i')}},
+      {"\x1b[1;2;3;4;5Ab", {ch('b')}},
+      {"\x1b[27;5;115~z", {ch('z')}},
+      {"\x1b[ Ab", {ch('b')}},
+      {"\x1b[[Zx", {ch('x')}},
+      {"\x1bOzw", {ch('w')}},
+      {"\x1b[A\x1b[Bx", {ext(72), ext(80), ch('x')}},
+      {"a\x1b[Cb", {ch('a'), ext(77), ch('b')}},
+  });
+}
+
+TEST(KeyDecoder, OverLongSequencesAreDroppedWhole) {
+  const std::string digits(40, '1');
+  const std::string semicolons(100, ';');
+  checkCases({
+      {"\x1b[" + digits + "~a", {ch('a')}},
+      {"\x1b[" + semicolons + "Ab", {ch('b')}},
+      {"\x1bO" + digits + "Pc", {ch('c')}},
+      // The longest sequence that is still read is 32 bytes.
+      {"\x1b[1;" + std::string(26, '0') + "5A", {ext(141)}},
+      {"\x1b[1;" + std::string(27, '0') + "5Ab", {ch('b')}},
+  });
+}
+
+TEST(KeyDecoder, CompleteKeysComeWithoutWaiting) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b[");
+  EXPECT_EQ(decoder.next(), std::nullopt);
+  EXPECT_TRUE(decoder.pending());
+  decoder.feed("1;5");
+  EXPECT_EQ(decoder.next(), std::nullopt);
+  EXPECT_TRUE(decoder.pending());
+  decoder.feed("Cx");
+  EXPECT_EQ(decoder.next(), ext(116));
+  EXPECT_EQ(decoder.next(), ch('x'));
+  EXPECT_EQ(decoder.next(), std::nullopt);
+  EXPECT_FALSE(decoder.pending());
+}
+
+TEST(KeyDecoder, AFlushedEscapeIsNotJoinedToLaterBytes) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b");
+  EXPECT_EQ(decoder.next(), std::nullopt);
+  decoder.flush();
+  decoder.feed("a[A");  // typed after the timeout
+  EXPECT_EQ(drain(decoder), (std::vector<Key>{ch(27), ch('a'), ch('['), ch('A')}));
+}
+
+TEST(KeyDecoder, FlushKeepsTheOrderOfKeysNotYetTaken) {
+  KeyDecoder decoder;
+  decoder.feed("ab\x1b");
+  decoder.flush();
+  decoder.feed("c");
+  EXPECT_EQ(drain(decoder), (std::vector<Key>{ch('a'), ch('b'), ch(27), ch('c')}));
+  EXPECT_FALSE(decoder.pending());
+}
+
+TEST(KeyDecoder, FlushEndsTheSkippingOfAnOverLongSequence) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b[" + std::string(40, '1'));
+  EXPECT_EQ(decoder.next(), std::nullopt);
+  EXPECT_TRUE(decoder.pending());
+  decoder.flush();
+  EXPECT_EQ(decoder.next(), std::nullopt);
+  decoder.feed("12");  // typed later: ordinary digits
+  EXPECT_EQ(drain(decoder), (std::vector<Key>{ch('1'), ch('2')}));
+}
+
+TEST(KeyDecoder, FlushWithNothingHeldGivesNothing) {
+  KeyDecoder decoder;
+  decoder.flush();
+  EXPECT_EQ(decoder.next(), std::nullopt);
+  EXPECT_FALSE(decoder.pending());
+}
+
+TEST(KeyDecoder, AddedSequencesComeFirst) {
+  KeyDecoder decoder;
+  decoder.addSequence("\x1b[A", ext(59));   // overrides a built-in sequence
+  decoder.addSequence("\x1b[E", ext(76));   // unknown to the built-in rules
+  decoder.addSequence("\x1b[1", ext(100));  // shorter than a built-in one
+  decoder.addSequence("\x1b[1;5", ext(101));
+  for (std::size_t piece : {std::size_t{1}, std::size_t{64}}) {
+    SCOPED_TRACE(piece);
+    const Decoded d = decodePieces("\x1b[A\x1b[E\x1b[1;5C\x1b[B", piece, decoder);
+    EXPECT_EQ(d.all, (std::vector<Key>{ext(59), ext(76), ext(101), ch('C'), ext(80)}));
+  }
+}
+
+TEST(KeyDecoder, AddedSequenceWaitsForItsLastByte) {
+  KeyDecoder decoder;
+  decoder.addSequence("zz", ext(44));
+  decoder.feed("z");
+  EXPECT_EQ(decoder.next(), std::nullopt);
+  EXPECT_TRUE(decoder.pending());
+  decoder.feed("z");
+  EXPECT_EQ(decoder.next(), ext(44));
+  decoder.feed("z");
+  EXPECT_EQ(decoder.next(), std::nullopt);
+  decoder.flush();  // a lone z was typed
+  EXPECT_EQ(decoder.next(), ch('z'));
+}
+
+TEST(KeyDecoder, AddingTheSameBytesAgainReplacesTheKey) {
+  KeyDecoder decoder;
+  decoder.addSequence("\x1bOP", ext(60));
+  decoder.addSequence("\x1bOP", ext(61));
+  decoder.addSequence("", ext(62));  // ignored
+  decoder.feed("\x1bOPa");
+  EXPECT_EQ(drain(decoder), (std::vector<Key>{ext(61), ch('a')}));
+}
+
+}  // namespace
+}  // namespace terminal
