@@ -1,1 +1,99 @@
-int main() { return 0; }
+// crc16calc: the CRC-16 of a MODBUS read request, on an emulated PC console.
+//
+// With a terminal on standard output the console is drawn there; without
+// one (a pipe, a file) keys are read from standard input and the last
+// screen is written to standard output when the tool ends.
+
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <langinfo.h>
+#include <memory>
+#include <string>
+
+#include "calculator/calculator.hpp"
+#include "console/console.hpp"
+#include "terminal/curses_display.hpp"
+#include "terminal/plain_output.hpp"
+#include "terminal/signals.hpp"
+#include "terminal/terminal_host.hpp"
+#include "terminal/tty_mode.hpp"
+
+namespace {
+
+class Silence : public console::ToneOutput {
+public:
+  void play(double, console::TickUnits) override {}
+  void silence() override {}
+};
+
+bool utf8Locale() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+void writeAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+int usage(const char* argument) {
+  std::fprintf(stderr,
+               "crc16calc : argument inattendu \xc2\xab %s \xc2\xbb\n"
+               "usage : crc16calc   (sans argument ; les champs se saisissent \xc3\xa0 l'\xc3\xa9" "cran)\n",
+               argument);
+  return 2;
+}
+
+int run() {
+  std::setlocale(LC_ALL, "");
+  const bool unicode = utf8Locale();
+
+  std::string why;
+  const bool onTerminal = isatty(STDOUT_FILENO) != 0 && isatty(STDIN_FILENO) != 0 && terminal::terminalUsable(why);
+  if (!onTerminal && !why.empty()) {
+    std::fprintf(stderr, "crc16calc : %s ; fonctionnement sans \xc3\xa9" "cran.\n", why.c_str());
+  }
+
+  console::BreakMark breakMark;
+  terminal::SignalEvents signals(breakMark);
+  terminal::TtyMode tty(STDIN_FILENO);
+  std::unique_ptr<terminal::CursesDisplay> screen;
+  terminal::NoDisplay noDisplay;
+  console::Display* display = &noDisplay;
+  terminal::TerminalHost::Hooks hooks;
+  if (onTerminal) {
+    screen = std::make_unique<terminal::CursesDisplay>(tty, unicode);
+    display = screen.get();
+    hooks.resized = [&] { screen->resized(); };
+    hooks.suspend = [&] { screen->suspend(); };
+    hooks.resumed = [&] { screen->resumed(); };
+  } else {
+    // Keys typed on a terminal still arrive one by one and unechoed.
+    tty.applyRaw();
+  }
+  terminal::TerminalHost host(STDIN_FILENO, signals, hooks);
+  Silence speaker;
+  console::Console console(*display, host, speaker, breakMark);
+
+  const console::ToolEnd end = calculator::RunTool(console);
+
+  screen.reset();
+  tty.restore();
+  if (!onTerminal) writeAll(STDOUT_FILENO, terminal::screenAsText(console.screen()));
+  if (!end.report().empty()) std::fprintf(stderr, "%s\n", end.report().c_str());
+  return end.status();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) return usage(argv[1]);
+  return run();
+}

@@ -55,7 +55,7 @@ TickUnits toneUnits(double ticks) {
 }
 
 std::int64_t pauseTicks(double seconds) {
-  return static_cast<std::int64_t>(roundHalfEven(seconds * kTicksPerSecond));
+  return static_cast<std::int64_t>(roundHalfEven(seconds * kPauseTicksPerSecond));
 }
 
 Console::Console(Display& display, Host& host, ToneOutput& speaker, BreakMark& breakMark)
@@ -238,9 +238,11 @@ Key Console::takeKey() {
 }
 
 // Sleeps until a key waits. The end of input ends the tool as Ctrl-Break
-// does, since no key can ever come.
-void Console::waitUntilKeyWaiting() {
+// does, since no key can ever come. With breakEnds, so does the break mark
+// as soon as it is set.
+void Console::waitUntilKeyWaiting(bool breakEnds) {
   while (keys_.empty()) {
+    if (breakEnds && breakMark_.isSet()) actOnBreak();
     if (inputEnded_) endTool(0);
     sleep(std::nullopt);
   }
@@ -261,7 +263,7 @@ Text Console::waitForKey() {
   for (;;) {
     Text key = keyPoll();
     if (!key.empty()) return key;
-    waitUntilKeyWaiting();
+    waitUntilKeyWaiting(false);
   }
 }
 
@@ -287,7 +289,7 @@ Text Console::lineInput(TextView prompt) {
   for (;;) {
     if (breakMark_.isSet()) actOnBreak();
     if (keys_.empty()) {
-      waitUntilKeyWaiting();
+      waitUntilKeyWaiting(true);
       continue;
     }
     const Key key = takeKey();

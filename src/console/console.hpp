@@ -34,7 +34,10 @@ private:
 
 // Frequencies and durations of the console's tones.
 inline constexpr double kTimerHz = 1193182.0;
-inline constexpr double kTicksPerSecond = kTimerHz / 65536.0;  // 18.20648193359375
+inline constexpr double kTicksPerSecond = kTimerHz / 65536.0;  // 18.2065...
+// Pauses count seconds at this rate (1193180 / 65536), as the console always
+// has: 1 s is 18 ticks, 2 s 36.
+inline constexpr double kPauseTicksPerSecond = 18.20648193359375;
 inline constexpr double kBellHz = 800.0;
 inline constexpr double kBellTicks = 4.5;
 inline constexpr std::size_t kToneQueueCapacity = 32;
@@ -132,7 +135,7 @@ private:
   void present();
   void sleep(std::optional<TickUnits> deadline);
   Key takeKey();
-  void waitUntilKeyWaiting();
+  void waitUntilKeyWaiting(bool breakEnds);
   void advanceTones();
   std::optional<TickUnits> toneEvent() const;
   void playOutTones();

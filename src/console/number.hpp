@@ -27,12 +27,15 @@ struct Number {
   // result would lie outside lo..hi.
   std::optional<std::int64_t> roundToInteger(std::int64_t lo, std::int64_t hi) const;
 
+  // Equal values, whatever their form: 25 × 10^-1 equals 250 × 10^-2, and
+  // all zeros are equal.
   friend bool operator==(const Number& a, const Number& b);
 };
 
 // The text-to-number conversion: leading blanks, tabs and line feeds skipped,
 // &H/&O/&Q/&B and plain decimal forms, 0 for a text with no number. Never
-// fails.
+// fails. A zero result is always Number{} (not negative, digits 0, power 0);
+// any other result has power in -306..306 and fewer than 10^18 digits.
 Number textToNumber(TextView text);
 
 // Stores a number into a 16-bit integer: rounded to nearest, halves to even.

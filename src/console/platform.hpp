@@ -38,7 +38,7 @@ public:
   virtual void inputEnded() = 0;
 
 protected:
-  ~InputSink() = default;
+  virtual ~InputSink() = default;
 };
 
 // Shows the screen model to the operator.

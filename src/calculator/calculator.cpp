@@ -1,0 +1,219 @@
+#include "calculator/calculator.hpp"
+
+#include "calculator/crc_engine.hpp"
+#include "console/number.hpp"
+#include "console/text_ops.hpp"
+
+namespace calculator {
+namespace {
+
+using console::Text;
+
+// Colours of the screens, all on black.
+constexpr int kBlack = 0;
+constexpr int kGreen = 2;
+constexpr int kCyan = 3;
+constexpr int kRed = 4;
+constexpr int kLightGreen = 10;
+constexpr int kLightCyan = 11;
+constexpr int kLightRed = 12;
+
+constexpr char kTitle[] = "CRC 16 calculs ";
+constexpr std::uint8_t kTopLeft = 201;
+constexpr std::uint8_t kHorizontal = 205;
+constexpr std::uint8_t kTopRight = 187;
+constexpr std::uint8_t kVertical = 186;
+constexpr std::uint8_t kBottomLeft = 200;
+constexpr std::uint8_t kBottomRight = 188;
+
+// "Références :" and "Nombre de Mots à lire Msb=" in code page 437.
+const Text kReferencesHeading = "R\x82" "f\x82rences :";
+constexpr const char* kReferenceLines[] = {
+    "- docu 5CLI2 logiciel JBUS APRIL  04/88",
+    "- docu MERLIN GERIN ref EPS 6717964F  protocole JBUS",
+    "- docu ENTRELEC sur ITB8ESA protocole MODBUS",
+};
+
+constexpr char kSummaryHeading[] = "CRC16 PFpf calcul pour :";
+constexpr char kSlaveLabel[] = "numero automate           ";
+constexpr char kFunctionLabel[] = "Fonction <3)=lecture de mot    ";
+constexpr char kAddressLabel[] = "Adress 1 er mot       Msb=";
+const Text kCountLabel = "Nombre de Mots \x85 lire Msb=";
+constexpr char kLowLabel[] = " Lsb=";
+
+constexpr char kCrcFormat[] = "CRC16  = ######  \\    \\";
+
+struct Field {
+  int row;
+  const char* prompt;
+};
+constexpr Field kSlaveField{12, " Numero automate "};
+constexpr Field kFunctionField{13, " Fonction Modbus <3=lecture mot> "};
+constexpr Field kAddressField{14, " Adresse (decimal) "};
+constexpr Field kCountField{15, " Nb de data "};
+
+Text character(int code) { return console::characterText(code); }
+
+}  // namespace
+
+console::ToolEnd RunTool(console::Console& console) {
+  try {
+    Calculator calculator(console);
+    try {
+      calculator.Run();
+    } catch (const console::RuntimeError& e) {
+      console.stopReport(e.error(), e.location());
+    }
+  } catch (const console::ToolEnd& end) {
+    return end;
+  }
+}
+
+void Calculator::Run() {
+  PrepareConsole();
+  ShowStartScreen();
+  for (;;) {
+    EnterFields();
+    ShowFrameSummary();
+    ComputeFrameCrc();
+    PrintCrcLine();
+    ExitChoice.clear();
+    RunExitPrompt();
+    if (ExitChoice == "S") console_.endTool(0);
+  }
+}
+
+void Calculator::PrepareConsole() {
+  console_.start();
+  console_.selectTextScreen();
+  console_.clearScreen();
+}
+
+void Calculator::ShowStartScreen() {
+  console_.setColours(kLightRed, kBlack);
+  DrawTitleFrame(kTitle, 3, 3);
+  console_.setColours(kGreen, kBlack);
+  console_.print(kReferencesHeading);
+  console_.lineEnd();
+  for (const char* line : kReferenceLines) {
+    console_.print(line);
+    console_.lineEnd();
+  }
+  console_.setColours(kGreen, kBlack);
+}
+
+void Calculator::DrawTitleFrame(console::TextView title, std::int16_t column, std::int16_t row) {
+  const auto width = static_cast<std::int64_t>(console::textLength(title)) + 4;
+  const Text horizontal = console::repeatedCharacter(width, character(kHorizontal));
+
+  console_.moveCursor(row, column);
+  console_.print(character(kTopLeft));
+  console_.print(horizontal);
+  console_.print(character(kTopRight));
+  console_.lineEnd();
+
+  console_.moveCursor(row + 1, column);
+  console_.print(character(kVertical));
+  console_.print(console::blanks(2));
+  console_.print(title);
+  console_.print(console::blanks(2));
+  console_.print(character(kVertical));
+  console_.lineEnd();
+
+  console_.moveCursor(row + 2, column);
+  console_.print(character(kBottomLeft));
+  console_.print(horizontal);
+  console_.print(character(kBottomRight));
+  console_.lineEnd();
+}
+
+void Calculator::AskField(int row, console::TextView prompt) {
+  console_.moveCursor(row, 1);
+  console_.print(console::blanks(50));
+  console_.lineEnd();
+  console_.moveCursor(row, 1);
+  FieldBuffer = console_.lineInput(prompt);
+}
+
+std::int16_t Calculator::FieldValue(int location) const {
+  return console::atLocation(location, [&] { return console::roundToInt16(console::textToNumber(FieldBuffer)); });
+}
+
+void Calculator::EnterFields() {
+  console_.setColours(kLightGreen, kBlack);
+
+  AskField(kSlaveField.row, kSlaveField.prompt);
+  RequestFrame.set(1, FieldValue(kLocationField1));
+
+  AskField(kFunctionField.row, kFunctionField.prompt);
+  RequestFrame.set(2, FieldValue(kLocationField2));
+
+  // Address and word count are split into a high part (the quotient by 256,
+  // truncated toward zero) and a low part with the sign of the value. The
+  // text is converted once for each part.
+  AskField(kAddressField.row, kAddressField.prompt);
+  HighPart = static_cast<std::int16_t>(FieldValue(kLocationField3) / 256);
+  RequestFrame.set(3, HighPart);
+  RequestFrame.set(4, static_cast<std::int16_t>(FieldValue(kLocationField3) - 256 * HighPart));
+
+  AskField(kCountField.row, kCountField.prompt);
+  HighPart = static_cast<std::int16_t>(FieldValue(kLocationField4) / 256);
+  RequestFrame.set(5, HighPart);
+  RequestFrame.set(6, static_cast<std::int16_t>(FieldValue(kLocationField4) - 256 * HighPart));
+}
+
+void Calculator::ShowFrameSummary() {
+  console_.setColours(kLightCyan, kBlack);
+  console_.moveCursor(16, 1);
+  console_.print(kSummaryHeading);
+  console_.lineEnd();
+
+  console_.print(kSlaveLabel);
+  console_.printNumber(RequestFrame.at(1));
+  console_.lineEnd();
+
+  console_.print(kFunctionLabel);
+  console_.printNumber(RequestFrame.at(2));
+  console_.lineEnd();
+
+  console_.print(kAddressLabel);
+  console_.printNumber(RequestFrame.at(3));
+  console_.print(kLowLabel);
+  console_.printNumber(RequestFrame.at(4));
+  console_.lineEnd();
+
+  console_.print(kCountLabel);
+  console_.printNumber(RequestFrame.at(5));
+  console_.print(kLowLabel);
+  console_.printNumber(RequestFrame.at(6));
+  console_.lineEnd();
+}
+
+void Calculator::ComputeFrameCrc() { CrcValue = calculator::ComputeFrameCrc(RequestFrame); }
+
+void Calculator::PrintCrcLine() {
+  console_.formatTake(kCrcFormat);
+  console_.formatPrint(console::Number::fromInteger(CrcValue));
+  console_.formatPrint(console::atLocation(kLocationCrcLine, [&] { return console::hexText(CrcValue); }));
+  console_.formatEnd();
+}
+
+void Calculator::RunExitPrompt() {
+  console_.setColours(kCyan, kBlack);
+  console_.moveCursor(23, 1);
+  console_.print(" Appuyer sur <");
+  console_.setColours(kRed, kBlack);
+  console_.print("S");
+  console_.setColours(kGreen, kBlack);
+  console_.print(">ortir");
+  console_.pause(1);
+
+  // Polling until a key comes; the console sleeps between polls.
+  const Text KeyText = console::upperCase(console_.waitForKey());
+
+  console_.tone(200, 0.4);
+  ExitChoice = KeyText;
+  console_.pause(2);
+}
+
+}  // namespace calculator

@@ -1,0 +1,249 @@
+#include "terminal/curses_display.hpp"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/cp437.hpp"
+#include "terminal/signals.hpp"
+
+// The terminal description header names its capabilities as macros: it
+// comes last, and the names used here are freed again.
+#include <curses.h>
+#include <term.h>
+#undef lines
+#undef columns
+#undef bell
+#undef tone
+#undef hangup
+
+namespace terminal {
+namespace {
+
+// What a crash handler writes to leave the alternate screen with the cursor
+// shown and the renditions reset: terminal description strings, copied at
+// start so the handler only calls write().
+std::array<char, 256> gRestoreBytes{};
+std::size_t gRestoreLength = 0;
+
+void appendCapability(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
+  const std::size_t length = std::strlen(value);
+  if (gRestoreLength + length > gRestoreBytes.size()) return;
+  std::memcpy(gRestoreBytes.data() + gRestoreLength, value, length);
+  gRestoreLength += length;
+}
+
+void restoreAfterCrash() {
+  if (gRestoreLength > 0) {
+    [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, gRestoreBytes.data(), gRestoreLength);
+  }
+  TtyMode::restoreFromSignal();
+}
+
+bool colourDisabled() {
+  const char* noColour = std::getenv("NO_COLOR");
+  return noColour != nullptr && noColour[0] != '\0';
+}
+
+}  // namespace
+
+bool terminalUsable(std::string& why) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || term[0] == '\0') {
+    why = "TERM n'est pas d\xc3\xa9" "fini";
+    return false;
+  }
+  int error = 0;
+  if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+    why = std::string("type de terminal \xc2\xab ") + term + " \xc2\xbb inconnu";
+    return false;
+  }
+  const char* cup = tigetstr("cup");
+  const bool canPlace = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (!canPlace) {
+    why = std::string("le terminal \xc2\xab ") + term + " \xc2\xbb ne sait pas placer le curseur";
+    return false;
+  }
+  return true;
+}
+
+CursesDisplay::CursesDisplay(TtyMode& tty, bool unicode) : tty_(tty), unicode_(unicode) {}
+
+CursesDisplay::~CursesDisplay() {
+  stop();
+  if (screen_ != nullptr) delscreen(static_cast<SCREEN*>(screen_));
+}
+
+void CursesDisplay::start() {
+  if (!started_) {
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (screen == nullptr) return;
+    screen_ = screen;
+    started_ = true;
+    noecho();
+    nonl();
+    cbreak();
+    intrflush(stdscr, FALSE);
+    typeahead(-1);  // never cut an update short because keys are waiting
+    leaveok(stdscr, FALSE);
+
+    depth_ = ColourDepth::Monochrome;
+    if (!colourDisabled() && has_colors() && start_color() == OK) {
+      assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+      if (COLORS >= 16 && COLOR_PAIRS >= 128) {
+        depth_ = ColourDepth::Sixteen;
+      } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+        depth_ = ColourDepth::Eight;
+      }
+      const int foregrounds = depth_ == ColourDepth::Sixteen ? 16 : 8;
+      if (depth_ != ColourDepth::Monochrome) {
+        for (int fg = 0; fg < foregrounds; ++fg) {
+          for (int bg = 0; bg < 8; ++bg) {
+            CellStyle style;
+            style.foreground = fg;
+            style.background = bg;
+            const short pair = pairFor(style);
+            if (pair != 0) init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+          }
+        }
+      }
+    }
+    gRestoreLength = 0;
+    appendCapability("sgr0");
+    appendCapability("cnorm");
+    appendCapability("rmcup");
+    setCrashRestorer(restoreAfterCrash);
+  } else {
+    refresh();  // back from endwin: curses sets its modes and screen again
+  }
+  tty_.applyRaw();
+  def_prog_mode();
+  active_ = true;
+  resized();
+}
+
+void CursesDisplay::stop() {
+  if (!active_) return;
+  active_ = false;
+  curs_set(1);
+  endwin();
+  tty_.restore();
+}
+
+void CursesDisplay::enterTextMode() { start(); }
+
+void CursesDisplay::restoreStartMode() { stop(); }
+
+void CursesDisplay::suspend() { stop(); }
+
+void CursesDisplay::resumed() {
+  if (!started_ || active_) return;
+  start();
+}
+
+void CursesDisplay::ringBell() {
+  if (active_) beep();
+}
+
+// Pair numbers: one per foreground and background, with light grey on black
+// as pair 0, the terminal's default once assume_default_colors() has run.
+short CursesDisplay::pairFor(const CellStyle& style) const {
+  if (style.foreground < 0 || style.background < 0) return 0;
+  const int number = style.foreground * 8 + style.background;
+  constexpr int kDefault = 7 * 8;
+  if (number == kDefault) return 0;
+  return static_cast<short>(number == 0 ? kDefault : number);
+}
+
+void CursesDisplay::drawCell(int row, int column, const console::Cell& cell) {
+  const CellStyle style = styleFor(cell.attribute, depth_);
+  attr_t attributes = A_NORMAL;
+  if (style.bold) attributes |= A_BOLD;
+  if (style.blink) attributes |= A_BLINK;
+  if (style.underline) attributes |= A_UNDERLINE;
+  if (style.reverse) attributes |= A_REVERSE;
+  std::uint8_t code = cell.code;
+  if (style.invisible) code = ' ';
+  cchar_t shown{};
+  if (unicode_) {
+    const wchar_t text[2] = {static_cast<wchar_t>(console::cp437ToUnicode(code)), L'\0'};
+    setcchar(&shown, text, attributes, pairFor(style), nullptr);
+  } else {
+    const wchar_t text[2] = {static_cast<wchar_t>(console::cp437ToAscii(code)), L'\0'};
+    setcchar(&shown, text, attributes, pairFor(style), nullptr);
+  }
+  mvadd_wch(row - 1, column - 1, &shown);
+}
+
+void CursesDisplay::drawNotice() {
+  erase();
+  const char* lines[] = {
+      unicode_ ? "Fen\xc3\xaatre trop petite." : "Fenetre trop petite.",
+      unicode_ ? "Il faut 80 colonnes \xc3\x97 25 lignes." : "Il faut 80 colonnes x 25 lignes.",
+  };
+  char size[64];
+  std::snprintf(size, sizeof size, unicode_ ? "Actuellement : %d \xc3\x97 %d." : "Actuellement : %d x %d.", COLS,
+                LINES);
+  int row = 0;
+  for (const char* line : lines) {
+    if (row < LINES) mvaddnstr(row++, 0, line, COLS);
+  }
+  if (row < LINES) mvaddnstr(row, 0, size, COLS);
+  curs_set(0);
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void CursesDisplay::resized() {
+  if (!active_) return;
+  // Our own SIGWINCH handler replaces the library's, so ask the size here.
+  struct winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  tooSmall_ = LINES < console::kRows || COLS < console::kColumns;
+  redrawAll();
+}
+
+void CursesDisplay::redrawAll() {
+  clearok(curscr, TRUE);
+  erase();
+  fullRedraw_ = true;
+  present(last_);
+}
+
+void CursesDisplay::present(const console::Screen& screen) {
+  last_ = screen;
+  if (!active_) return;
+  if (tooSmall_) {
+    drawNotice();
+    return;
+  }
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      const auto index = static_cast<std::size_t>((row - 1) * console::kColumns + (column - 1));
+      const console::Cell& cell = screen.cells[index];
+      if (fullRedraw_ || drawn_[index] != cell) {
+        drawCell(row, column, cell);
+        drawn_[index] = cell;
+      }
+    }
+  }
+  fullRedraw_ = false;
+  if (screen.cursorVisible) {
+    curs_set(1);
+    move(screen.cursorRow - 1, screen.cursorColumn - 1);
+  } else {
+    curs_set(0);
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+}  // namespace terminal

@@ -1,2 +1,0 @@
-// Removed once the terminal realisation has sources of its own.
-namespace terminal {}

@@ -1,0 +1,138 @@
+#include "terminal/signals.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+
+namespace terminal {
+namespace {
+
+volatile std::sig_atomic_t gInterrupt = 0;
+volatile std::sig_atomic_t gTerminate = 0;
+volatile std::sig_atomic_t gHangup = 0;
+volatile std::sig_atomic_t gResize = 0;
+volatile std::sig_atomic_t gSuspend = 0;
+volatile std::sig_atomic_t gResumed = 0;
+console::BreakMark* gBreakMark = nullptr;
+std::array<int, 2> gPipe{-1, -1};
+CrashRestorer gCrashRestorer = nullptr;
+
+constexpr std::array<int, 6> kEventSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
+constexpr std::array<int, 5> kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+std::array<struct sigaction, kEventSignals.size()> gOldEvents{};
+std::array<struct sigaction, kCrashSignals.size()> gOldCrashes{};
+
+void wake() {
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = write(gPipe[1], &byte, 1);
+  errno = saved;
+}
+
+extern "C" void onEventSignal(int sig) {
+  switch (sig) {
+    case SIGINT:
+      gInterrupt = 1;
+      if (gBreakMark != nullptr) gBreakMark->set();
+      break;
+    case SIGHUP:
+      gHangup = 1;
+      [[fallthrough]];
+    case SIGTERM:
+      gTerminate = 1;
+      if (gBreakMark != nullptr) gBreakMark->set();
+      break;
+    case SIGWINCH:
+      gResize = 1;
+      break;
+    case SIGTSTP:
+      gSuspend = 1;
+      break;
+    case SIGCONT:
+      gResumed = 1;
+      break;
+    default:
+      break;
+  }
+  wake();
+}
+
+extern "C" void onCrashSignal(int sig) {
+  if (gCrashRestorer != nullptr) gCrashRestorer();
+  // Die of the same signal, with its default action.
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void install(int sig, void (*handler)(int), struct sigaction* old) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, old);
+}
+
+}  // namespace
+
+SignalEvents::SignalEvents(console::BreakMark& breakMark) {
+  gBreakMark = &breakMark;
+  if (pipe(gPipe.data()) == 0) {
+    for (int fd : gPipe) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  for (std::size_t i = 0; i < kEventSignals.size(); ++i) install(kEventSignals[i], onEventSignal, &gOldEvents[i]);
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) install(kCrashSignals[i], onCrashSignal, &gOldCrashes[i]);
+  // A write to a terminal that has gone away must not kill the tool before
+  // it has put things back.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+SignalEvents::~SignalEvents() {
+  for (std::size_t i = 0; i < kEventSignals.size(); ++i) sigaction(kEventSignals[i], &gOldEvents[i], nullptr);
+  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i], &gOldCrashes[i], nullptr);
+  gBreakMark = nullptr;
+  for (int& fd : gPipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+int SignalEvents::wakeFd() const { return gPipe[0]; }
+
+PendingSignals SignalEvents::take() {
+  std::array<char, 64> buffer{};
+  while (read(gPipe[0], buffer.data(), buffer.size()) > 0) {
+  }
+  PendingSignals p;
+  auto grab = [](volatile std::sig_atomic_t& flag) {
+    const bool set = flag != 0;
+    flag = 0;
+    return set;
+  };
+  p.interrupt = grab(gInterrupt);
+  p.terminate = grab(gTerminate);
+  p.hangup = grab(gHangup);
+  p.resize = grab(gResize);
+  p.suspend = grab(gSuspend);
+  p.resumed = grab(gResumed);
+  return p;
+}
+
+void SignalEvents::stopProcess() {
+  struct sigaction old {};
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &old);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  sigaction(SIGTSTP, &old, nullptr);
+}
+
+void setCrashRestorer(CrashRestorer restorer) { gCrashRestorer = restorer; }
+
+}  // namespace terminal

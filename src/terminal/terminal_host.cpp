@@ -1,0 +1,160 @@
+#include "terminal/terminal_host.hpp"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <ctime>
+
+namespace terminal {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One unit is 65536 / (32 × 1193182) s = 1024e9 / 596591 ns.
+constexpr std::int64_t kUnitNumerator = 1024'000'000'000;  // ns
+constexpr std::int64_t kUnitDenominator = 596591;
+
+// How long bytes that may start an escape sequence wait for the rest before
+// they count as typed on their own (a lone ESC).
+constexpr auto kEscapeTimeout = std::chrono::milliseconds(25);
+
+}  // namespace
+
+console::TickUnits unitsFromNanoseconds(std::int64_t ns) {
+  const std::int64_t whole = ns / kUnitNumerator;
+  const std::int64_t rest = ns % kUnitNumerator;
+  return whole * kUnitDenominator + rest * kUnitDenominator / kUnitNumerator;
+}
+
+std::int64_t nanosecondsFromUnits(console::TickUnits units) {
+  const std::int64_t whole = units / kUnitDenominator;
+  const std::int64_t rest = units % kUnitDenominator;
+  return whole * kUnitNumerator + (rest * kUnitNumerator + kUnitDenominator - 1) / kUnitDenominator;
+}
+
+console::TickUnits SteadyTime::now() const {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
+  return unitsFromNanoseconds(ns);
+}
+
+Clock::time_point SteadyTime::at(console::TickUnits units) const {
+  return start_ + std::chrono::nanoseconds(nanosecondsFromUnits(units));
+}
+
+TerminalHost::TerminalHost(int inputFd, SignalEvents& signals, Hooks hooks)
+    : fd_(inputFd), signals_(signals), hooks_(std::move(hooks)) {}
+
+void TerminalHost::discardInput() {
+  if (isatty(fd_) != 0) tcflush(fd_, TCIFLUSH);
+  decoder_.flush();
+  while (decoder_.next()) {
+  }
+  pendingSince_.reset();
+}
+
+bool TerminalHost::deliverKeys(console::InputSink& sink) {
+  bool delivered = false;
+  while (const std::optional<console::Key> key = decoder_.next()) {
+    sink.keyTyped(*key);
+    delivered = true;
+  }
+  if (decoder_.pending()) {
+    if (!pendingSince_) pendingSince_ = Clock::now();
+  } else {
+    pendingSince_.reset();
+  }
+  return delivered;
+}
+
+bool TerminalHost::readInput(console::InputSink& sink) {
+  std::array<char, 4096> buffer{};
+  const ssize_t n = read(fd_, buffer.data(), buffer.size());
+  if (n > 0) {
+    decoder_.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    return deliverKeys(sink);
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+  // End of file, or the terminal is gone (EIO): no key will come again.
+  inputEnded_ = true;
+  decoder_.flush();
+  deliverKeys(sink);
+  sink.inputEnded();
+  return true;
+}
+
+bool TerminalHost::handleSignals(console::InputSink& sink) {
+  const PendingSignals p = signals_.take();
+  bool acted = false;
+  if (p.interrupt || p.terminate) {
+    sink.breakPressed();
+    acted = true;
+  }
+  if (p.hangup) hungUp_ = true;
+  if (p.terminate && !inputEnded_) {
+    // A request to end: no further key is taken.
+    inputEnded_ = true;
+    sink.inputEnded();
+  }
+  if (p.suspend && !hungUp_) {
+    if (hooks_.suspend) hooks_.suspend();
+    signals_.stopProcess();
+    if (hooks_.resumed) hooks_.resumed();
+  } else if (p.resumed && !hungUp_ && hooks_.resumed) {
+    // Continued after a stop we did not see coming (SIGSTOP).
+    hooks_.resumed();
+  }
+  if (p.resize && !hungUp_ && hooks_.resized) hooks_.resized();
+  return acted;
+}
+
+void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::InputSink& sink) {
+  for (;;) {
+    std::optional<Clock::time_point> until;
+    if (deadline) until = time_.at(*deadline);
+    if (pendingSince_) {
+      const Clock::time_point escapeAt = *pendingSince_ + kEscapeTimeout;
+      if (!until || escapeAt < *until) until = escapeAt;
+    }
+    std::array<pollfd, 2> fds{pollfd{signals_.wakeFd(), POLLIN, 0}, pollfd{fd_, POLLIN, 0}};
+    const nfds_t count = inputEnded_ ? 1 : 2;
+    if (inputEnded_ && !until) return;
+
+    timespec timeout{};
+    timespec* timeoutPtr = nullptr;
+    if (until) {
+      const auto left = std::max(Clock::duration::zero(), *until - Clock::now());
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+      timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+      timeoutPtr = &timeout;
+    }
+    const int ready = ppoll(fds.data(), count, timeoutPtr, nullptr);
+    bool delivered = false;
+    if (ready > 0) {
+      if ((fds[0].revents & POLLIN) != 0) delivered |= handleSignals(sink);
+      if (count > 1 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) delivered |= readInput(sink);
+      if ((fds[1].revents & POLLNVAL) != 0 && !inputEnded_) {
+        inputEnded_ = true;
+        sink.inputEnded();
+        delivered = true;
+      }
+    }
+    if (pendingSince_ && Clock::now() - *pendingSince_ >= kEscapeTimeout) {
+      decoder_.flush();
+      delivered |= deliverKeys(sink);
+      pendingSince_.reset();
+    }
+    if (delivered) return;
+    if (deadline && time_.now() >= *deadline) return;
+    if (ready < 0 && errno != EINTR) return;
+    // A resize, an ESC still waiting for its sequence, or an early wake:
+    // sleep on.
+    if (ready == 0 && !pendingSince_ && deadline) return;
+  }
+}
+
+}  // namespace terminal

@@ -1,0 +1,67 @@
+// The console's clock and keyboard on a Linux process: the steady clock,
+// key bytes read from a file descriptor (a terminal or a pipe) and decoded,
+// and the signals that stand for Ctrl-Break, resizing and suspending.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "console/platform.hpp"
+#include "terminal/key_decoder.hpp"
+#include "terminal/signals.hpp"
+
+namespace terminal {
+
+// Console time from a steady clock: 1/32 tick units since the start.
+class SteadyTime {
+public:
+  SteadyTime() : start_(std::chrono::steady_clock::now()) {}
+  console::TickUnits now() const;
+  // The steady-clock moment at which now() reaches units.
+  std::chrono::steady_clock::time_point at(console::TickUnits units) const;
+
+private:
+  std::chrono::steady_clock::time_point start_;
+};
+
+// Converts between nanoseconds and 1/32 tick units (65536 / 1193182 / 32 s)
+// exactly and without overflow for any run length.
+console::TickUnits unitsFromNanoseconds(std::int64_t ns);
+std::int64_t nanosecondsFromUnits(console::TickUnits units);  // rounded up
+
+class TerminalHost : public console::Host {
+public:
+  // What the realisation does for the terminal's own events.
+  struct Hooks {
+    std::function<void()> resized;    // the terminal's size may have changed
+    std::function<void()> suspend;    // about to stop: put the terminal back
+    std::function<void()> resumed;    // continued: set it up and redraw
+  };
+
+  TerminalHost(int inputFd, SignalEvents& signals, Hooks hooks);
+
+  KeyDecoder& decoder() { return decoder_; }
+
+  console::TickUnits now() override { return time_.now(); }
+  void wait(std::optional<console::TickUnits> deadline, console::InputSink& sink) override;
+  void discardInput() override;
+
+  bool hungUp() const { return hungUp_; }
+
+private:
+  bool readInput(console::InputSink& sink);
+  bool deliverKeys(console::InputSink& sink);
+  bool handleSignals(console::InputSink& sink);
+
+  int fd_;
+  SignalEvents& signals_;
+  Hooks hooks_;
+  SteadyTime time_;
+  KeyDecoder decoder_;
+  bool inputEnded_ = false;
+  bool hungUp_ = false;
+  // When bytes that may start a sequence arrived, to tell a lone ESC.
+  std::optional<std::chrono::steady_clock::time_point> pendingSince_;
+};
+
+}  // namespace terminal

@@ -1,0 +1,53 @@
+#include "terminal/tty_mode.hpp"
+
+#include <unistd.h>
+
+namespace terminal {
+namespace {
+
+int gFd = -1;
+termios gOriginal{};
+volatile bool gHaveOriginal = false;
+
+}  // namespace
+
+TtyMode::TtyMode(int fd) : fd_(fd) {
+  if (isatty(fd_) != 0 && tcgetattr(fd_, &original_) == 0) {
+    saved_ = true;
+    gFd = fd_;
+    gOriginal = original_;
+    gHaveOriginal = true;
+  }
+}
+
+TtyMode::~TtyMode() {
+  restore();
+  if (gFd == fd_) gHaveOriginal = false;
+}
+
+void TtyMode::applyRaw() {
+  if (!saved_) return;
+  termios raw = original_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | PARMRK | BRKINT);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  raw.c_lflag |= ISIG;
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(fd_, TCSADRAIN, &raw) == 0) raw_ = true;
+}
+
+void TtyMode::restore() {
+  // Put back even when applyRaw() did not run: the display library may
+  // have changed the settings too.
+  if (!saved_) return;
+  tcsetattr(fd_, TCSADRAIN, &original_);
+  raw_ = false;
+}
+
+void TtyMode::restoreFromSignal() {
+  if (gHaveOriginal) tcsetattr(gFd, TCSANOW, &gOriginal);
+}
+
+}  // namespace terminal

@@ -1,0 +1,34 @@
+// The terminal line settings: saved at start, raw while the tool runs, put
+// back exactly on every way out.
+#pragma once
+
+#include <termios.h>
+
+namespace terminal {
+
+class TtyMode {
+public:
+  // Saves the settings of fd when it is a terminal.
+  explicit TtyMode(int fd);
+  ~TtyMode();
+  TtyMode(const TtyMode&) = delete;
+  TtyMode& operator=(const TtyMode&) = delete;
+
+  bool isTerminal() const { return saved_; }
+  // Keys one at a time, unechoed and untranslated, with no flow control, so
+  // that Ctrl-S and Ctrl-Q reach the tool; the interrupt key still signals.
+  void applyRaw();
+  // The settings found at start.
+  void restore();
+
+  // Async-signal-safe restore for crash handlers (last instance made).
+  static void restoreFromSignal();
+
+private:
+  int fd_;
+  bool saved_ = false;
+  bool raw_ = false;
+  termios original_{};
+};
+
+}  // namespace terminal

@@ -1,0 +1,55 @@
+# Sourced by the tools: makes sure the Debian packages a command needs are
+# installed. As root it installs what is missing with apt-get; otherwise it
+# names the packages to install and stops.
+
+# Packages to build and run the tool.
+CRC16CALC_RUN_PACKAGES="cmake g++ make pkg-config libncurses-dev libasound2-dev"
+# Packages the tests need on top.
+CRC16CALC_TEST_PACKAGES="googletest libgtest-dev libvterm-dev clang libclang-rt-dev"
+
+crc16calc_missing_packages() {
+  local missing="" pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing="$missing $pkg"
+    fi
+  done
+  printf '%s' "${missing# }"
+}
+
+crc16calc_ensure_packages() {
+  if ! command -v dpkg-query >/dev/null 2>&1; then
+    # Not a Debian system: check for the tools only and let CMake report the rest.
+    local tool
+    for tool in cmake c++ pkg-config; do
+      command -v "$tool" >/dev/null 2>&1 || {
+        echo "crc16calc: please install $tool (and the ncurses wide-character, ALSA, GoogleTest and libvterm development files)" >&2
+        exit 1
+      }
+    done
+    return 0
+  fi
+  local missing
+  missing=$(crc16calc_missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "crc16calc: installing $missing" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    # shellcheck disable=SC2086
+    if ! apt-get install -y -qq --no-install-recommends $missing >/dev/null; then
+      apt-get update -qq >/dev/null
+      # shellcheck disable=SC2086
+      apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    fi
+  else
+    echo "crc16calc: these packages are missing; install them with:" >&2
+    echo "  sudo apt-get install $missing" >&2
+    exit 1
+  fi
+}
+
+crc16calc_jobs() {
+  local n
+  n=$(nproc 2>/dev/null || echo 2)
+  echo "$n"
+}
