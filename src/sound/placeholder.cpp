@@ -1,2 +1,0 @@
-// Removed once the sound output has sources of its own.
-namespace sound {}
