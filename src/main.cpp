@@ -55,10 +55,12 @@ int run() {
   std::setlocale(LC_ALL, "");
   const bool unicode = utf8Locale();
 
-  std::string why;
-  const bool onTerminal = isatty(STDOUT_FILENO) != 0 && isatty(STDIN_FILENO) != 0 && terminal::terminalUsable(why);
-  if (!onTerminal && !why.empty()) {
-    std::fprintf(stderr, "crc16calc : %s ; fonctionnement sans \xc3\xa9" "cran.\n", why.c_str());
+  terminal::TerminalCheck check;
+  const bool withTerminal = isatty(STDOUT_FILENO) != 0 && isatty(STDIN_FILENO) != 0;
+  if (withTerminal) check = terminal::checkTerminal();
+  const bool onTerminal = withTerminal && check.usable;
+  if (withTerminal && !check.usable) {
+    std::fprintf(stderr, "crc16calc : %s ; fonctionnement sans \xc3\xa9" "cran.\n", check.why.c_str());
   }
 
   console::BreakMark breakMark;
@@ -79,6 +81,7 @@ int run() {
     tty.applyRaw();
   }
   terminal::TerminalHost host(STDIN_FILENO, signals, hooks);
+  for (auto& [bytes, key] : check.keys) host.decoder().addSequence(bytes, key);
   Silence speaker;
   console::Console console(*display, host, speaker, breakMark);
 

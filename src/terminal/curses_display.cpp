@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,25 +53,52 @@ bool colourDisabled() {
 
 }  // namespace
 
-bool terminalUsable(std::string& why) {
+namespace {
+
+const char* capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1) || value[0] == '\0') return nullptr;
+  return value;
+}
+
+// Key capabilities and the PC scan codes of their keys. Function keys 13 to
+// 24 are the shifted function keys on the usual descriptions.
+struct KeyCapability {
+  const char* name;
+  std::uint8_t scan;
+};
+constexpr KeyCapability kKeyCapabilities[] = {
+    {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71}, {"kend", 79},
+    {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kf1", 59},   {"kf2", 60},
+    {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},   {"kf7", 65},   {"kf8", 66},
+    {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134}, {"kf13", 84},  {"kf14", 85},
+    {"kf15", 86},  {"kf16", 87},  {"kf17", 88},  {"kf18", 89},  {"kf19", 90},  {"kf20", 91},
+    {"kf21", 92},  {"kf22", 93},  {"kf23", 135}, {"kf24", 136},
+};
+
+}  // namespace
+
+TerminalCheck checkTerminal() {
+  TerminalCheck check;
   const char* term = std::getenv("TERM");
   if (term == nullptr || term[0] == '\0') {
-    why = "TERM n'est pas d\xc3\xa9" "fini";
-    return false;
+    check.why = "TERM n'est pas d\xc3\xa9" "fini";
+    return check;
   }
   int error = 0;
   if (setupterm(term, STDOUT_FILENO, &error) != OK) {
-    why = std::string("type de terminal \xc2\xab ") + term + " \xc2\xbb inconnu";
-    return false;
+    check.why = std::string("type de terminal \xc2\xab ") + term + " \xc2\xbb inconnu";
+    return check;
   }
-  const char* cup = tigetstr("cup");
-  const bool canPlace = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  check.usable = capability("cup") != nullptr;
+  if (!check.usable) {
+    check.why = std::string("le terminal \xc2\xab ") + term + " \xc2\xbb ne sait pas placer le curseur";
+  }
+  for (const KeyCapability& key : kKeyCapabilities) {
+    if (const char* bytes = capability(key.name)) check.keys.emplace_back(bytes, console::Key{0, key.scan});
+  }
   del_curterm(cur_term);
-  if (!canPlace) {
-    why = std::string("le terminal \xc2\xab ") + term + " \xc2\xbb ne sait pas placer le curseur";
-    return false;
-  }
-  return true;
+  return check;
 }
 
 CursesDisplay::CursesDisplay(TtyMode& tty, bool unicode) : tty_(tty), unicode_(unicode) {}

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/platform.hpp"
 #include "terminal/cell_style.hpp"
@@ -11,9 +13,16 @@
 
 namespace terminal {
 
-// Whether the terminal named by TERM can show the console: it must be known
-// and able to place the cursor. On failure, `why` says so in a line.
-bool terminalUsable(std::string& why);
+// What the terminal named by TERM offers.
+struct TerminalCheck {
+  // It is known and can place the cursor; otherwise `why` says so in a line.
+  bool usable = false;
+  std::string why;
+  // The byte strings its description lists for the cursor, editing and
+  // function keys, with the PC keys they stand for.
+  std::vector<std::pair<std::string, console::Key>> keys;
+};
+TerminalCheck checkTerminal();
 
 class CursesDisplay : public console::Display {
 public:
