@@ -1,0 +1,242 @@
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "console/console.hpp"
+#include "sound/tone_outputs.hpp"
+
+namespace sound {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using State = PcmToneOutput::State;
+
+// Above this a tone is inaudible; a square wave there would only alias into
+// audible junk, so it plays as silence of the same length.
+constexpr double kHighestAudibleHz = 20000.0;
+
+double unitsToSeconds(console::TickUnits units) {
+  return static_cast<double>(units) * 65536.0 / console::kTimerHz / static_cast<double>(console::kUnitsPerTick);
+}
+
+struct Request {
+  double hz;
+  console::TickUnits units;
+  Clock::time_point handedAt;
+};
+
+// A square wave from phase 0, high for the first half of each cycle, for a
+// given number of frames. The default one has none.
+class SquareWave {
+public:
+  SquareWave() = default;
+  SquareWave(double hz, unsigned rate, std::int64_t frames)
+      : cyclesPerFrame_(hz / static_cast<double>(rate)), audible_(hz > 0.0 && hz <= kHighestAudibleHz), left_(std::max<std::int64_t>(frames, 0)) {}
+
+  bool done() const { return left_ == 0; }
+
+  // Writes the next frames into out, as many as fit and are left; returns
+  // how many.
+  std::size_t fill(std::span<std::int16_t> out) {
+    const auto n = static_cast<std::size_t>(std::min(left_, static_cast<std::int64_t>(out.size())));
+    for (std::size_t i = 0; i < n; ++i, ++index_) {
+      double phase = static_cast<double>(index_) * cyclesPerFrame_;
+      phase -= std::floor(phase);
+      const std::int16_t high = PcmToneOutput::kAmplitude;
+      out[i] = !audible_ ? std::int16_t{0} : phase < 0.5 ? high : static_cast<std::int16_t>(-high);
+    }
+    left_ -= static_cast<std::int64_t>(n);
+    return n;
+  }
+
+private:
+  double cyclesPerFrame_ = 0.0;
+  bool audible_ = false;
+  std::int64_t left_ = 0;
+  std::int64_t index_ = 0;
+};
+
+// The wave for a request taken up now: the whole tone, unless the request
+// waited so long that it would sound well after its time.
+SquareWave waveFor(const Request& request, unsigned rate) {
+  std::int64_t frames = toneFrames(request.units, rate);
+  const auto lateness = Clock::now() - request.handedAt;
+  if (lateness > PcmToneOutput::kMaxLateness) {
+    const double lateSeconds = std::chrono::duration<double>(lateness).count();
+    frames -= std::llround(lateSeconds * static_cast<double>(rate));
+  }
+  return SquareWave(request.hz, rate, frames);
+}
+
+}  // namespace
+
+std::int64_t toneFrames(console::TickUnits units, unsigned rate) {
+  if (units <= 0) return 0;
+  return std::llround(unitsToSeconds(units) * static_cast<double>(rate));
+}
+
+struct PcmToneOutput::Channel {
+  explicit Channel(std::unique_ptr<PcmDevice> d) : device(std::move(d)) {}
+
+  std::mutex mutex;
+  std::condition_variable wake;     // the thread waits here for requests
+  std::condition_variable settled;  // callers wait here for the thread
+  // Guarded by mutex:
+  std::optional<Request> pending;  // the latest tone not yet taken up
+  bool silenceRequested = false;
+  bool stopRequested = false;
+  bool busy = false;      // a tone handed over has not been played out yet
+  bool finished = false;  // the thread has closed the device and is ending
+  // Written under mutex, read without it.
+  std::atomic<State> state{State::Opening};
+  // Used by the background thread only.
+  std::unique_ptr<PcmDevice> device;
+};
+
+PcmToneOutput::PcmToneOutput(std::unique_ptr<PcmDevice> device) : channel_(std::make_shared<Channel>(std::move(device))) {
+  try {
+    thread_ = std::thread(&PcmToneOutput::run, channel_);
+  } catch (const std::system_error&) {
+    channel_->state = State::Failed;
+  }
+}
+
+PcmToneOutput::~PcmToneOutput() {
+  Channel& c = *channel_;
+  std::unique_lock lock(c.mutex);
+  c.stopRequested = true;
+  c.wake.notify_all();
+  if (!thread_.joinable()) return;
+  const bool ended = c.settled.wait_for(lock, kStopWait, [&] { return c.finished; });
+  lock.unlock();
+  // A thread stuck in the device keeps the channel alive through its own
+  // reference and is left to the end of the process.
+  if (ended) {
+    thread_.join();
+  } else {
+    thread_.detach();
+  }
+}
+
+PcmToneOutput::State PcmToneOutput::state() const { return channel_->state.load(); }
+
+void PcmToneOutput::play(double hz, console::TickUnits duration) {
+  if (failed()) return;
+  const Clock::time_point now = Clock::now();
+  lastToneEnd_ = std::max(lastToneEnd_, now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(unitsToSeconds(duration))));
+  Channel& c = *channel_;
+  {
+    const std::lock_guard lock(c.mutex);
+    c.pending = Request{hz, duration, now};
+    c.busy = true;
+  }
+  c.wake.notify_one();
+}
+
+void PcmToneOutput::silence() {
+  if (failed()) return;
+  Channel& c = *channel_;
+  {
+    const std::lock_guard lock(c.mutex);
+    c.pending.reset();
+    c.silenceRequested = true;
+  }
+  c.wake.notify_one();
+}
+
+void PcmToneOutput::drain() {
+  Channel& c = *channel_;
+  std::unique_lock lock(c.mutex);
+  const Clock::time_point deadline = std::max(Clock::now(), lastToneEnd_) + kDrainGrace;
+  c.settled.wait_until(lock, deadline, [&] { return !c.busy || c.state == State::Failed; });
+}
+
+// The background thread: opens the device, then turns requests into frames.
+// The device is called only here and never with the mutex held, so callers
+// never wait for it.
+void PcmToneOutput::run(std::shared_ptr<Channel> channel) {
+  Channel& c = *channel;
+  PcmDevice& device = *c.device;
+  bool working = device.open() && device.rate() > 0 && device.periodFrames() > 0;
+  if (working) {
+    const std::lock_guard lock(c.mutex);
+    c.state = State::Ready;
+    c.settled.notify_all();
+  }
+
+  const unsigned rate = working ? device.rate() : 0;
+  const std::size_t period = working ? device.periodFrames() : 0;
+  std::vector<std::int16_t> frames(period);
+  SquareWave tone;
+  std::size_t tailLeft = 0;  // silence still to write after the last tone
+  bool queued = false;       // frames written since the stream last stopped
+  while (working) {
+    bool drop = false;
+    {
+      std::unique_lock lock(c.mutex);
+      if (tone.done() && tailLeft == 0 && !queued) {
+        if (!c.pending && !c.silenceRequested) {
+          c.busy = false;
+          c.settled.notify_all();
+        }
+        c.wake.wait(lock, [&] { return c.pending || c.silenceRequested || c.stopRequested; });
+      }
+      if (c.stopRequested) break;
+      // A silence() always comes before a pending play(): silence() clears
+      // what is pending, and a later play() sets it again.
+      if (c.silenceRequested) {
+        c.silenceRequested = false;
+        drop = queued;
+        tone = SquareWave();
+        tailLeft = 0;
+      }
+      if (c.pending) {
+        tone = waveFor(*c.pending, rate);
+        c.pending.reset();
+        // A tone with no frames left still ends the one it replaces.
+        tailLeft = tone.done() && queued && !drop ? period : 0;
+      }
+    }
+    if (drop) {
+      device.drop();
+      queued = false;
+    }
+    if (!tone.done()) {
+      working = device.write(std::span(frames.data(), tone.fill(frames)));
+      queued = true;
+      if (tone.done()) {
+        // A period of silence before the drain: a device that plays on past
+        // the last frame until its next period boundary then plays silence.
+        tailLeft = period;
+      }
+    } else if (tailLeft > 0) {
+      std::fill(frames.begin(), frames.end(), std::int16_t{0});
+      const std::size_t n = std::min(tailLeft, period);
+      working = device.write(std::span(frames.data(), n));
+      tailLeft -= n;
+    } else if (queued) {
+      device.drain();
+      queued = false;
+    }
+  }
+
+  if (!working) {
+    const std::lock_guard lock(c.mutex);
+    c.state = State::Failed;
+    c.busy = false;
+    c.settled.notify_all();
+  }
+  c.device.reset();
+  const std::lock_guard lock(c.mutex);
+  c.busy = false;
+  c.finished = true;
+  c.settled.notify_all();
+}
+
+}  // namespace sound
