@@ -15,6 +15,7 @@
 
 #include "calculator/calculator.hpp"
 #include "console/console.hpp"
+#include "sound/tone_outputs.hpp"
 #include "terminal/curses_display.hpp"
 #include "terminal/plain_output.hpp"
 #include "terminal/signals.hpp"
@@ -22,12 +23,6 @@
 #include "terminal/tty_mode.hpp"
 
 namespace {
-
-class Silence : public console::ToneOutput {
-public:
-  void play(double, console::TickUnits) override {}
-  void silence() override {}
-};
 
 bool utf8Locale() {
   const char* codeset = nl_langinfo(CODESET);
@@ -82,8 +77,18 @@ int run() {
   }
   terminal::TerminalHost host(STDIN_FILENO, signals, hooks);
   for (auto& [bytes, key] : check.keys) host.decoder().addSequence(bytes, key);
-  Silence speaker;
-  console::Console console(*display, host, speaker, breakMark);
+  // Sound only with a terminal: a pipeline or a log wants none.
+  sound::SoundChoice soundChoice = sound::SoundChoice::Off;
+  if (onTerminal) {
+    const sound::SoundDecision decision = sound::chooseSound(sound::readSoundEnvironment());
+    if (decision.unknownSetting) {
+      std::fprintf(stderr, "crc16calc : CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).\n");
+    }
+    soundChoice = decision.choice;
+  }
+  const std::unique_ptr<console::ToneOutput> speaker =
+      sound::makeToneOutput(soundChoice, [&screen] { if (screen) screen->ringBell(); });
+  console::Console console(*display, host, *speaker, breakMark);
 
   const console::ToolEnd end = calculator::RunTool(console);
 
