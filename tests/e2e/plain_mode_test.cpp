@@ -1,0 +1,67 @@
+// The tool in a pipeline: keys from standard input, the last screen on
+// standard output.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/case_name.hpp"
+#include "e2e/plain_run.hpp"
+
+namespace e2e {
+namespace {
+
+using e2e::PrintTo;  // names the cases where gtest prints them
+
+TEST(PlainMode, ExampleCyclePrintsTheLastScreen) {
+  PlainRun run = runPlain("1\r3\r0\r10\rs");
+  EXPECT_EQ(run.status, ExitStatus::exited(0));
+  auto lines = run.lines();
+  ASSERT_EQ(lines.size(), 25u) << run.out;
+  EXPECT_EQ(lines[2], "  ╔═══════════════════╗");
+  EXPECT_EQ(lines[3], "  ║  CRC 16 calculs   ║");
+  EXPECT_EQ(lines[5], "Références :");
+  EXPECT_EQ(lines[11], " Numero automate ? 1");
+  EXPECT_EQ(lines[14], " Nb de data ? 10");
+  EXPECT_EQ(lines[16], "numero automate            1");
+  EXPECT_EQ(lines[19], "Nombre de Mots à lire Msb= 0  Lsb= 10");
+  EXPECT_EQ(lines[20], "CRC16  =  50637  C5CD");
+  EXPECT_EQ(lines[22], " Appuyer sur <S>ortir");
+  EXPECT_EQ(lines[24], "");
+  for (const std::string& line : lines) {
+    EXPECT_FALSE(line.ends_with(' ')) << "trailing blanks in \"" << line << "\"";
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << "escape sequence in \"" << line << "\"";
+  }
+  EXPECT_EQ(run.err, "");
+}
+
+struct EndOfInput {
+  const char* name;
+  const char* input;
+  const char* row12;
+};
+
+class PlainEndOfInput : public testing::TestWithParam<EndOfInput> {};
+
+TEST_P(PlainEndOfInput, EndsWithStatusZeroAndPrintsTheScreen) {
+  PlainRun run = runPlain(GetParam().input);
+  EXPECT_EQ(run.status, ExitStatus::exited(0));
+  auto lines = run.lines();
+  ASSERT_EQ(lines.size(), 25u) << run.out;
+  EXPECT_EQ(lines[3], "  ║  CRC 16 calculs   ║");
+  EXPECT_EQ(lines[11], GetParam().row12);
+  EXPECT_EQ(lines[16], "") << "no summary without the four fields";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PlainEndOfInput,
+                         testing::Values(EndOfInput{"Empty", "", " Numero automate ?"},
+                                         EndOfInput{"InTheSecondField", "1\r3", " Numero automate ? 1"}),
+                         CaseName{});
+
+TEST(PlainMode, RunTimeStopEndsWithStatusSixAndTheReportOnStandardError) {
+  PlainRun run = runPlain("40000\r");
+  EXPECT_EQ(run.status, ExitStatus::exited(6));
+  EXPECT_NE(run.err.find("Erreur 6  au cpt-pgm : 309"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,178 @@
+// Runs the tool in a pseudo-terminal and reads its screen back as a real
+// terminal shows it: everything the tool writes goes through a terminal
+// emulator of the same size.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "e2e/process.hpp"
+
+struct VTerm;
+struct VTermScreen;
+struct VTermState;
+
+namespace e2e {
+
+// A colour as the terminal holds it.
+struct TermColour {
+  enum class Kind { Default, Indexed, Rgb };
+  Kind kind = Kind::Default;
+  int index = -1;  // palette index when Indexed
+  bool operator==(const TermColour&) const = default;
+};
+
+// The console's colour numbers, as Cell::consoleForeground() gives them.
+enum ConsoleColour : int {
+  kBlack,
+  kBlue,
+  kGreen,
+  kCyan,
+  kRed,
+  kMagenta,
+  kBrown,
+  kLightGrey,
+  kDarkGrey,
+  kLightBlue,
+  kLightGreen,
+  kLightCyan,
+  kLightRed,
+  kLightMagenta,
+  kYellow,
+  kWhite,
+};
+
+// One cell of the terminal's screen.
+struct Cell {
+  char32_t ch = U' ';  // an empty cell reads as a blank
+  TermColour fg;
+  TermColour bg;
+  bool bold = false;
+  bool reverse = false;
+
+  // The console colour number (0 black, 1 blue, 2 green, 3 cyan, 4 red,
+  // 5 magenta, 6 brown, 7 light grey, 8 to 15 their light forms) that the
+  // foreground shows: the terminal palette orders the eight base colours
+  // differently (1 red, 4 blue, 3 brown, 6 cyan), and an 8-colour terminal
+  // shows the light forms as bold. -1 for a default or RGB colour.
+  int consoleForeground() const;
+  // The console colour number of the background, -1 for a default or RGB one.
+  int consoleBackground() const;
+};
+
+struct Cursor {
+  int row = 1;  // 1-based
+  int col = 1;
+  bool visible = true;
+};
+
+// The settings of a terminal line that a tool may change and must put back.
+struct TermiosSnapshot {
+  tcflag_t iflag = 0;
+  tcflag_t oflag = 0;
+  tcflag_t cflag = 0;
+  tcflag_t lflag = 0;
+  std::array<cc_t, NCCS> cc{};
+
+  static TermiosSnapshot of(const termios& t);
+  bool operator==(const TermiosSnapshot&) const = default;
+  // The fields that differ, for a failure message; empty when equal.
+  std::string differencesFrom(const TermiosSnapshot& other) const;
+};
+void PrintTo(const TermiosSnapshot& snapshot, std::ostream* os);
+
+struct PtyOptions {
+  int rows = 25;
+  int cols = 80;
+  std::string term = "xterm-256color";
+  EnvChanges env = {};  // applied after the defaults (see toolEnvironment)
+};
+
+class PtySession {
+public:
+  // Starts the tool in a new pseudo-terminal of the chosen size.
+  explicit PtySession(PtyOptions options = {});
+  // Kills the tool if it still runs.
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Types bytes as the terminal's keyboard sends them.
+  void send(std::string_view bytes);
+
+  // Processes the tool's output until `done` holds. On timeout, or when the
+  // tool ends before `done` holds, the failure names `what` and shows the
+  // screen.
+  testing::AssertionResult waitFor(const std::function<bool(const PtySession&)>& done, std::string_view what,
+                                   Duration timeout = kDefaultTimeout);
+  // Waits until the cells from (row, col) on read `utf8`.
+  testing::AssertionResult waitForText(int row, int col, std::string_view utf8, Duration timeout = kDefaultTimeout);
+  // Waits until the whole row reads `utf8`, trailing blanks aside.
+  testing::AssertionResult waitForRow(int row, std::string_view utf8, Duration timeout = kDefaultTimeout);
+  // Processes the tool's output for a while, whatever it is.
+  void pumpFor(Duration duration);
+
+  // Changes the terminal's size as a terminal window does: the emulator
+  // takes the new size and the kernel sends SIGWINCH to the tool.
+  void resize(int rows, int cols);
+  // Sends a signal to the tool's process.
+  void signal(int sig);
+
+  // Waits for the tool to end and then takes in all it wrote. On timeout
+  // the test fails with the screen shown and the result is running().
+  ExitStatus waitExit(Duration timeout = kDefaultTimeout);
+  // How the tool ended so far, without waiting.
+  ExitStatus status() const { return status_; }
+
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  Cell cell(int row, int col) const;  // 1-based
+  // `length` cells from (row, col), as UTF-8.
+  std::string text(int row, int col, int length) const;
+  // The whole row as UTF-8, trailing blanks removed.
+  std::string rowText(int row) const;
+  bool screenContains(std::string_view utf8) const;
+  Cursor cursor() const;
+  bool altScreen() const { return altScreen_; }
+  // Every byte the tool wrote, in order.
+  const std::string& transcript() const { return transcript_; }
+  // The screen, cursor and state, for failure messages.
+  std::string describe() const;
+
+  // The settings of the tool's terminal line before it started, and now.
+  TermiosSnapshot termiosAtStart() const { return termiosAtStart_; }
+  TermiosSnapshot termiosNow() const;
+
+  pid_t pid() const { return pid_; }
+
+private:
+  // Reads what the tool wrote, waiting at most `wait`; false when nothing came.
+  bool pump(Duration wait);
+  void drainAfterExit();
+  void checkEnded();
+
+  friend struct VTermCallbacks;
+
+  int rows_;
+  int cols_;
+  int master_ = -1;
+  int slave_ = -1;  // kept open so the line settings can be read after the tool ends
+  pid_t pid_ = -1;
+  ExitStatus status_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  VTermState* state_ = nullptr;
+  bool cursorVisible_ = true;
+  bool altScreen_ = false;
+  std::string transcript_;
+  TermiosSnapshot termiosAtStart_;
+};
+
+}  // namespace e2e
