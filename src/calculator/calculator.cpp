@@ -27,7 +27,7 @@ constexpr std::uint8_t kBottomLeft = 200;
 constexpr std::uint8_t kBottomRight = 188;
 
 // "Références :" and "Nombre de Mots à lire Msb=" in code page 437.
-const Text kReferencesHeading = "R\x82" "f\x82rences :";
+constexpr char kReferencesHeading[] = "R\x82" "f\x82rences :";
 constexpr const char* kReferenceLines[] = {
     "- docu 5CLI2 logiciel JBUS APRIL  04/88",
     "- docu MERLIN GERIN ref EPS 6717964F  protocole JBUS",
@@ -38,7 +38,7 @@ constexpr char kSummaryHeading[] = "CRC16 PFpf calcul pour :";
 constexpr char kSlaveLabel[] = "numero automate           ";
 constexpr char kFunctionLabel[] = "Fonction <3)=lecture de mot    ";
 constexpr char kAddressLabel[] = "Adress 1 er mot       Msb=";
-const Text kCountLabel = "Nombre de Mots \x85 lire Msb=";
+constexpr char kCountLabel[] = "Nombre de Mots \x85 lire Msb=";
 constexpr char kLowLabel[] = " Lsb=";
 
 constexpr char kCrcFormat[] = "CRC16  = ######  \\    \\";

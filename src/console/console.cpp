@@ -134,10 +134,12 @@ void Console::lineEnd() {
 }
 
 void Console::scrollUp() {
+  // Rows 2 to 24 move up to rows 1 to 23; row 24 is blanked; row 25 stays.
+  constexpr std::ptrdiff_t kRow = kColumns;
+  constexpr std::ptrdiff_t kScrollEnd = std::ptrdiff_t{kLastScrollingRow} * kRow;
   auto& cells = screen_.cells;
-  std::copy(cells.begin() + kColumns, cells.begin() + kLastScrollingRow * kColumns, cells.begin());
-  std::fill(cells.begin() + (kLastScrollingRow - 1) * kColumns, cells.begin() + kLastScrollingRow * kColumns,
-            Cell{kBlank, attribute_});
+  std::copy(cells.begin() + kRow, cells.begin() + kScrollEnd, cells.begin());
+  std::fill(cells.begin() + (kScrollEnd - kRow), cells.begin() + kScrollEnd, Cell{kBlank, attribute_});
 }
 
 // Writes one character as print text does: control codes act, every other

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace console {
 
 inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
+inline constexpr std::size_t kCellCount = std::size_t{kRows} * std::size_t{kColumns};
 
 // Attribute bytes: bits 0-3 foreground, 4-6 background, 7 blink.
 inline constexpr std::uint8_t kDefaultAttribute = 0x07;
@@ -20,7 +22,7 @@ struct Cell {
 
 // What the operator sees: every cell, and the text cursor.
 struct Screen {
-  std::array<Cell, kRows * kColumns> cells{};
+  std::array<Cell, kCellCount> cells{};
   bool cursorVisible = false;
   int cursorRow = 1;     // 1..25
   int cursorColumn = 1;  // 1..80
@@ -33,7 +35,7 @@ struct Screen {
 
 private:
   static std::size_t index(int row, int column) {
-    return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+    return static_cast<std::size_t>(row - 1) * std::size_t{kColumns} + static_cast<std::size_t>(column - 1);
   }
 };
 

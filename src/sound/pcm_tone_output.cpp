@@ -160,7 +160,9 @@ void PcmToneOutput::drain() {
 // The background thread: opens the device, then turns requests into frames.
 // The device is called only here and never with the mutex held, so callers
 // never wait for it.
-void PcmToneOutput::run(std::shared_ptr<Channel> channel) {
+// The copy of the pointer is the thread's own share of the channel, which
+// keeps it alive even when the output is destroyed first.
+void PcmToneOutput::run(std::shared_ptr<Channel> channel) {  // NOLINT(performance-unnecessary-value-param)
   Channel& c = *channel;
   PcmDevice& device = *c.device;
   bool working = device.open() && device.rate() > 0 && device.periodFrames() > 0;

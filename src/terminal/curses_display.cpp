@@ -30,9 +30,17 @@ namespace {
 std::array<char, 256> gRestoreBytes{};
 std::size_t gRestoreLength = 0;
 
+// A string capability of the current terminal description, or nullptr when
+// it has none (the library answers (char*)-1 for a name that is no string).
+const char* capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1 || value[0] == '\0') return nullptr;
+  return value;
+}
+
 void appendCapability(const char* name) {
-  char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
+  const char* value = capability(name);
+  if (value == nullptr) return;
   const std::size_t length = std::strlen(value);
   if (gRestoreLength + length > gRestoreBytes.size()) return;
   std::memcpy(gRestoreBytes.data() + gRestoreLength, value, length);
@@ -54,12 +62,6 @@ bool colourDisabled() {
 }  // namespace
 
 namespace {
-
-const char* capability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1) || value[0] == '\0') return nullptr;
-  return value;
-}
 
 // Key capabilities and the PC scan codes of their keys. Function keys 13 to
 // 24 are the shifted function keys on the usual descriptions.
@@ -253,9 +255,9 @@ void CursesDisplay::present(const console::Screen& screen) {
     drawNotice();
     return;
   }
+  std::size_t index = 0;
   for (int row = 1; row <= console::kRows; ++row) {
-    for (int column = 1; column <= console::kColumns; ++column) {
-      const auto index = static_cast<std::size_t>((row - 1) * console::kColumns + (column - 1));
+    for (int column = 1; column <= console::kColumns; ++column, ++index) {
       const console::Cell& cell = screen.cells[index];
       if (fullRedraw_ || drawn_[index] != cell) {
         drawCell(row, column, cell);

@@ -60,7 +60,7 @@ private:
   bool fullRedraw_ = true;
   ColourDepth depth_ = ColourDepth::Monochrome;
   console::Screen last_;
-  std::array<console::Cell, console::kRows * console::kColumns> drawn_{};
+  std::array<console::Cell, console::kCellCount> drawn_{};
   void* screen_ = nullptr;  // the curses SCREEN
 };
 
