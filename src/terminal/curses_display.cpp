@@ -59,6 +59,13 @@ bool colourDisabled() {
   return noColour != nullptr && noColour[0] != '\0';
 }
 
+// Curses ends every update in pair 0 with no attributes, so a cell in any
+// other rendition costs a colour change before it and a reset after it (35
+// bytes for one echoed digit on xterm). Typed keys are the output that comes
+// one update at a time, and the fields are typed in light green on black:
+// those colours are made pair 0, and an echo is then the character alone.
+constexpr std::uint8_t kEchoAttribute = 0x0A;
+
 }  // namespace
 
 namespace {
@@ -125,11 +132,17 @@ void CursesDisplay::start() {
 
     depth_ = ColourDepth::Monochrome;
     if (!colourDisabled() && has_colors() && start_color() == OK) {
-      assume_default_colors(COLOR_WHITE, COLOR_BLACK);
       if (COLORS >= 16 && COLOR_PAIRS >= 128) {
         depth_ = ColourDepth::Sixteen;
       } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
         depth_ = ColourDepth::Eight;
+      }
+      if (depth_ == ColourDepth::Monochrome) {
+        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+      } else {
+        const CellStyle echo = styleFor(kEchoAttribute, depth_);
+        pairZero_ = echo.foreground * 8 + echo.background;
+        assume_default_colors(echo.foreground, echo.background);
       }
       const int foregrounds = depth_ == ColourDepth::Sixteen ? 16 : 8;
       if (depth_ != ColourDepth::Monochrome) {
@@ -181,14 +194,14 @@ void CursesDisplay::ringBell() {
   if (active_) beep();
 }
 
-// Pair numbers: one per foreground and background, with light grey on black
-// as pair 0, the terminal's default once assume_default_colors() has run.
+// Pair numbers: one per foreground and background, foreground × 8 +
+// background, except that the echo colours are pair 0 (given to curses by
+// assume_default_colors()) and black on black takes their number instead.
 short CursesDisplay::pairFor(const CellStyle& style) const {
   if (style.foreground < 0 || style.background < 0) return 0;
   const int number = style.foreground * 8 + style.background;
-  constexpr int kDefault = 7 * 8;
-  if (number == kDefault) return 0;
-  return static_cast<short>(number == 0 ? kDefault : number);
+  if (number == pairZero_) return 0;
+  return static_cast<short>(number == 0 ? pairZero_ : number);
 }
 
 void CursesDisplay::drawCell(int row, int column, const console::Cell& cell) {
@@ -220,11 +233,14 @@ void CursesDisplay::drawNotice() {
   char size[64];
   std::snprintf(size, sizeof size, unicode_ ? "Actuellement : %d \xc3\x97 %d." : "Actuellement : %d x %d.", COLS,
                 LINES);
+  // In the console's light grey on black, as pair 0 holds the echo colours.
+  attr_set(A_NORMAL, pairFor(styleFor(console::kDefaultAttribute, depth_)), nullptr);
   int row = 0;
   for (const char* line : lines) {
     if (row < LINES) mvaddnstr(row++, 0, line, COLS);
   }
   if (row < LINES) mvaddnstr(row, 0, size, COLS);
+  attr_set(A_NORMAL, 0, nullptr);
   curs_set(0);
   wnoutrefresh(stdscr);
   doupdate();

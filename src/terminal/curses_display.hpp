@@ -59,6 +59,7 @@ private:
   bool tooSmall_ = false;
   bool fullRedraw_ = true;
   ColourDepth depth_ = ColourDepth::Monochrome;
+  int pairZero_ = 7 * 8;  // foreground × 8 + background of the colours of pair 0
   console::Screen last_;
   std::array<console::Cell, console::kCellCount> drawn_{};
   void* screen_ = nullptr;  // the curses SCREEN
