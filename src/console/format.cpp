@@ -242,16 +242,17 @@ Text renderNumber(const Number& number, const Field& f) {
     exponentPart = Text(exponent < 0 ? "E-" : "E+") + magnitude;
   }
 
+  // Single characters are appended rather than assigned from literals.
   Text prefix;
   Text suffix;
   if (f.leadingPlus) {
-    prefix = negative ? "-" : "+";
+    prefix += negative ? '-' : '+';
   } else if (f.trailingPlus) {
-    suffix = negative ? "-" : "+";
+    suffix += negative ? '-' : '+';
   } else if (f.trailingMinus) {
-    suffix = negative ? "-" : " ";
+    suffix += negative ? '-' : ' ';
   } else if (negative) {
-    prefix = "-";
+    prefix += '-';
   }
   if (f.dollar) prefix += '$';
 

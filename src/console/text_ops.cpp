@@ -34,7 +34,10 @@ Text numberText(std::int64_t value) {
   const bool negative = value < 0;
   const std::uint64_t magnitude =
       negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  return (negative ? "-" : " ") + decimalDigits(magnitude) + " ";
+  Text text(1, negative ? '-' : ' ');
+  text += decimalDigits(magnitude);
+  text += ' ';
+  return text;
 }
 
 Text hexText(const Number& number) {

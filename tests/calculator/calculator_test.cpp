@@ -264,7 +264,8 @@ TEST(StaleCells, AShorterHighByteShiftsTheLowByteLeft) {
 
 TEST(StaleCells, TextTypedPastColumn50Stays) {
   Session run;
-  const Text longEntry = "7" + Text(39, 'x');  // columns 20 to 59
+  Text longEntry(40, 'x');  // columns 20 to 59
+  longEntry[0] = '7';
   run.type(longEntry + "\r3\r0\r10\rx");
   run.type("8\r3\r0\r10\rS", 10000);
   run.go();
