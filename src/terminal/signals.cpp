@@ -80,7 +80,15 @@ void install(int sig, void (*handler)(int), struct sigaction* old) {
 SignalEvents::SignalEvents(console::BreakMark& breakMark) {
   gBreakMark = &breakMark;
   if (pipe(gPipe.data()) == 0) {
-    for (int fd : gPipe) {
+    for (int& fd : gPipe) {
+      // With a standard stream not open, pipe() hands out its number, and
+      // the tool would take its own wake-ups for typed keys: keep the pipe
+      // above the three streams.
+      if (fd <= STDERR_FILENO) {
+        const int moved = fcntl(fd, F_DUPFD, STDERR_FILENO + 1);
+        close(fd);
+        fd = moved;
+      }
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
