@@ -71,4 +71,21 @@ testing::AssertionResult terminalRestored(const PtySession& session) {
   return failure << "\n" << session.describe();
 }
 
+testing::AssertionResult waitForRows(PtySession& session, int first, const std::vector<std::string>& rows) {
+  std::string what = "rows " + std::to_string(first) + " to " +
+                     std::to_string(first + static_cast<int>(rows.size()) - 1) + " reading:";
+  for (const std::string& row : rows) {
+    what += "\n  |";
+    what += row;
+  }
+  return session.waitFor(
+      [&](const PtySession& s) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          if (s.rowText(first + static_cast<int>(i)) != rows[i]) return false;
+        }
+        return true;
+      },
+      what);
+}
+
 }  // namespace e2e

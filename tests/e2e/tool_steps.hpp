@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "e2e/pty_session.hpp"
 
@@ -59,5 +60,9 @@ testing::AssertionResult waitForExitPrompt(PtySession& session);
 // Checks that the tool has put the terminal back as it found it: normal
 // screen, visible cursor, the line settings of before the start.
 testing::AssertionResult terminalRestored(const PtySession& session);
+
+// Waits until rows `first`, `first` + 1, ... read `rows` all at once,
+// trailing blanks aside.
+testing::AssertionResult waitForRows(PtySession& session, int first, const std::vector<std::string>& rows);
 
 }  // namespace e2e

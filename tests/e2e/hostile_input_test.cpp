@@ -1,0 +1,468 @@
+// Input no operator means to type: huge pastes, broken bytes, escape
+// sequences of no key, a storm of window resizes, a terminal that goes away
+// and a standard input that ends or is missing. After each the tool must
+// still be alive and take keys, or end with status 0 and leave the
+// terminal as it found it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "e2e/case_name.hpp"
+#include "e2e/plain_run.hpp"
+#include "e2e/pty_session.hpp"
+#include "e2e/tool_steps.hpp"
+
+namespace e2e {
+namespace {
+
+using e2e::PrintTo;  // names the cases where gtest prints them
+using namespace std::string_literals;
+
+const std::string kFieldOnePrompt(kFields[0].prompt);
+
+// The number of cells a UTF-8 text takes: one per character.
+int cellsOf(std::string_view utf8) {
+  return static_cast<int>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// Ends the tool from its exit prompt without sitting through the 2-second
+// pause: a Ctrl-C during the first pause only marks the break, and the key
+// that follows makes the prompt's poll act on it.
+testing::AssertionResult endAtExitPrompt(PtySession& s) {
+  if (auto shown = waitForExitPrompt(s); !shown) return shown;
+  s.send(kCtrlC);
+  s.send("x");
+  if (ExitStatus status = s.waitExit(); status != ExitStatus::exited(0)) {
+    return testing::AssertionFailure() << "ended at the exit prompt: " << status.describe() << "\n" << s.describe();
+  }
+  return terminalRestored(s);
+}
+
+// Types fields 2 to 4 of the example cycle (3, 0 and 10) once field 1 has
+// been entered.
+testing::AssertionResult typeRestOfExample(PtySession& s) {
+  for (auto [index, value] : {std::pair{1, "3"}, std::pair{2, "0"}, std::pair{3, "10"}}) {
+    if (auto typed = typeField(s, index, value); !typed) return typed;
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST(HostileInput, APasteOfTenThousandCharactersKeepsTheFirst255AndTheToolGoesOn) {
+  static constexpr std::string_view kAlphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  // "42", then letters and digits in a cycle of 62, which the 80-column rows
+  // do not line up with: a character lost or doubled anywhere shifts all
+  // that follows it.
+  std::string paste = "42";
+  for (std::size_t i = 0; paste.size() < 10000; ++i) paste += kAlphabet[(i + 10) % kAlphabet.size()];
+
+  PtySession s;
+  ASSERT_TRUE(waitForField(s, 0));
+  s.send(paste);
+  // The echo of 255 characters from row 12, column 20 wraps onto rows 13 to
+  // 15 and stops at row 15, column 34. A Backspace sent after the paste is
+  // taken after all of it: it must erase the 255th character, showing that
+  // the text holds exactly what is shown.
+  s.send(kDel);
+  ASSERT_TRUE(s.waitFor(
+      [&](const PtySession& t) {
+        Cursor c = t.cursor();
+        return c.row == 15 && c.col == 34 && t.text(12, 20, 61) == paste.substr(0, 61) &&
+               t.text(13, 1, 80) == paste.substr(61, 80) && t.text(14, 1, 80) == paste.substr(141, 80) &&
+               t.text(15, 1, 33) == paste.substr(221, 33) && t.rowText(15).size() == 33 && t.rowText(16).empty();
+      },
+      "the first 254 pasted characters on rows 12 to 15, the 255th erased, the cursor at row 15, column 34"));
+  s.send("Q");
+  ASSERT_TRUE(s.waitForText(15, 33, std::string(1, paste[253]) + "Q"));
+  s.send(kEnter);
+
+  ASSERT_TRUE(typeRestOfExample(s));
+  ASSERT_TRUE(waitForRows(s, 17, {"numero automate            42"}));
+  EXPECT_TRUE(s.waitForRow(kCrcRow, "CRC16  =  50134  C3D6"));
+  EXPECT_TRUE(endAtExitPrompt(s));
+}
+
+// Bytes sent in one write. With `thenCursorColumn`, the test then waits
+// until the cursor on row 12 stands in that column, which shows that the
+// tool has read the chunk; with `thenQuiet` it then sends nothing for a
+// while, so that a held start of a sequence or character counts as cut off.
+struct Chunk {
+  std::string bytes;
+  std::optional<int> thenCursorColumn = {};
+  bool thenQuiet = false;
+};
+
+struct DroppedCase {
+  const char* name;
+  std::vector<Chunk> chunks;  // typed into field 1, then Enter
+  std::string shown;          // what row 12 shows after the prompt's "? "
+  std::string value;          // field 1's value on the summary's row 17
+};
+
+class DroppedInput : public testing::TestWithParam<DroppedCase> {};
+
+TEST_P(DroppedInput, LeavesNoTraceAndTheKeysAroundItArrive) {
+  const DroppedCase& c = GetParam();
+  PtySession s;
+  ASSERT_TRUE(waitForField(s, 0));
+  for (const Chunk& chunk : c.chunks) {
+    s.send(chunk.bytes);
+    if (chunk.thenCursorColumn) {
+      const int column = *chunk.thenCursorColumn;
+      ASSERT_TRUE(s.waitFor([&](const PtySession& t) { return t.cursor().row == 12 && t.cursor().col == column; },
+                            "the cursor at row 12, column " + std::to_string(column)));
+    }
+    if (chunk.thenQuiet) s.pumpFor(Duration{300});
+  }
+  const int cursorColumn = kFields[0].typingColumn + cellsOf(c.shown);
+  ASSERT_TRUE(s.waitFor(
+      [&](const PtySession& t) {
+        return t.rowText(12) == kFieldOnePrompt + " " + c.shown && t.cursor().row == 12 &&
+               t.cursor().col == cursorColumn && t.cursor().visible;
+      },
+      "row 12 reading \"" + kFieldOnePrompt + " " + c.shown + "\", the cursor visible at column " +
+          std::to_string(cursorColumn)));
+  for (int row = 13; row <= 25; ++row) EXPECT_EQ(s.rowText(row), "") << "row " << row << "\n" << s.describe();
+  s.send(kEnter);
+
+  ASSERT_TRUE(typeRestOfExample(s));
+  EXPECT_TRUE(waitForRows(s, 17, {"numero automate            " + c.value}));
+  EXPECT_TRUE(endAtExitPrompt(s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BrokenCharacters, DroppedInput,
+    testing::Values(DroppedCase{"BytesThatNeverBeginACharacter", {{"1\xff\xfe"s + "2\xc0\xb1"}}, "12", "12"},
+                    DroppedCase{"LoneContinuationBytes", {{"1\x80\xbf"s + "2\x9f"}}, "12", "12"},
+                    DroppedCase{"SurrogateEncoded", {{"1\xed\xa0\x80"s + "2"}}, "12", "12"},
+                    DroppedCase{"ThreeByteCharacterCutByADigit", {{"1\xe2\x82"s + "2"}}, "12", "12"},
+                    DroppedCase{"ThreeByteCharacterCutByAPause", {{"1\xe2\x82", 21, true}, {"2"}}, "12", "12"},
+                    // A NUL kept as code 0 would show a blank and, first in the text,
+                    // make the value 0.
+                    DroppedCase{"NulBytes", {{"\0"s + "1\0\0"s + "2\0"s}}, "12", "12"},
+                    // The é is in the code page and shows that decoding goes on.
+                    DroppedCase{"CharactersOutsideTheCodePage", {{"€1𝄞2€é"}}, "12é", "12"}),
+    CaseName{});
+
+INSTANTIATE_TEST_SUITE_P(
+    EscapeSequences, DroppedInput,
+    testing::Values(DroppedCase{"UnknownFinalByte", {{"1\x1b[99z2"}}, "12", "12"},
+                    DroppedCase{"NineParameters", {{"1\x1b[1;2;3;4;5;6;7;8;9x2"}}, "12", "12"},
+                    DroppedCase{"MouseReports", {{"1\x1b[<0;1;1M\x1b[<0;1;1m2"}}, "12", "12"},
+                    DroppedCase{"LongerThanAnyKey", {{"1\x1b[" + std::string(60, '1') + ";5z2"}}, "12", "12"},
+                    // The Left arrow after the unknown sequence still erases the 2.
+                    DroppedCase{"UnknownBetweenKeys", {{"12\x1b[99z\x1b[D3"}}, "13", "13"},
+                    DroppedCase{"CsiCutByAPause", {{"1\x1b[", 21, true}, {"2"}}, "12", "12"},
+                    DroppedCase{"CsiParametersCutByAPause", {{"1\x1b[1;5", 21, true}, {"2"}}, "12", "12"},
+                    // ESC O with nothing after it is what Alt+Shift+O sends: one key
+                    // without a character, which the field keeps as code 0 and echoes as
+                    // a blank. Neither the ESC (which would erase the 1) nor the O shows.
+                    DroppedCase{"Ss3CutByAPauseIsAltO", {{"1\x1bO", 22}, {"2"}}, "1 2", "1"}),
+    CaseName{});
+
+TEST(HostileInput, ABurstOfResizesEndingAt80x25BringsTheWholeScreenBack) {
+  struct Size {
+    int rows;
+    int cols;
+  };
+  constexpr Size kSizes[] = {{20, 70}, {40, 120}, {25, 80}};
+  PtySession s;
+  ASSERT_TRUE(waitForField(s, 0));
+  s.send("4");
+  ASSERT_TRUE(s.waitForText(12, 20, "4"));
+  for (int i = 0; i < 49; ++i) {
+    s.resize(kSizes[i % 3].rows, kSizes[i % 3].cols);
+    if (i == 24) s.send("2");  // typed in the middle of the storm
+  }
+  s.resize(25, 80);
+
+  ASSERT_TRUE(waitForStartScreen(s));
+  ASSERT_TRUE(s.waitFor(
+      [](const PtySession& t) {
+        Cursor c = t.cursor();
+        return t.rowText(12) == kFieldOnePrompt + " 42" && c.visible && c.row == 12 && c.col == 22;
+      },
+      "field 1 showing 42, the cursor visible after it"));
+  for (int row : {1, 2, 10, 11}) EXPECT_EQ(s.rowText(row), "") << "row " << row << "\n" << s.describe();
+  for (int row = 13; row <= 25; ++row) EXPECT_EQ(s.rowText(row), "") << "row " << row << "\n" << s.describe();
+
+  s.send(kEnter);
+  ASSERT_TRUE(typeRestOfExample(s));
+  EXPECT_TRUE(waitForRows(
+      s, 17,
+      {"numero automate            42", "Fonction <3)=lecture de mot     3", "Adress 1 er mot       Msb= 0  Lsb= 0",
+       "Nombre de Mots à lire Msb= 0  Lsb= 10", "CRC16  =  50134  C3D6"}));
+  EXPECT_TRUE(endAtExitPrompt(s));
+}
+
+// ---------------------------------------------------------------- hang-up
+
+struct HangupCase {
+  const char* name;
+  // Brings the tool to the moment the hang-up comes.
+  std::function<testing::AssertionResult(PtySession&)> reach;
+};
+
+class HangupSignal : public testing::TestWithParam<HangupCase> {};
+
+TEST_P(HangupSignal, EndsWithStatusZeroAndPutsTheLineBack) {
+  PtySession s;
+  ASSERT_TRUE(GetParam().reach(s));
+  s.signal(SIGHUP);
+  EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
+  // The terminal is still there after a mere signal: it gets its settings
+  // and its normal screen back.
+  EXPECT_TRUE(terminalRestored(s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, HangupSignal,
+                         testing::Values(HangupCase{"WhileTypingTheAddress",
+                                                    [](PtySession& s) {
+                                                      if (auto typed = typeField(s, 0, "1"); !typed) return typed;
+                                                      if (auto typed = typeField(s, 1, "3"); !typed) return typed;
+                                                      if (auto asked = waitForField(s, 2); !asked) return asked;
+                                                      s.send("45");
+                                                      return s.waitForText(14, 22, "45");
+                                                    }},
+                                         HangupCase{"DuringTheExitPromptsFirstPause",
+                                                    [](PtySession& s) {
+                                                      if (auto typed = typeFields(s, {"1", "3", "0", "10"}); !typed)
+                                                        return typed;
+                                                      return waitForExitPrompt(s);
+                                                    }}),
+                         CaseName{});
+
+// The tool in a pseudo-terminal whose master side the test closes, as a
+// terminal window does when it is closed: the line hangs up, the tool gets
+// SIGHUP and its reads and writes fail. Only the bytes the tool writes are
+// kept; there is no screen to read.
+class ClosableTerminal {
+public:
+  ClosableTerminal() {
+    ExecImage image(toolExecutable(), toolEnvironment("xterm-256color", {}));
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+      throw std::system_error(errno, std::generic_category(), "openpty");
+    }
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    pid_ = fork();
+    if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "fork");
+    if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave) != 0) _exit(126);
+      image.exec();
+    }
+    // Only the tool holds the slave side: closing the master hangs it up.
+    close(slave);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~ClosableTerminal() {
+    closeMaster();
+    if (!ended_) killAndReap(pid_);
+  }
+  ClosableTerminal(const ClosableTerminal&) = delete;
+  ClosableTerminal& operator=(const ClosableTerminal&) = delete;
+
+  // Reads what the tool writes until `text` has come since the last call.
+  testing::AssertionResult waitForOutput(std::string_view text) {
+    auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+    for (;;) {
+      if (std::size_t at = output_.find(text, seen_); at != std::string::npos) {
+        seen_ = at + text.size();
+        return testing::AssertionSuccess();
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        return testing::AssertionFailure()
+               << "the tool did not write \"" << text << "\"; it wrote " << output_.size() << " bytes";
+      }
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 50) > 0) {
+        char buffer[4096];
+        ssize_t got = read(master_, buffer, sizeof buffer);
+        if (got > 0) output_.append(buffer, static_cast<std::size_t>(got));
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+          return testing::AssertionFailure() << "the terminal line closed before \"" << text << "\" came";
+        }
+      }
+    }
+  }
+
+  void send(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  void closeMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
+  // Waits for the tool to end; on timeout the test fails and the result is
+  // running().
+  ExitStatus waitExit() {
+    auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (auto status = reapIfEnded(pid_)) {
+        ended_ = true;
+        return *status;
+      }
+      usleep(10'000);
+    }
+    ADD_FAILURE() << "the tool did not end within " << kDefaultTimeout.count() << " ms of the hang-up";
+    return ExitStatus::running();
+  }
+
+private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  std::string output_;
+  std::size_t seen_ = 0;
+};
+
+struct ClosingCase {
+  const char* name;
+  std::string keys;        // typed once field 1 is asked
+  std::string thenOutput;  // what the tool writes before the terminal closes
+};
+
+class ClosedTerminal : public testing::TestWithParam<ClosingCase> {};
+
+TEST_P(ClosedTerminal, EndsWithStatusZero) {
+  ClosableTerminal t;
+  ASSERT_TRUE(t.waitForOutput("Numero automate ?"));
+  t.send(GetParam().keys);
+  ASSERT_TRUE(t.waitForOutput(GetParam().thenOutput));
+  t.closeMaster();
+  EXPECT_EQ(t.waitExit(), ExitStatus::exited(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ClosedTerminal,
+                         testing::Values(ClosingCase{"WhileAFieldIsTyped", "12", "12"},
+                                         ClosingCase{"DuringTheExitPromptsFirstPause", "1\r3\r0\r10\r",
+                                                     "Appuyer sur <"}),
+                         CaseName{});
+
+// ---------------------------------------------------------------- plain mode
+
+struct PlainEndCase {
+  const char* name;
+  std::string input;                              // all of standard input
+  std::vector<std::pair<int, std::string>> rows;  // row number, its text
+};
+
+class PlainInputEnds : public testing::TestWithParam<PlainEndCase> {};
+
+TEST_P(PlainInputEnds, EndsWithStatusZeroAndPrintsTheLastScreen) {
+  PlainRun run = runPlain(GetParam().input);
+  EXPECT_EQ(run.status, ExitStatus::exited(0));
+  EXPECT_EQ(run.err, "");
+  auto lines = run.lines();
+  ASSERT_EQ(lines.size(), 25u) << run.out;
+  EXPECT_EQ(lines[3], "  ║  CRC 16 calculs   ║");
+  for (const auto& [row, text] : GetParam().rows) EXPECT_EQ(lines[static_cast<std::size_t>(row - 1)], text) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, PlainInputEnds,
+    testing::Values(
+        PlainEndCase{
+            "AtTheExitPrompt",
+            "1\r3\r0\r10\r",
+            {{17, "numero automate            1"}, {21, "CRC16  =  50637  C5CD"}, {23, " Appuyer sur <S>ortir"}}},
+        PlainEndCase{"InTheAddressWithTextTyped", "1\r3\r45", {{14, " Adresse (decimal) ? 45"}, {15, ""}, {17, ""}}},
+        // What is held at the end as the start of a longer sequence or
+        // character is dropped; a lone ESC is a key and erases the field.
+        PlainEndCase{"InsideAnEscapeSequence", "12\x1b[1;", {{12, " Numero automate ? 12"}, {13, ""}}},
+        PlainEndCase{"InsideACharacter", "12\xe2\x82", {{12, " Numero automate ? 12"}, {13, ""}}},
+        PlainEndCase{"AfterALoneEsc", "12\x1b", {{12, " Numero automate ?"}, {13, ""}}}),
+    CaseName{});
+
+// Runs the tool with standard input on /dev/null or not open at all, and
+// its output and errors both on one pipe.
+PlainRun runWithoutInput(bool stdinOpen) {
+  ExecImage image(toolExecutable(), toolEnvironment("xterm-256color", {}));
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+  pid_t pid = fork();
+  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    dup2(fds[1], STDERR_FILENO);
+    if (stdinOpen) {
+      int null = open("/dev/null", O_RDONLY);
+      if (null < 0 || dup2(null, STDIN_FILENO) < 0) _exit(126);
+    } else {
+      close(STDIN_FILENO);
+    }
+    image.exec();
+  }
+  close(fds[1]);
+  PlainRun run;
+  auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+  for (;;) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      killAndReap(pid);
+      ADD_FAILURE() << "the tool did not end within " << kDefaultTimeout.count() << " ms; it wrote:\n" << run.out;
+      close(fds[0]);
+      return run;
+    }
+    pollfd fd{fds[0], POLLIN, 0};
+    if (poll(&fd, 1, 50) <= 0) continue;
+    char buffer[4096];
+    ssize_t got = read(fds[0], buffer, sizeof buffer);
+    if (got > 0) {
+      run.out.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(fds[0]);
+  while (std::chrono::steady_clock::now() < deadline && run.status == ExitStatus::running()) {
+    if (auto ended = reapIfEnded(pid))
+      run.status = *ended;
+    else
+      usleep(10'000);
+  }
+  if (run.status == ExitStatus::running()) {
+    killAndReap(pid);
+    ADD_FAILURE() << "the tool closed its output but did not end";
+  }
+  return run;
+}
+
+class NoStandardInput : public testing::TestWithParam<bool> {};
+
+TEST_P(NoStandardInput, EndsWithStatusZeroAndPrintsTheStartScreen) {
+  PlainRun run = runWithoutInput(GetParam());
+  EXPECT_EQ(run.status, ExitStatus::exited(0));
+  auto lines = run.lines();
+  ASSERT_EQ(lines.size(), 25u) << run.out;
+  EXPECT_EQ(lines[3], "  ║  CRC 16 calculs   ║");
+  EXPECT_EQ(lines[11], kFieldOnePrompt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stdin, NoStandardInput, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "DevNull" : "NotOpen");
+                         });
+
+}  // namespace
+}  // namespace e2e
