@@ -40,12 +40,12 @@ using namespace std::chrono_literals;
 // How much of each measurement a run takes.
 struct Plan {
   const char* name;
-  int startRuns;            // start-up samples, of the tool and of true
-  Duration idle;            // each idle processor measurement
-  int keys;                 // echoed keys, for the tool and for cat
-  int firstPauseRuns;       // runs that each give one 1 s pause
-  int secondPauseCycles;    // extra cycles that each give one 2 s pause
-  int bothPausesCycles;     // cycles with the key typed ahead of the prompt
+  int startRuns;          // start-up samples, of the tool and of true
+  Duration idle;          // each idle processor measurement
+  int keys;               // echoed keys, for the tool and for cat
+  int firstPauseRuns;     // runs that each give one 1 s pause
+  int secondPauseCycles;  // extra cycles that each give one 2 s pause
+  int bothPausesCycles;   // cycles with the key typed ahead of the prompt
 };
 constexpr Plan kFull{"full", 10, 3s, 200, 6, 3, 2};
 constexpr Plan kQuick{"quick", 3, 1s, 40, 2, 0, 1};
@@ -117,12 +117,13 @@ std::string verdict(bool met) { return met ? "met" : "MISSED"; }
 void printTable(const std::vector<Row>& rows) {
   const std::array<std::string, 4> heading{"Measure", "Result", "Goal", "Verdict"};
   std::array<std::size_t, 4> width{};
-  const auto cellsOf = [](const Row& row) { return std::array<std::string, 4>{row.measure, row.result, row.goal, row.verdict}; };
+  const auto cellsOf = [](const Row& row) {
+    return std::array<std::string, 4>{row.measure, row.result, row.goal, row.verdict};
+  };
   // Display width: UTF-8 continuation bytes take no column.
   const auto columns = [](const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   };
   for (std::size_t i = 0; i < 4; ++i) width[i] = columns(heading[i]);
   for (const Row& row : rows) {
@@ -180,9 +181,9 @@ Clock::time_point startTool(PtyChild& tool) {
 }
 
 struct Latencies {
-  std::vector<double> echo;  // seconds
-  double keyBytes = 0;       // per echoed digit
-  double backspaceBytes = 0; // per erased digit
+  std::vector<double> echo;   // seconds
+  double keyBytes = 0;        // per echoed digit
+  double backspaceBytes = 0;  // per erased digit
 };
 
 // Types a digit and waits for its echo, then erases it with Backspace, so
@@ -271,9 +272,15 @@ Session runSession(const std::string& path, const Plan& plan) {
   s.fieldIdle = measureIdle(tool, plan.idle);
 
   // The first cycle, typed field by field.
-  const std::vector<std::pair<std::string_view, std::string_view>> steps{
-      {"1", "1"}, {"\r", "Fonction Modbus"}, {"3", "3"}, {"\r", "Adresse (decimal)"}, {"0", "0"},
-      {"\r", "Nb de data"}, {"1", "1"}, {"0", "0"}, {"\r", kExitPromptEnd}};
+  const std::vector<std::pair<std::string_view, std::string_view>> steps{{"1", "1"},
+                                                                         {"\r", "Fonction Modbus"},
+                                                                         {"3", "3"},
+                                                                         {"\r", "Adresse (decimal)"},
+                                                                         {"0", "0"},
+                                                                         {"\r", "Nb de data"},
+                                                                         {"1", "1"},
+                                                                         {"0", "0"},
+                                                                         {"\r", kExitPromptEnd}};
   std::optional<Hit> prompt;
   for (const auto& [key, shows] : steps) {
     const std::size_t from = tool.size();
@@ -394,8 +401,8 @@ Outcome<T> attempt(const std::function<T()>& measure) {
   }
 }
 
-std::vector<Row> report(const Outcome<Session>& session, const Outcome<Latencies>& cat,
-                        const Outcome<StartUp>& start, const Outcome<std::vector<double>>& first) {
+std::vector<Row> report(const Outcome<Session>& session, const Outcome<Latencies>& cat, const Outcome<StartUp>& start,
+                        const Outcome<std::vector<double>>& first) {
   std::vector<Row> rows;
   const auto missing = [&](const std::string& measure, const std::string& why) {
     rows.push_back(Row{measure, "not measured: " + why, "", "—"});
@@ -408,12 +415,11 @@ std::vector<Row> report(const Outcome<Session>& session, const Outcome<Latencies
     if (cat.value) {
       const double toolMedian = median(s.tool.echo);
       const double catMedian = median(cat.value->echo);
-      rows.push_back(Row{format("Key echo latency, median / p90 (%zu keys)", s.tool.echo.size()),
-                         "tool " + micro(toolMedian) + " / " + micro(quantile(s.tool.echo, 0.9)) + "; cat " +
-                             micro(catMedian) + " / " + micro(quantile(cat.value->echo, 0.9)) +
-                             format("; ratio %.2f×", toolMedian / catMedian),
-                         format("median ≤ %.0f × cat", kEchoRatioGoal),
-                         verdict(toolMedian <= kEchoRatioGoal * catMedian)});
+      rows.push_back(
+          Row{format("Key echo latency, median / p90 (%zu keys)", s.tool.echo.size()),
+              "tool " + micro(toolMedian) + " / " + micro(quantile(s.tool.echo, 0.9)) + "; cat " + micro(catMedian) +
+                  " / " + micro(quantile(cat.value->echo, 0.9)) + format("; ratio %.2f×", toolMedian / catMedian),
+              format("median ≤ %.0f × cat", kEchoRatioGoal), verdict(toolMedian <= kEchoRatioGoal * catMedian)});
     } else {
       missing("Key echo latency", "cat: " + cat.failure);
     }
@@ -429,10 +435,10 @@ std::vector<Row> report(const Outcome<Session>& session, const Outcome<Latencies
   if (start.value) {
     const double toolStart = median(start.value->tool);
     const double trueStart = median(start.value->trueCommand);
-    rows.push_back(Row{format("Start-up to the first screen, median of %zu", start.value->tool.size()),
-                       format("%.2f ms; true %.2f ms; ratio %.1f×", toolStart * 1e3, trueStart * 1e3,
-                              toolStart / trueStart),
-                       "reported", "—"});
+    rows.push_back(
+        Row{format("Start-up to the first screen, median of %zu", start.value->tool.size()),
+            format("%.2f ms; true %.2f ms; ratio %.1f×", toolStart * 1e3, trueStart * 1e3, toolStart / trueStart),
+            "reported", "—"});
   } else {
     missing("Start-up", start.failure);
   }
@@ -487,10 +493,11 @@ std::string defaultExecutable() {
 }
 
 int usage(FILE* to) {
-  std::fputs("usage: crc16calc-bench [--quick] [PATH-TO-crc16calc]\n"
-             "  Runs crc16calc in a pseudo-terminal and prints a table of its figures.\n"
-             "  --quick  fewer samples (about 15 s), for a smoke run\n",
-             to);
+  std::fputs(
+      "usage: crc16calc-bench [--quick] [PATH-TO-crc16calc]\n"
+      "  Runs crc16calc in a pseudo-terminal and prints a table of its figures.\n"
+      "  --quick  fewer samples (about 15 s), for a smoke run\n",
+      to);
   return to == stdout ? 0 : 2;
 }
 

@@ -36,8 +36,8 @@ void setRunEnvironment() {
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
     const std::string name(text.substr(0, text.find('=')));
-    if (name.starts_with("LC_") || name == "LINES" || name == "COLUMNS" || name == "LANGUAGE" ||
-        name == "TERMINFO" || name == "TERMCAP") {
+    if (name.starts_with("LC_") || name == "LINES" || name == "COLUMNS" || name == "LANGUAGE" || name == "TERMINFO" ||
+        name == "TERMCAP") {
       drop.push_back(name);
     }
   }
@@ -187,8 +187,7 @@ std::size_t PtyChild::visibleOffsetOf(std::size_t rawOffset) const {
 }
 
 Hit PtyChild::hitAt(std::size_t rawEnd) const {
-  const auto chunk = std::find_if(chunks_.begin(), chunks_.end(),
-                                  [&](const Chunk& c) { return c.rawEnd >= rawEnd; });
+  const auto chunk = std::find_if(chunks_.begin(), chunks_.end(), [&](const Chunk& c) { return c.rawEnd >= rawEnd; });
   return Hit{chunk->at, chunk->rawEnd};
 }
 
@@ -201,8 +200,8 @@ std::optional<Hit> PtyChild::waitFor(std::string_view text, std::size_t from, Du
     if (found != std::string::npos) {
       const std::size_t end = found + text.size();
       if (!visible) return hitAt(end);
-      const auto chunk = std::find_if(chunks_.begin(), chunks_.end(),
-                                      [&](const Chunk& c) { return c.visibleEnd >= end; });
+      const auto chunk =
+          std::find_if(chunks_.begin(), chunks_.end(), [&](const Chunk& c) { return c.visibleEnd >= end; });
       return Hit{chunk->at, chunk->rawEnd};
     }
     if (Clock::now() >= until || outputEnded_) return std::nullopt;

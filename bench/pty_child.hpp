@@ -29,8 +29,8 @@ struct Hit {
 
 // Processor time and memory of a running child, from /proc.
 struct CpuSample {
-  double statSeconds = 0;     // utime + stime, in clock ticks of _SC_CLK_TCK
-  double onCpuSeconds = 0;    // the sum of its threads' run time, in ns steps
+  double statSeconds = 0;   // utime + stime, in clock ticks of _SC_CLK_TCK
+  double onCpuSeconds = 0;  // the sum of its threads' run time, in ns steps
 };
 
 class PtyChild {

@@ -41,7 +41,8 @@ void writeAll(int fd, const std::string& text) {
 int usage(const char* argument) {
   std::fprintf(stderr,
                "crc16calc : argument inattendu \xc2\xab %s \xc2\xbb\n"
-               "usage : crc16calc   (sans argument ; les champs se saisissent \xc3\xa0 l'\xc3\xa9" "cran)\n",
+               "usage : crc16calc   (sans argument ; les champs se saisissent \xc3\xa0 l'\xc3\xa9"
+               "cran)\n",
                argument);
   return 2;
 }
@@ -55,7 +56,10 @@ int run() {
   if (withTerminal) check = terminal::checkTerminal();
   const bool onTerminal = withTerminal && check.usable;
   if (withTerminal && !check.usable) {
-    std::fprintf(stderr, "crc16calc : %s ; fonctionnement sans \xc3\xa9" "cran.\n", check.why.c_str());
+    std::fprintf(stderr,
+                 "crc16calc : %s ; fonctionnement sans \xc3\xa9"
+                 "cran.\n",
+                 check.why.c_str());
   }
 
   console::BreakMark breakMark;
@@ -86,8 +90,9 @@ int run() {
     }
     soundChoice = decision.choice;
   }
-  const std::unique_ptr<console::ToneOutput> speaker =
-      sound::makeToneOutput(soundChoice, [&screen] { if (screen) screen->ringBell(); });
+  const std::unique_ptr<console::ToneOutput> speaker = sound::makeToneOutput(soundChoice, [&screen] {
+    if (screen) screen->ringBell();
+  });
   console::Console console(*display, host, *speaker, breakMark);
 
   const console::ToolEnd end = calculator::RunTool(console);

@@ -27,7 +27,9 @@ constexpr std::uint8_t kBottomLeft = 200;
 constexpr std::uint8_t kBottomRight = 188;
 
 // "Références :" and "Nombre de Mots à lire Msb=" in code page 437.
-constexpr char kReferencesHeading[] = "R\x82" "f\x82rences :";
+constexpr char kReferencesHeading[] =
+    "R\x82"
+    "f\x82rences :";
 constexpr const char* kReferenceLines[] = {
     "- docu 5CLI2 logiciel JBUS APRIL  04/88",
     "- docu MERLIN GERIN ref EPS 6717964F  protocole JBUS",

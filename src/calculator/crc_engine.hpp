@@ -22,7 +22,6 @@ struct CrcRegister {
 // 0..255 go through the same steps on their full 16-bit values; the result
 // then lies within -256..66047 for the frames the calculator can build.
 // `finalRegister`, when given, receives the working values at the end.
-std::int32_t ComputeFrameCrc(const RequestFrameTable& RequestFrame,
-                             CrcRegister* finalRegister = nullptr);
+std::int32_t ComputeFrameCrc(const RequestFrameTable& RequestFrame, CrcRegister* finalRegister = nullptr);
 
 }  // namespace calculator

@@ -106,8 +106,7 @@ void Console::print(TextView text) {
   // A text that fits on a row but not in the rest of this one starts on the
   // next row. With a scroll pending the text starts at column 1 anyway.
   const int start = pendingScroll_ ? 1 : column_;
-  if (text.size() <= static_cast<std::size_t>(kColumns) &&
-      start + static_cast<int>(text.size()) - 1 > kColumns) {
+  if (text.size() <= static_cast<std::size_t>(kColumns) && start + static_cast<int>(text.size()) - 1 > kColumns) {
     lineEnd();
   }
   for (char c : text) writeCode(codeOf(c));

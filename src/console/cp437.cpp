@@ -10,6 +10,8 @@ namespace {
 
 // The glyph of every code, as Unicode. Code 0 has no glyph of its own and
 // shows as a blank.
+// Sixteen codes a row, as the code page is laid out:
+// clang-format off
 constexpr std::array<char32_t, 256> kGlyphs = {
     // 0x00: blank, then the graphic glyphs of the control codes.
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•',
@@ -51,9 +53,12 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈',
     U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
+// clang-format on
 
 // Plain ASCII stand-ins, in the same order. Box drawing becomes + - |,
 // shades and blocks #, accented letters their plain letter.
+// Sixteen codes a row, as the code page is laid out:
+// clang-format off
 constexpr std::array<char, 256> kAscii = {
     ' ', 'o', 'o', 'v', '*', '*', '*', '*', '#', 'o', '#', 'o', 'o', 'd', 'd', '*',
     '>', '<', '|', '!', 'P', 'S', '=', '|', '^', 'v', '>', '<', 'L', '-', '^', 'v',
@@ -72,6 +77,7 @@ constexpr std::array<char, 256> kAscii = {
     'a', 's', 'G', 'p', 'S', 's', 'u', 't', 'F', 'T', 'O', 'd', '8', 'f', 'e', 'n',
     '=', '+', '>', '<', '|', '|', '/', '~', 'o', '.', '.', 'v', 'n', '2', '#', ' ',
 };
+// clang-format on
 
 // Look-alike characters that other character sets use for some glyphs
 // (Greek beta for the sharp s, the ohm sign for omega, ...); typed or pasted,
@@ -102,8 +108,7 @@ constexpr std::array<Entry, kEntryCount> makeReverseTable() {
     table[n++] = {kGlyphs[code], static_cast<std::uint8_t>(code)};
   }
   for (const auto& [glyph, code] : kLookAlikes) table[n++] = {glyph, code};
-  std::sort(table.begin(), table.end(),
-            [](const Entry& a, const Entry& b) { return a.glyph < b.glyph; });
+  std::sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) { return a.glyph < b.glyph; });
   return table;
 }
 
@@ -123,9 +128,8 @@ char32_t cp437ToUnicode(std::uint8_t code) { return kGlyphs[code]; }
 
 std::optional<std::uint8_t> unicodeToCp437(char32_t c) {
   if (c < 32 || c == 127) return static_cast<std::uint8_t>(c);
-  const auto* it = std::lower_bound(
-      kReverse.begin(), kReverse.end(), c,
-      [](const Entry& entry, char32_t wanted) { return entry.glyph < wanted; });
+  const auto* it = std::lower_bound(kReverse.begin(), kReverse.end(), c,
+                                    [](const Entry& entry, char32_t wanted) { return entry.glyph < wanted; });
   if (it == kReverse.end() || it->glyph != c) return std::nullopt;
   return it->code;
 }

@@ -17,8 +17,7 @@ inline constexpr int kErrorTypeMismatch = 13;  // a format item of the wrong kin
 // step that failed; 0 while no caller has said which step it was.
 class RuntimeError : public std::exception {
 public:
-  explicit RuntimeError(int error, int location = 0) noexcept
-      : error_(error), location_(location) {}
+  explicit RuntimeError(int error, int location = 0) noexcept : error_(error), location_(location) {}
 
   int error() const noexcept { return error_; }
   int location() const noexcept { return location_; }
@@ -48,8 +47,7 @@ decltype(auto) atLocation(int location, F&& f) {
 // screen is gone.
 class ToolEnd : public std::exception {
 public:
-  explicit ToolEnd(int status, std::string report = {}) noexcept
-      : status_(status), report_(std::move(report)) {}
+  explicit ToolEnd(int status, std::string report = {}) noexcept : status_(status), report_(std::move(report)) {}
   int status() const noexcept { return status_; }
   const std::string& report() const noexcept { return report_; }
   const char* what() const noexcept override { return "end of the tool"; }

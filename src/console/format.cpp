@@ -78,8 +78,7 @@ bool at(TextView format, std::size_t i, char c) { return i < format.size() && fo
 // Whether a numeric field's start ("#", ".#", "**", "$$") begins at i.
 bool startsNumericBody(TextView format, std::size_t i) {
   return at(format, i, '#') || (at(format, i, '.') && at(format, i + 1, '#')) ||
-         (at(format, i, '*') && at(format, i + 1, '*')) ||
-         (at(format, i, '$') && at(format, i + 1, '$'));
+         (at(format, i, '*') && at(format, i + 1, '*')) || (at(format, i, '$') && at(format, i + 1, '$'));
 }
 
 // The numeric field starting at i, if one does.

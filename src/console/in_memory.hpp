@@ -66,7 +66,10 @@ public:
     ++presents;
   }
   void enterTextMode() override { ++modeChanges; }
-  void restoreStartMode() override { ++modeChanges; restored = true; }
+  void restoreStartMode() override {
+    ++modeChanges;
+    restored = true;
+  }
 
   Screen last;
   int presents = 0;

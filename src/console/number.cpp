@@ -23,8 +23,7 @@ constexpr std::uint64_t powerOfTen(int k) {
 }
 
 // The signed value of a magnitude, when it lies in lo..hi.
-std::optional<std::int64_t> signedInRange(bool negative, std::uint64_t magnitude,
-                                          std::int64_t lo, std::int64_t hi) {
+std::optional<std::int64_t> signedInRange(bool negative, std::uint64_t magnitude, std::int64_t lo, std::int64_t hi) {
   constexpr auto kMaxPositive = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   std::int64_t value = 0;
   if (!negative || magnitude == 0) {
@@ -56,10 +55,25 @@ Number radixNumber(TextView text) {
   int base = 8;
   if (i < text.size()) {
     switch (text[i]) {
-      case 'H': case 'h': base = 16; ++i; break;
-      case 'O': case 'o': case 'Q': case 'q': base = 8; ++i; break;
-      case 'B': case 'b': base = 2; ++i; break;
-      default: break;  // base 8, and this character is the first digit
+      case 'H':
+      case 'h':
+        base = 16;
+        ++i;
+        break;
+      case 'O':
+      case 'o':
+      case 'Q':
+      case 'q':
+        base = 8;
+        ++i;
+        break;
+      case 'B':
+      case 'b':
+        base = 2;
+        ++i;
+        break;
+      default:
+        break;  // base 8, and this character is the first digit
     }
   }
   std::uint32_t value = 0;
@@ -73,8 +87,8 @@ Number radixNumber(TextView text) {
   }
   if (!anyDigit) return Number{};
   // The unsigned 16-bit value read as signed.
-  const std::int64_t asSigned = value >= 0x8000 ? static_cast<std::int64_t>(value) - 0x10000
-                                                : static_cast<std::int64_t>(value);
+  const std::int64_t asSigned =
+      value >= 0x8000 ? static_cast<std::int64_t>(value) - 0x10000 : static_cast<std::int64_t>(value);
   return Number::fromInteger(asSigned);
 }
 
@@ -193,8 +207,14 @@ bool operator==(const Number& a, const Number& b) {
   std::uint64_t db = b.digits;
   std::int64_t pa = a.power;
   std::int64_t pb = b.power;
-  while (da % 10 == 0) { da /= 10; ++pa; }
-  while (db % 10 == 0) { db /= 10; ++pb; }
+  while (da % 10 == 0) {
+    da /= 10;
+    ++pa;
+  }
+  while (db % 10 == 0) {
+    db /= 10;
+    ++pb;
+  }
   return da == db && pa == pb;
 }
 
@@ -207,8 +227,8 @@ Number textToNumber(TextView text) {
 }
 
 std::int16_t roundToInt16(const Number& number) {
-  const auto value = number.roundToInteger(std::numeric_limits<std::int16_t>::min(),
-                                           std::numeric_limits<std::int16_t>::max());
+  const auto value =
+      number.roundToInteger(std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max());
   if (!value) throw RuntimeError(kErrorOverflow);
   return static_cast<std::int16_t>(*value);
 }

@@ -32,8 +32,7 @@ constexpr std::int64_t kHexHighest = 65535;
 
 Text numberText(std::int64_t value) {
   const bool negative = value < 0;
-  const std::uint64_t magnitude =
-      negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   Text text(1, negative ? '-' : ' ');
   text += decimalDigits(magnitude);
   text += ' ';
@@ -76,14 +75,29 @@ Text upperCase(TextView text) {
       upper = static_cast<std::uint8_t>(code - 'a' + 'A');
     } else {
       switch (code) {
-        case 129: upper = 154; break;  // ü -> Ü
-        case 130: upper = 144; break;  // é -> É
-        case 132: upper = 142; break;  // ä -> Ä
-        case 134: upper = 143; break;  // å -> Å
-        case 135: upper = 128; break;  // ç -> Ç
-        case 148: upper = 153; break;  // ö -> Ö
-        case 164: upper = 165; break;  // ñ -> Ñ
-        default: break;
+        case 129:
+          upper = 154;
+          break;  // ü -> Ü
+        case 130:
+          upper = 144;
+          break;  // é -> É
+        case 132:
+          upper = 142;
+          break;  // ä -> Ä
+        case 134:
+          upper = 143;
+          break;  // å -> Å
+        case 135:
+          upper = 128;
+          break;  // ç -> Ç
+        case 148:
+          upper = 153;
+          break;  // ö -> Ö
+        case 164:
+          upper = 165;
+          break;  // ñ -> Ñ
+        default:
+          break;
       }
     }
     c = charOf(upper);

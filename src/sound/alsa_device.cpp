@@ -40,7 +40,8 @@ public:
     }
     snd_pcm_uframes_t buffer = 0;
     snd_pcm_uframes_t period = 0;
-    if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1, kLatencyMicroseconds) < 0 ||
+    if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1, kLatencyMicroseconds) <
+            0 ||
         snd_pcm_get_params(pcm_, &buffer, &period) < 0 || period == 0) {
       snd_pcm_close(pcm_);
       pcm_ = nullptr;

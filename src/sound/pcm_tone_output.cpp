@@ -37,7 +37,9 @@ class SquareWave {
 public:
   SquareWave() = default;
   SquareWave(double hz, unsigned rate, std::int64_t frames)
-      : cyclesPerFrame_(hz / static_cast<double>(rate)), audible_(hz > 0.0 && hz <= kHighestAudibleHz), left_(std::max<std::int64_t>(frames, 0)) {}
+      : cyclesPerFrame_(hz / static_cast<double>(rate)),
+        audible_(hz > 0.0 && hz <= kHighestAudibleHz),
+        left_(std::max<std::int64_t>(frames, 0)) {}
 
   bool done() const { return left_ == 0; }
 
@@ -99,7 +101,8 @@ struct PcmToneOutput::Channel {
   std::unique_ptr<PcmDevice> device;
 };
 
-PcmToneOutput::PcmToneOutput(std::unique_ptr<PcmDevice> device) : channel_(std::make_shared<Channel>(std::move(device))) {
+PcmToneOutput::PcmToneOutput(std::unique_ptr<PcmDevice> device)
+    : channel_(std::make_shared<Channel>(std::move(device))) {
   try {
     thread_ = std::thread(&PcmToneOutput::run, channel_);
   } catch (const std::system_error&) {
@@ -129,7 +132,8 @@ PcmToneOutput::State PcmToneOutput::state() const { return channel_->state.load(
 void PcmToneOutput::play(double hz, console::TickUnits duration) {
   if (failed()) return;
   const Clock::time_point now = Clock::now();
-  lastToneEnd_ = std::max(lastToneEnd_, now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(unitsToSeconds(duration))));
+  lastToneEnd_ = std::max(lastToneEnd_, now + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(unitsToSeconds(duration))));
   Channel& c = *channel_;
   {
     const std::lock_guard lock(c.mutex);

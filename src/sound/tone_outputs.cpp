@@ -21,7 +21,8 @@ void BellToneOutput::play(double, console::TickUnits) {
 
 // ---------------------------------------------------------------- fallback
 
-FallbackToneOutput::FallbackToneOutput(std::unique_ptr<PcmToneOutput> pcm, std::unique_ptr<console::ToneOutput> fallback)
+FallbackToneOutput::FallbackToneOutput(std::unique_ptr<PcmToneOutput> pcm,
+                                       std::unique_ptr<console::ToneOutput> fallback)
     : pcm_(std::move(pcm)), fallback_(std::move(fallback)) {}
 
 void FallbackToneOutput::play(double hz, console::TickUnits duration) {
@@ -52,7 +53,8 @@ std::string variable(const char* name) {
 }
 
 bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
-  return std::ranges::equal(text, lower, [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; });
+  return std::ranges::equal(
+      text, lower, [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; });
 }
 
 }  // namespace
@@ -74,7 +76,8 @@ std::unique_ptr<console::ToneOutput> makeToneOutput(SoundChoice choice, std::fun
   switch (choice) {
     case SoundChoice::Pcm:
 #ifdef CRC16CALC_HAVE_ALSA
-      return std::make_unique<FallbackToneOutput>(std::make_unique<PcmToneOutput>(), std::make_unique<BellToneOutput>(std::move(ringBell)));
+      return std::make_unique<FallbackToneOutput>(std::make_unique<PcmToneOutput>(),
+                                                  std::make_unique<BellToneOutput>(std::move(ringBell)));
 #else
       return std::make_unique<BellToneOutput>(std::move(ringBell));
 #endif

@@ -77,12 +77,11 @@ struct KeyCapability {
   std::uint8_t scan;
 };
 constexpr KeyCapability kKeyCapabilities[] = {
-    {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71}, {"kend", 79},
-    {"kpp", 73},   {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kf1", 59},   {"kf2", 60},
-    {"kf3", 61},   {"kf4", 62},   {"kf5", 63},   {"kf6", 64},   {"kf7", 65},   {"kf8", 66},
-    {"kf9", 67},   {"kf10", 68},  {"kf11", 133}, {"kf12", 134}, {"kf13", 84},  {"kf14", 85},
-    {"kf15", 86},  {"kf16", 87},  {"kf17", 88},  {"kf18", 89},  {"kf19", 90},  {"kf20", 91},
-    {"kf21", 92},  {"kf22", 93},  {"kf23", 135}, {"kf24", 136},
+    {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71}, {"kend", 79},  {"kpp", 73},
+    {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},
+    {"kf5", 63},   {"kf6", 64},   {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133},
+    {"kf12", 134}, {"kf13", 84},  {"kf14", 85},  {"kf15", 86},  {"kf16", 87},  {"kf17", 88},  {"kf18", 89},
+    {"kf19", 90},  {"kf20", 91},  {"kf21", 92},  {"kf22", 93},  {"kf23", 135}, {"kf24", 136},
 };
 
 }  // namespace
@@ -91,7 +90,9 @@ TerminalCheck checkTerminal() {
   TerminalCheck check;
   const char* term = std::getenv("TERM");
   if (term == nullptr || term[0] == '\0') {
-    check.why = "TERM n'est pas d\xc3\xa9" "fini";
+    check.why =
+        "TERM n'est pas d\xc3\xa9"
+        "fini";
     return check;
   }
   int error = 0;

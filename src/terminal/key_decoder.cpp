@@ -18,17 +18,35 @@ constexpr std::size_t kMaxSequence = 32;
 // Largest value kept of a numeric parameter; larger ones saturate.
 constexpr int kMaxParameter = 9999;
 
-std::uint8_t byteAt(std::string_view s, std::size_t i) {
-  return static_cast<std::uint8_t>(s[i]);
-}
+std::uint8_t byteAt(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
 
 constexpr Key character(std::uint8_t code) { return Key{code, 0}; }
 constexpr Key extended(std::uint8_t scan) { return Key{0, scan}; }
 
 // The keys that have Shift, Ctrl and Alt forms of their own.
 enum class Named : std::uint8_t {
-  Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  Insert,
+  Delete,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
 };
 
 struct Forms {
@@ -49,17 +67,10 @@ constexpr std::array<Forms, 22> kForms = {{
     {82, 82, 146, 162},  // Insert
     {83, 83, 147, 163},  // Delete
     {59, 84, 94, 104},   // F1
-    {60, 85, 95, 105},
-    {61, 86, 96, 106},
-    {62, 87, 97, 107},
-    {63, 88, 98, 108},
-    {64, 89, 99, 109},
-    {65, 90, 100, 110},
-    {66, 91, 101, 111},
-    {67, 92, 102, 112},
-    {68, 93, 103, 113},  // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
+    {60, 85, 95, 105},    {61, 86, 96, 106},  {62, 87, 97, 107},  {63, 88, 98, 108},  {64, 89, 99, 109},
+    {65, 90, 100, 110},   {66, 91, 101, 111}, {67, 92, 102, 112}, {68, 93, 103, 113},  // F10
+    {133, 135, 137, 139},                                                              // F11
+    {134, 136, 138, 140},                                                              // F12
 }};
 
 constexpr Key kBackTab = extended(15);  // Shift+Tab
@@ -92,11 +103,9 @@ Named functionKey(int number) {  // 1..12
 }
 
 // Scan codes of Alt with a letter (a..z) and with a digit (0..9).
-constexpr std::array<std::uint8_t, 26> kAltLetters = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-constexpr std::array<std::uint8_t, 10> kAltDigits = {
-    129, 120, 121, 122, 123, 124, 125, 126, 127, 128};
+constexpr std::array<std::uint8_t, 26> kAltLetters = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr std::array<std::uint8_t, 10> kAltDigits = {129, 120, 121, 122, 123, 124, 125, 126, 127, 128};
 
 std::optional<Key> altKey(std::uint8_t c) {
   if (c >= 'a' && c <= 'z') return extended(kAltLetters[static_cast<std::size_t>(c - 'a')]);
@@ -147,54 +156,92 @@ std::optional<Modifiers> letterModifiers(const Parameters& p) {
 // Shift+F10, as the Linux console and rxvt send them).
 std::optional<Key> tildeKey(int n, Modifiers modifiers) {
   switch (n) {
-    case 1: case 7: return namedKey(Named::Home, modifiers);
-    case 2: return namedKey(Named::Insert, modifiers);
-    case 3: return namedKey(Named::Delete, modifiers);
-    case 4: case 8: return namedKey(Named::End, modifiers);
-    case 5: return namedKey(Named::PageUp, modifiers);
-    case 6: return namedKey(Named::PageDown, modifiers);
-    case 11: case 12: case 13: case 14: case 15:
+    case 1:
+    case 7:
+      return namedKey(Named::Home, modifiers);
+    case 2:
+      return namedKey(Named::Insert, modifiers);
+    case 3:
+      return namedKey(Named::Delete, modifiers);
+    case 4:
+    case 8:
+      return namedKey(Named::End, modifiers);
+    case 5:
+      return namedKey(Named::PageUp, modifiers);
+    case 6:
+      return namedKey(Named::PageDown, modifiers);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
       return namedKey(functionKey(n - 10), modifiers);
-    case 17: case 18: case 19: case 20: case 21:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
       return namedKey(functionKey(n - 11), modifiers);
-    case 23: case 24:
+    case 23:
+    case 24:
       return namedKey(functionKey(n - 12), modifiers);
-    case 25: case 26:
+    case 25:
+    case 26:
       modifiers.shift = true;
       return namedKey(functionKey(n - 22), modifiers);
-    case 28: case 29:
+    case 28:
+    case 29:
       modifiers.shift = true;
       return namedKey(functionKey(n - 23), modifiers);
-    case 31: case 32: case 33: case 34:
+    case 31:
+    case 32:
+    case 33:
+    case 34:
       modifiers.shift = true;
       return namedKey(functionKey(n - 24), modifiers);
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
 // Keys ending in a letter that CSI and SS3 share.
 std::optional<Key> cursorOrFunctionKey(std::uint8_t final, Modifiers modifiers) {
   switch (final) {
-    case 'A': return namedKey(Named::Up, modifiers);
-    case 'B': return namedKey(Named::Down, modifiers);
-    case 'C': return namedKey(Named::Right, modifiers);
-    case 'D': return namedKey(Named::Left, modifiers);
-    case 'H': return namedKey(Named::Home, modifiers);
-    case 'F': return namedKey(Named::End, modifiers);
-    case 'P': case 'Q': case 'R': case 'S':
+    case 'A':
+      return namedKey(Named::Up, modifiers);
+    case 'B':
+      return namedKey(Named::Down, modifiers);
+    case 'C':
+      return namedKey(Named::Right, modifiers);
+    case 'D':
+      return namedKey(Named::Left, modifiers);
+    case 'H':
+      return namedKey(Named::Home, modifiers);
+    case 'F':
+      return namedKey(Named::End, modifiers);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
       return namedKey(functionKey(final - 'P' + 1), modifiers);
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
 // rxvt's lower-case arrows: Shift with CSI, Ctrl with SS3.
 std::optional<Named> rxvtArrow(std::uint8_t final) {
   switch (final) {
-    case 'a': return Named::Up;
-    case 'b': return Named::Down;
-    case 'c': return Named::Right;
-    case 'd': return Named::Left;
-    default: return std::nullopt;
+    case 'a':
+      return Named::Up;
+    case 'b':
+      return Named::Down;
+    case 'c':
+      return Named::Right;
+    case 'd':
+      return Named::Left;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -206,11 +253,16 @@ std::optional<Key> csiKey(const Parameters& p, std::uint8_t final) {
       if (p.count == 2) return tildeKey(p[0], xtermModifiers(p[1]));
       return std::nullopt;
     // rxvt marks the modifiers of "n ~" keys by the final byte instead.
-    case '$': return p.count == 1 ? tildeKey(p[0], {true, false, false}) : std::nullopt;
-    case '^': return p.count == 1 ? tildeKey(p[0], {false, true, false}) : std::nullopt;
-    case '@': return p.count == 1 ? tildeKey(p[0], {true, true, false}) : std::nullopt;
-    case 'Z': return kBackTab;
-    default: break;
+    case '$':
+      return p.count == 1 ? tildeKey(p[0], {true, false, false}) : std::nullopt;
+    case '^':
+      return p.count == 1 ? tildeKey(p[0], {false, true, false}) : std::nullopt;
+    case '@':
+      return p.count == 1 ? tildeKey(p[0], {true, true, false}) : std::nullopt;
+    case 'Z':
+      return kBackTab;
+    default:
+      break;
   }
   const std::optional<Modifiers> modifiers = letterModifiers(p);
   if (!modifiers) return std::nullopt;
@@ -222,15 +274,24 @@ std::optional<Key> csiKey(const Parameters& p, std::uint8_t final) {
 std::optional<Key> keypadKey(std::uint8_t final) {
   if (final >= 'p' && final <= 'y') return character(static_cast<std::uint8_t>('0' + (final - 'p')));
   switch (final) {
-    case 'M': return character(13);  // keypad Enter
-    case 'j': return character('*');
-    case 'k': return character('+');
-    case 'l': return character(',');
-    case 'm': return character('-');
-    case 'n': return character('.');
-    case 'o': return character('/');
-    case 'X': return character('=');
-    default: return std::nullopt;
+    case 'M':
+      return character(13);  // keypad Enter
+    case 'j':
+      return character('*');
+    case 'k':
+      return character('+');
+    case 'l':
+      return character(',');
+    case 'm':
+      return character('-');
+    case 'n':
+      return character('.');
+    case 'o':
+      return character('/');
+    case 'X':
+      return character('=');
+    default:
+      return std::nullopt;
   }
 }
 

@@ -33,9 +33,9 @@ class TerminalHost : public console::Host {
 public:
   // What the realisation does for the terminal's own events.
   struct Hooks {
-    std::function<void()> resized;    // the terminal's size may have changed
-    std::function<void()> suspend;    // about to stop: put the terminal back
-    std::function<void()> resumed;    // continued: set it up and redraw
+    std::function<void()> resized;  // the terminal's size may have changed
+    std::function<void()> suspend;  // about to stop: put the terminal back
+    std::function<void()> resumed;  // continued: set it up and redraw
   };
 
   TerminalHost(int inputFd, SignalEvents& signals, Hooks hooks);

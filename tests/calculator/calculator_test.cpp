@@ -80,7 +80,9 @@ std::vector<GoldenRow> exampleScreen() {
   rows[2] = {pad("  \xC9" + hline + "\xBB"), pad(".." + std::string(21, 'R'), '.')};
   rows[3] = {pad("  \xBA  CRC 16 calculs   \xBA"), pad(".." + std::string(21, 'R'), '.')};
   rows[4] = {pad("  \xC8" + hline + "\xBC"), pad(".." + std::string(21, 'R'), '.')};
-  rows[5] = {pad("R\x82" "f\x82rences :"), pad(std::string(12, 'g'), '.')};
+  rows[5] = {pad("R\x82"
+                 "f\x82rences :"),
+             pad(std::string(12, 'g'), '.')};
   rows[6] = {pad("- docu 5CLI2 logiciel JBUS APRIL  04/88"), pad(std::string(39, 'g'), '.')};
   rows[7] = {pad("- docu MERLIN GERIN ref EPS 6717964F  protocole JBUS"), pad(std::string(52, 'g'), '.')};
   rows[8] = {pad("- docu ENTRELEC sur ITB8ESA protocole MODBUS"), pad(std::string(44, 'g'), '.')};
@@ -101,13 +103,20 @@ std::vector<GoldenRow> exampleScreen() {
 
 std::uint8_t attributeOf(char letter) {
   switch (letter) {
-    case 'R': return 0x0C;
-    case 'g': return 0x02;
-    case 'G': return 0x0A;
-    case 'C': return 0x0B;
-    case 'c': return 0x03;
-    case 'r': return 0x04;
-    default: return 0x07;
+    case 'R':
+      return 0x0C;
+    case 'g':
+      return 0x02;
+    case 'G':
+      return 0x0A;
+    case 'C':
+      return 0x0B;
+    case 'c':
+      return 0x03;
+    case 'r':
+      return 0x04;
+    default:
+      return 0x07;
   }
 }
 
@@ -179,17 +188,16 @@ TEST_P(FieldConversion, BuildsTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, FieldConversion,
-    ::testing::Values(
-        ConversionCase{"halfDownToEven", {"2.5", "3.5", "-2.5", "0"}, {2, 4, 0, -2, 0, 0}},
-        ConversionCase{"longMantissaRoundsUp", {"2.5000000000000001", "3", "0", "1"}, {3, 3, 0, 0, 0, 1}},
-        ConversionCase{"hexMinusOneInAddress", {"1", "3", "&HFFFF", "10"}, {1, 3, 0, -1, 0, 10}},
-        ConversionCase{"hexByte", {"&HFF", "3", "0", "1"}, {255, 3, 0, 0, 0, 1}},
-        ConversionCase{"smallestCount", {"1", "3", "0", "-32768.5"}, {1, 3, 0, 0, -128, 0}},
-        ConversionCase{"largestCount", {"1", "3", "4660", "32767"}, {1, 3, 18, 52, 127, 255}},
-        ConversionCase{"negativeSplit", {"1", "3", "-300", "-256"}, {1, 3, -1, -44, -1, 0}},
-        ConversionCase{"firstItemOnly", {"1,5", "  12", "12abc", "abc"}, {1, 12, 0, 12, 0, 0}},
-        ConversionCase{"enterAlone", {"", "", "", ""}, {0, 0, 0, 0, 0, 0}},
-        ConversionCase{"hugeExponentGivesZero", {"1E307", "3", "256", "300"}, {0, 3, 1, 0, 1, 44}}),
+    ::testing::Values(ConversionCase{"halfDownToEven", {"2.5", "3.5", "-2.5", "0"}, {2, 4, 0, -2, 0, 0}},
+                      ConversionCase{"longMantissaRoundsUp", {"2.5000000000000001", "3", "0", "1"}, {3, 3, 0, 0, 0, 1}},
+                      ConversionCase{"hexMinusOneInAddress", {"1", "3", "&HFFFF", "10"}, {1, 3, 0, -1, 0, 10}},
+                      ConversionCase{"hexByte", {"&HFF", "3", "0", "1"}, {255, 3, 0, 0, 0, 1}},
+                      ConversionCase{"smallestCount", {"1", "3", "0", "-32768.5"}, {1, 3, 0, 0, -128, 0}},
+                      ConversionCase{"largestCount", {"1", "3", "4660", "32767"}, {1, 3, 18, 52, 127, 255}},
+                      ConversionCase{"negativeSplit", {"1", "3", "-300", "-256"}, {1, 3, -1, -44, -1, 0}},
+                      ConversionCase{"firstItemOnly", {"1,5", "  12", "12abc", "abc"}, {1, 12, 0, 12, 0, 0}},
+                      ConversionCase{"enterAlone", {"", "", "", ""}, {0, 0, 0, 0, 0, 0}},
+                      ConversionCase{"hugeExponentGivesZero", {"1E307", "3", "256", "300"}, {0, 3, 1, 0, 1, 44}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------- stops
@@ -298,15 +306,13 @@ TEST_P(ExitKeys, OnlySEndsTheTool) {
   EXPECT_EQ(run.screen().cursorColumn, k.ends ? 22 : 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ExitKeys,
-                         ::testing::Values(ExitCase{"upperS", {'S', 0}, true, "S"},
-                                           ExitCase{"lowerS", {'s', 0}, true, "S"},
-                                           ExitCase{"altS", {0, 31}, false, Text("\0\x1f", 2)},
-                                           ExitCase{"arrow", {0, 75}, false, Text("\0K", 2)},
-                                           ExitCase{"escape", {27, 0}, false, "\x1b"},
-                                           ExitCase{"enter", {13, 0}, false, "\r"},
-                                           ExitCase{"cCedilla", {135, 0}, false, "\x80"}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ExitKeys,
+    ::testing::Values(ExitCase{"upperS", {'S', 0}, true, "S"}, ExitCase{"lowerS", {'s', 0}, true, "S"},
+                      ExitCase{"altS", {0, 31}, false, Text("\0\x1f", 2)},
+                      ExitCase{"arrow", {0, 75}, false, Text("\0K", 2)}, ExitCase{"escape", {27, 0}, false, "\x1b"},
+                      ExitCase{"enter", {13, 0}, false, "\r"}, ExitCase{"cCedilla", {135, 0}, false, "\x80"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ExitPrompt, XThenSStartsACycleWhoseFirstFieldHoldsS) {
   Session run;

@@ -24,8 +24,7 @@ std::uint16_t referenceCrc(const std::uint8_t* bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     crc = static_cast<std::uint16_t>(crc ^ bytes[i]);
     for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 1U) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001U)
-                            : static_cast<std::uint16_t>(crc >> 1);
+      crc = (crc & 1U) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001U) : static_cast<std::uint16_t>(crc >> 1);
     }
   }
   return crc;
@@ -53,18 +52,17 @@ TEST_P(ComputeFrameCrcTable, GivesTheListedValue) {
   EXPECT_EQ(ComputeFrameCrc(tableOf(c.frame)), c.crcValue);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, ComputeFrameCrcTable,
-    ::testing::Values(CrcCase{{1, 3, 0, 0, 0, 10}, 50637},      // C5 CD
-                      CrcCase{{17, 3, 0, 107, 0, 3}, 30343},    // 76 87
-                      CrcCase{{1, 3, 0, 0, 0, 1}, 33802},       // 84 0A
-                      CrcCase{{0, 0, 0, 0, 0, 0}, 27},          // 00 1B
-                      CrcCase{{255, 255, 255, 255, 255, 255}, 404},
-                      CrcCase{{300, 3, 0, 0, 0, 10}, 54906},    // not masked to a byte
-                      CrcCase{{44, 3, 0, 0, 0, 10}, 50096},
-                      CrcCase{{1, 3, 0, -1, 0, 10}, 56768},     // address -1
-                      CrcCase{{1, 3, -3, -232, 0, 10}, 35863},  // address -1000
-                      CrcCase{{-32701, 469, 85, 85, 85, 1}, 65536}));
+INSTANTIATE_TEST_SUITE_P(Frames, ComputeFrameCrcTable,
+                         ::testing::Values(CrcCase{{1, 3, 0, 0, 0, 10}, 50637},    // C5 CD
+                                           CrcCase{{17, 3, 0, 107, 0, 3}, 30343},  // 76 87
+                                           CrcCase{{1, 3, 0, 0, 0, 1}, 33802},     // 84 0A
+                                           CrcCase{{0, 0, 0, 0, 0, 0}, 27},        // 00 1B
+                                           CrcCase{{255, 255, 255, 255, 255, 255}, 404},
+                                           CrcCase{{300, 3, 0, 0, 0, 10}, 54906},  // not masked to a byte
+                                           CrcCase{{44, 3, 0, 0, 0, 10}, 50096},
+                                           CrcCase{{1, 3, 0, -1, 0, 10}, 56768},     // address -1
+                                           CrcCase{{1, 3, -3, -232, 0, 10}, 35863},  // address -1000
+                                           CrcCase{{-32701, 469, 85, 85, 85, 1}, 65536}));
 
 TEST(ComputeFrameCrc, ReachesTheLargestValue) {
   CrcRegister r;
@@ -126,8 +124,8 @@ TEST(ComputeFrameCrc, StaysWithinItsBoundsForEveryFrameTheFieldsCanBuild) {
     const int address = word(generator);
     const int count = word(generator);
     const Frame frame{static_cast<std::int16_t>(word(generator)), static_cast<std::int16_t>(word(generator)),
-                      static_cast<std::int16_t>(address / 256), static_cast<std::int16_t>(address % 256),
-                      static_cast<std::int16_t>(count / 256), static_cast<std::int16_t>(count % 256)};
+                      static_cast<std::int16_t>(address / 256),   static_cast<std::int16_t>(address % 256),
+                      static_cast<std::int16_t>(count / 256),     static_cast<std::int16_t>(count % 256)};
     const std::int32_t value = ComputeFrameCrc(tableOf(frame));
     ASSERT_GE(value, -256);
     ASSERT_LE(value, 66047);

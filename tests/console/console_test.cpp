@@ -18,7 +18,9 @@ protected:
 
   Text row(int r) const { return rowText(c.screen(), r); }
   // The text of a row from a column, for length characters.
-  Text cells(int r, int column, std::size_t length) const { return row(r).substr(static_cast<std::size_t>(column - 1), length); }
+  Text cells(int r, int column, std::size_t length) const {
+    return row(r).substr(static_cast<std::size_t>(column - 1), length);
+  }
   const Cell& cell(int r, int column) const { return c.screen().at(r, column); }
   void fillRows() {
     for (int r = 1; r <= kRows; ++r) {
@@ -60,8 +62,8 @@ TEST_F(ConsoleTest, SetColoursBuildsTheAttributeByte) {
     int fg, bg;
     std::uint8_t attribute;
   };
-  for (const Case& k : {Case{7, 0, 0x07}, Case{10, 0, 0x0A}, Case{12, 0, 0x0C}, Case{15, 7, 0x7F},
-                        Case{16, 0, 0x80}, Case{31, 15, 0xFF}, Case{2, 8, 0x02}, Case{3, 9, 0x13}}) {
+  for (const Case& k : {Case{7, 0, 0x07}, Case{10, 0, 0x0A}, Case{12, 0, 0x0C}, Case{15, 7, 0x7F}, Case{16, 0, 0x80},
+                        Case{31, 15, 0xFF}, Case{2, 8, 0x02}, Case{3, 9, 0x13}}) {
     c.setColours(k.fg, k.bg);
     EXPECT_EQ(c.attribute(), k.attribute) << k.fg << " on " << k.bg;
   }
@@ -187,8 +189,11 @@ TEST_F(ConsoleTest, WrapOnRow25ScrollsTheRowsAbove) {
 }
 
 TEST_F(ConsoleTest, PrintNumberShowsSignPositionAndTrailingBlank) {
-  for (auto [value, text] : {std::pair<std::int16_t, const char*>{0, " 0 "}, {-5, "-5 "}, {255, " 255 "},
-                             {-32768, "-32768 "}, {32767, " 32767 "}}) {
+  for (auto [value, text] : {std::pair<std::int16_t, const char*>{0, " 0 "},
+                             {-5, "-5 "},
+                             {255, " 255 "},
+                             {-32768, "-32768 "},
+                             {32767, " 32767 "}}) {
     c.moveCursor(1, 1);
     c.print(Text(10, '.'));
     c.moveCursor(1, 1);
@@ -207,8 +212,9 @@ TEST_F(ConsoleTest, FormattedOutputPrintsTheLineAndEndsIt) {
     const char* line;
   };
   int r = 1;
-  for (const Case& k : {Case{7, "7", "CRC16  =      7  7     "}, Case{0, "0", "CRC16  =      0  0     "},
-                        Case{65535, "FFFF", "CRC16  =  65535  FFFF  "}, Case{-256, "FF00", "CRC16  =   -256  FF00  "}}) {
+  for (const Case& k :
+       {Case{7, "7", "CRC16  =      7  7     "}, Case{0, "0", "CRC16  =      0  0     "},
+        Case{65535, "FFFF", "CRC16  =  65535  FFFF  "}, Case{-256, "FF00", "CRC16  =   -256  FF00  "}}) {
     c.moveCursor(r, 1);
     c.formattedOutput("CRC16  = ######  \\    \\", {Number::fromInteger(k.number), Text(k.text)});
     EXPECT_EQ(cells(r, 1, 24), std::string(k.line) + " ");
@@ -225,10 +231,16 @@ TEST_F(ConsoleTest, ControlCodesActInsteadOfBeingWritten) {
   c.print("a\tb");  // tab: blanks up to column 17
   EXPECT_EQ(cells(5, 10, 9), "a      b ");
   c.moveCursor(5, 10);
-  c.print("\x1c\x1c" "c\x1d\x1d" "d");  // right, right, c, left, left, d
+  c.print(
+      "\x1c\x1c"
+      "c\x1d\x1d"
+      "d");  // right, right, c, left, left, d
   EXPECT_EQ(cells(5, 10, 3), "adc");
   c.moveCursor(5, 10);
-  c.print("\x1e" "e\x1f\x1f" "f");  // up, e, down, down, f
+  c.print(
+      "\x1e"
+      "e\x1f\x1f"
+      "f");  // up, e, down, down, f
   EXPECT_EQ(cell(4, 10).code, 'e');
   EXPECT_EQ(cell(6, 11).code, 'f');
   c.moveCursor(9, 9);
@@ -243,7 +255,9 @@ TEST_F(ConsoleTest, ControlCodesActInsteadOfBeingWritten) {
 
 TEST_F(ConsoleTest, CursorCodesStopAtTheEdgesAndAboveRow25) {
   c.moveCursor(1, 1);
-  c.print("\x1d\x1e" "a");
+  c.print(
+      "\x1d\x1e"
+      "a");
   EXPECT_EQ(cell(1, 1).code, 'a');
   c.moveCursor(24, 80);
   c.print("\x1c");  // one character at a time: the fit rule moves nothing
@@ -254,11 +268,13 @@ TEST_F(ConsoleTest, CursorCodesStopAtTheEdgesAndAboveRow25) {
 }
 
 TEST_F(ConsoleTest, FormFeedClearsAndBellQueuesTheBellTone) {
-  c.print("abc\x0c" "d\x07");
+  c.print(
+      "abc\x0c"
+      "d\x07");
   EXPECT_EQ(row(1).substr(0, 3), "d  ");
   ASSERT_EQ(m.speaker.played.size(), 1U);
   EXPECT_DOUBLE_EQ(m.speaker.played[0].hz, 1193182.0 / 1491);  // 800 Hz on the timer
-  EXPECT_EQ(m.speaker.played[0].duration, 144);  // 4.5 ticks
+  EXPECT_EQ(m.speaker.played[0].duration, 144);                // 4.5 ticks
 }
 
 TEST_F(ConsoleTest, OtherLowCodesAreWrittenAsGlyphs) {
@@ -308,21 +324,29 @@ TEST_P(LineInputTable, GivesTheFirstItemAndEchoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, LineInputTable,
-    ::testing::Values(
-        LineCase{"plain", keysOf("123"), "123", "123 "},
-        LineCase{"escThenNewText", keysOf("12\x1b" "34"), "34", "34 "},
-        LineCase{"escOnEmpty", keysOf("\x1b\x1b" "5"), "5", "5 "},
-        LineCase{"backspace", keysOf("129\b"), "12", "12  "},
-        LineCase{"backspaceOnEmpty", keysOf("\b\b7"), "7", "7 "},
-        LineCase{"leftArrowErases", keysOf("45") + std::vector<Key>{kLeftArrow}, "4", "4  "},
-        LineCase{"extendedKeyAddsCodeZero", keysOf("1") + std::vector<Key>{kF1} + keysOf("2"), Text("1\0" "2", 3), "1 2"},
-        LineCase{"comma", keysOf("1,5"), "1", "1,5"},
-        LineCase{"leadingBlanksAndComma", keysOf("  12 , 5"), "12 ", "  12 , 5"},
-        LineCase{"quotedItem", keysOf("\"A,B\" x"), "A,B", "\"A,B\" x"},
-        LineCase{"unclosedQuote", keysOf(" \"A,B"), "A,B", " \"A,B"},
-        LineCase{"tabSkipped", keysOf("\t9"), "9", "   9"},
-        LineCase{"allBlank", keysOf("   "), "", "   "},
-        LineCase{"empty", {}, "", "  "}),
+    ::testing::Values(LineCase{"plain", keysOf("123"), "123", "123 "},
+                      LineCase{"escThenNewText",
+                               keysOf("12\x1b"
+                                      "34"),
+                               "34", "34 "},
+                      LineCase{"escOnEmpty",
+                               keysOf("\x1b\x1b"
+                                      "5"),
+                               "5", "5 "},
+                      LineCase{"backspace", keysOf("129\b"), "12", "12  "},
+                      LineCase{"backspaceOnEmpty", keysOf("\b\b7"), "7", "7 "},
+                      LineCase{"leftArrowErases", keysOf("45") + std::vector<Key>{kLeftArrow}, "4", "4  "},
+                      LineCase{"extendedKeyAddsCodeZero", keysOf("1") + std::vector<Key>{kF1} + keysOf("2"),
+                               Text("1\0"
+                                    "2",
+                                    3),
+                               "1 2"},
+                      LineCase{"comma", keysOf("1,5"), "1", "1,5"},
+                      LineCase{"leadingBlanksAndComma", keysOf("  12 , 5"), "12 ", "  12 , 5"},
+                      LineCase{"quotedItem", keysOf("\"A,B\" x"), "A,B", "\"A,B\" x"},
+                      LineCase{"unclosedQuote", keysOf(" \"A,B"), "A,B", " \"A,B"},
+                      LineCase{"tabSkipped", keysOf("\t9"), "9", "   9"},
+                      LineCase{"allBlank", keysOf("   "), "", "   "}, LineCase{"empty", {}, "", "  "}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ConsoleTest, LineInputIgnoresThe256thCharacterSilently) {
@@ -356,8 +380,12 @@ TEST_F(ConsoleTest, TypedControlCodesActOnTheScreen) {
   c.moveCursor(10, 1);
   c.print("keep");
   c.moveCursor(12, 1);
-  m.host.type("a\x0b" "b\r");  // 11 sends the echo to row 1, column 1
-  EXPECT_EQ(c.lineInput(""), "a\x0b" "b");
+  m.host.type(
+      "a\x0b"
+      "b\r");  // 11 sends the echo to row 1, column 1
+  EXPECT_EQ(c.lineInput(""),
+            "a\x0b"
+            "b");
   EXPECT_EQ(cell(12, 3).code, 'a');
   EXPECT_EQ(cell(1, 1).code, 'b');
 }
@@ -447,11 +475,19 @@ TEST_F(ConsoleTest, BreakPointsEndTheTool) {
     const char* name;
     std::function<void(Console&, VirtualHost&)> act;
   };
-  for (const Point& p : {Point{"print", [](Console& k, VirtualHost&) { k.print("a"); }},
-                         Point{"printNumber", [](Console& k, VirtualHost&) { k.printNumber(1); }},
-                         Point{"pollWithKey", [](Console& k, VirtualHost& h) { h.type("k"); (void)k.keyPoll(); }},
-                         Point{"lineInput", [](Console& k, VirtualHost& h) { h.type("k\r"); (void)k.lineInput(""); }},
-                         Point{"start", [](Console& k, VirtualHost&) { k.start(); }}}) {
+  for (const Point& p : {Point{"print", [](Console&k, VirtualHost&) { k.print("a"); }},
+                         Point{"printNumber", [](Console&k, VirtualHost&) { k.printNumber(1); }},
+                         Point{"pollWithKey",
+                               [](Console&k, VirtualHost&h) {
+                                 h.type("k");
+                                 (void)k.keyPoll();
+                               }},
+                         Point{"lineInput",
+                               [](Console&k, VirtualHost&h) {
+                                 h.type("k\r");
+                                 (void)k.lineInput("");
+                               }},
+                         Point{"start", [](Console&k, VirtualHost&) { k.start(); }}}) {
     InMemoryConsole fresh;
     fresh.console.selectTextScreen();
     fresh.breakMark.set();

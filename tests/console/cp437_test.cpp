@@ -40,14 +40,11 @@ struct Spot {
 
 TEST(Cp437, SpotChecks) {
   const Spot spots[] = {
-      {1, U'☺'},   {3, U'♥'},   {7, U'•'},   {13, U'♪'},   {24, U'↑'},
-      {31, U'▼'},  {65, U'A'},  {127, U'⌂'}, {128, U'Ç'},  {129, U'ü'},
-      {130, U'é'}, {133, U'à'}, {135, U'ç'}, {138, U'è'},  {144, U'É'},
-      {154, U'Ü'}, {158, U'₧'}, {164, U'ñ'}, {165, U'Ñ'},  {176, U'░'},
-      {179, U'│'}, {186, U'║'}, {187, U'╗'}, {188, U'╝'},  {196, U'─'},
-      {200, U'╚'}, {201, U'╔'}, {205, U'═'}, {219, U'█'},  {224, U'α'},
-      {225, U'ß'}, {230, U'µ'}, {248, U'°'}, {253, U'²'},  {254, U'■'},
-      {255, U'\u00A0'},
+      {1, U'☺'},   {3, U'♥'},   {7, U'•'},   {13, U'♪'},       {24, U'↑'},  {31, U'▼'},  {65, U'A'},  {127, U'⌂'},
+      {128, U'Ç'}, {129, U'ü'}, {130, U'é'}, {133, U'à'},      {135, U'ç'}, {138, U'è'}, {144, U'É'}, {154, U'Ü'},
+      {158, U'₧'}, {164, U'ñ'}, {165, U'Ñ'}, {176, U'░'},      {179, U'│'}, {186, U'║'}, {187, U'╗'}, {188, U'╝'},
+      {196, U'─'}, {200, U'╚'}, {201, U'╔'}, {205, U'═'},      {219, U'█'}, {224, U'α'}, {225, U'ß'}, {230, U'µ'},
+      {248, U'°'}, {253, U'²'}, {254, U'■'}, {255, U'\u00A0'},
   };
   for (const Spot& spot : spots) {
     const auto code = static_cast<std::uint8_t>(spot.code);
@@ -64,8 +61,8 @@ TEST(Cp437, ControlCharactersMapToThemselves) {
 }
 
 TEST(Cp437, CharactersWithoutACodeHaveNone) {
-  const char32_t missing[] = {U'€', U'œ', U'ā', U'\u0080', U'\u009F', U'\u00A4',
-                              U'\u2028', U'\uFFFD', U'\U0001F600', U'\U0010FFFF'};
+  const char32_t missing[] = {U'€',      U'œ',      U'ā',      U'\u0080',     U'\u009F',
+                              U'\u00A4', U'\u2028', U'\uFFFD', U'\U0001F600', U'\U0010FFFF'};
   for (char32_t c : missing) {
     EXPECT_EQ(unicodeToCp437(c), std::nullopt) << "U+" << std::hex << static_cast<unsigned>(c);
   }
@@ -93,10 +90,9 @@ TEST(Cp437, AsciiStandInsOfAsciiAreTheCharactersThemselves) {
 
 TEST(Cp437, AsciiStandInsOfBoxDrawingAndLetters) {
   const std::pair<int, char> spots[] = {
-      {0, ' '},   {130, 'e'}, {133, 'a'}, {135, 'c'}, {128, 'C'}, {144, 'E'},
-      {154, 'U'}, {164, 'n'}, {179, '|'}, {186, '|'}, {196, '-'}, {205, '-'},
-      {187, '+'}, {188, '+'}, {200, '+'}, {201, '+'}, {197, '+'}, {219, '#'},
-      {255, ' '},
+      {0, ' '},   {130, 'e'}, {133, 'a'}, {135, 'c'}, {128, 'C'}, {144, 'E'}, {154, 'U'},
+      {164, 'n'}, {179, '|'}, {186, '|'}, {196, '-'}, {205, '-'}, {187, '+'}, {188, '+'},
+      {200, '+'}, {201, '+'}, {197, '+'}, {219, '#'}, {255, ' '},
   };
   for (const auto& [code, ascii] : spots) {
     EXPECT_EQ(cp437ToAscii(static_cast<std::uint8_t>(code)), ascii) << "code " << code;

@@ -18,19 +18,16 @@ const char* const kCrcFormat = "CRC16  = ######  \\    \\";
 
 Number n(const char* text) { return textToNumber(text); }
 
-TEST(Formatter, TheToolsFormatIs23Characters) {
-  EXPECT_EQ(std::string(kCrcFormat).size(), 23u);
-}
+TEST(Formatter, TheToolsFormatIs23Characters) { EXPECT_EQ(std::string(kCrcFormat).size(), 23u); }
 
 TEST(Formatter, TheCrcLine) {
   const struct {
     std::int64_t value;
     const char* line;
   } cases[] = {
-      {0, "CRC16  =      0  0     "},     {4660, "CRC16  =   4660  1234  "},
-      {65535, "CRC16  =  65535  FFFF  "},  {255, "CRC16  =    255  FF    "},
-      {7, "CRC16  =      7  7     "},     {50637, "CRC16  =  50637  C5CD  "},
-      {-1, "CRC16  =     -1  FFFF  "},     {-256, "CRC16  =   -256  FF00  "},
+      {0, "CRC16  =      0  0     "},   {4660, "CRC16  =   4660  1234  "}, {65535, "CRC16  =  65535  FFFF  "},
+      {255, "CRC16  =    255  FF    "}, {7, "CRC16  =      7  7     "},    {50637, "CRC16  =  50637  C5CD  "},
+      {-1, "CRC16  =     -1  FFFF  "},  {-256, "CRC16  =   -256  FF00  "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -241,12 +238,7 @@ TEST(Formatter, ItemsMustMatchTheirFields) {
     std::string format;
     FormatItem item;
   } cases[] = {
-      {"##", Text("1")},
-      {".#", Text("1")},
-      {"$$", Text("1")},
-      {"\\  \\", n("1")},
-      {"!", n("1")},
-      {"&", n("1")},
+      {"##", Text("1")}, {".#", Text("1")}, {"$$", Text("1")}, {"\\  \\", n("1")}, {"!", n("1")}, {"&", n("1")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("format \"" + c.format + "\"");

@@ -14,9 +14,7 @@
 
 namespace console {
 
-void PrintTo(const Number& n, std::ostream* os) {
-  *os << (n.negative ? "-" : "+") << n.digits << "E" << n.power;
-}
+void PrintTo(const Number& n, std::ostream* os) { *os << (n.negative ? "-" : "+") << n.digits << "E" << n.power; }
 
 namespace {
 
@@ -39,9 +37,17 @@ const Conversion kConversions[] = {
     {"\n12", num(12)},
     {" \t\n \n12", num(12)},
     {"\r12", num(0)},
-    {std::string("\0" "12", 3), num(0)},
-    {std::string("12\0" "3", 4), num(12)},
-    {"\x1B" "12", num(0)},
+    {std::string("\0"
+                 "12",
+                 3),
+     num(0)},
+    {std::string("12\0"
+                 "3",
+                 4),
+     num(12)},
+    {"\x1B"
+     "12",
+     num(0)},
     // Rule 2: the &-forms.
     {"&HFF", num(255)},
     {"&hff", num(255)},

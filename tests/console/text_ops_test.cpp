@@ -20,8 +20,14 @@ TEST(NumberText, SignPositionDigitsAndATrailingBlank) {
     std::int64_t value;
     const char* text;
   } cases[] = {
-      {1, " 1 "},       {0, " 0 "},           {-1, "-1 "},          {-5, "-5 "},
-      {255, " 255 "},   {32767, " 32767 "},   {-32768, "-32768 "},  {50637, " 50637 "},
+      {1, " 1 "},
+      {0, " 0 "},
+      {-1, "-1 "},
+      {-5, "-5 "},
+      {255, " 255 "},
+      {32767, " 32767 "},
+      {-32768, "-32768 "},
+      {50637, " 50637 "},
       {65536, " 65536 "},
       {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808 "},
       {std::numeric_limits<std::int64_t>::max(), " 9223372036854775807 "},
@@ -37,10 +43,9 @@ TEST(HexText, OfIntegers) {
     std::int64_t value;
     const char* text;  // nullptr: error 6
   } cases[] = {
-      {0, "0"},          {7, "7"},           {255, "FF"},         {256, "100"},
-      {4660, "1234"},    {43981, "ABCD"},    {50637, "C5CD"},     {65535, "FFFF"},
-      {-1, "FFFF"},      {-256, "FF00"},     {-32768, "8000"},    {32767, "7FFF"},
-      {65536, nullptr},  {-32769, nullptr},  {66047, nullptr},
+      {0, "0"},         {7, "7"},        {255, "FF"},      {256, "100"},      {4660, "1234"},
+      {43981, "ABCD"},  {50637, "C5CD"}, {65535, "FFFF"},  {-1, "FFFF"},      {-256, "FF00"},
+      {-32768, "8000"}, {32767, "7FFF"}, {65536, nullptr}, {-32769, nullptr}, {66047, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -59,9 +64,9 @@ TEST(HexText, OfNumbersRoundsHalvesToEven) {
     const char* number;
     const char* text;  // nullptr: error 6
   } cases[] = {
-      {"2.5", "2"},           {"3.5", "4"},          {"-0.5", "0"},       {"-1.5", "FFFE"},
-      {"65535.4", "FFFF"},    {"65535.5", nullptr},  {"-32768.5", "8000"},
-      {"-32768.6", nullptr},  {"15.5", "10"},        {"1E307", "0"},      {"10E306", nullptr},
+      {"2.5", "2"},        {"3.5", "4"},         {"-0.5", "0"},        {"-1.5", "FFFE"},
+      {"65535.4", "FFFF"}, {"65535.5", nullptr}, {"-32768.5", "8000"}, {"-32768.6", nullptr},
+      {"15.5", "10"},      {"1E307", "0"},       {"10E306", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
@@ -122,8 +127,8 @@ TEST(UpperCase, EveryCode) {
 
 TEST(UpperCase, Examples) {
   EXPECT_EQ(upperCase("s"), "S");
-  EXPECT_EQ(upperCase("\x87"), "\x80");              // ç gives Ç
-  EXPECT_EQ(upperCase("\x85"), "\x85");              // à stays
+  EXPECT_EQ(upperCase("\x87"), "\x80");  // ç gives Ç
+  EXPECT_EQ(upperCase("\x85"), "\x85");  // à stays
   EXPECT_EQ(upperCase("Abc z!"), "ABC Z!");
   EXPECT_EQ(upperCase(""), "");
   EXPECT_EQ(upperCase(std::string("\0s", 2)), std::string("\0S", 2));

@@ -103,8 +103,9 @@ TEST(ChooseSoundTest, FollowsTheSettingThenTheSessionThenTheBuild) {
   };
   for (const Case& c : cases) {
     const SoundDecision d = chooseSound(c.environment, c.haveAlsa);
-    const std::string what = "CRC16CALC_SOUND='" + c.environment.sound + "' SSH_CONNECTION='" + c.environment.sshConnection +
-                             "' SSH_TTY='" + c.environment.sshTty + "' alsa=" + (c.haveAlsa ? "yes" : "no");
+    const std::string what = "CRC16CALC_SOUND='" + c.environment.sound + "' SSH_CONNECTION='" +
+                             c.environment.sshConnection + "' SSH_TTY='" + c.environment.sshTty +
+                             "' alsa=" + (c.haveAlsa ? "yes" : "no");
     EXPECT_EQ(d.choice, c.choice) << what;
     EXPECT_EQ(d.unknownSetting, c.unknownSetting) << what;
   }

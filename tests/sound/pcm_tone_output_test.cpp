@@ -26,7 +26,8 @@ constexpr console::TickUnits kLongToneUnits = 32000;  // 1000 ticks, about 55 s
 // Every frame the device was given, in order.
 std::vector<std::int16_t> allFrames(const std::vector<DeviceEvent>& events, std::size_t from = 0) {
   std::vector<std::int16_t> frames;
-  for (std::size_t i = from; i < events.size(); ++i) frames.insert(frames.end(), events[i].frames.begin(), events[i].frames.end());
+  for (std::size_t i = from; i < events.size(); ++i)
+    frames.insert(frames.end(), events[i].frames.begin(), events[i].frames.end());
   return frames;
 }
 
@@ -38,7 +39,9 @@ std::size_t sounding(const std::vector<std::int16_t>& frames) {
 
 class PcmToneOutputTest : public ::testing::Test {
 protected:
-  std::unique_ptr<PcmToneOutput> makeOutput() { return std::make_unique<PcmToneOutput>(std::make_unique<FakeDevice>(log)); }
+  std::unique_ptr<PcmToneOutput> makeOutput() {
+    return std::make_unique<PcmToneOutput>(std::make_unique<FakeDevice>(log));
+  }
   bool awaitWrites(std::size_t n) {
     return log->await([n](const DeviceLog& l) { return l.events.size() >= n; });
   }
@@ -52,9 +55,9 @@ TEST(ToneFramesTest, CountsTheDurationInFramesOfTheSampleRate) {
     unsigned rate;
     std::int64_t frames;
   };
-  for (const Case& c : {Case{13, 48000, 1071},      // 22.31 ms
-                        Case{144, 48000, 11864},    // the bell, 4.5 ticks: 247.2 ms
-                        Case{32, 44100, 2422},      // one tick, 54.925 ms
+  for (const Case& c : {Case{13, 48000, 1071},    // 22.31 ms
+                        Case{144, 48000, 11864},  // the bell, 4.5 ticks: 247.2 ms
+                        Case{32, 44100, 2422},    // one tick, 54.925 ms
                         Case{1, 48000, 82}, Case{0, 48000, 0}, Case{-5, 48000, 0}}) {
     EXPECT_EQ(toneFrames(c.units, c.rate), c.frames) << c.units << " units at " << c.rate;
   }

@@ -69,8 +69,7 @@ struct Case {
 void checkCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     for (std::size_t piece : {c.bytes.size() + 1, std::size_t{1}, std::size_t{2}}) {
-      SCOPED_TRACE(::testing::Message() << "bytes " << ::testing::PrintToString(c.bytes)
-                                        << " in pieces of " << piece);
+      SCOPED_TRACE(::testing::Message() << "bytes " << ::testing::PrintToString(c.bytes) << " in pieces of " << piece);
       const Decoded d = decodePieces(c.bytes, piece);
       EXPECT_EQ(d.all, c.keys);
       if (c.when == When::AtOnce) {
@@ -118,18 +117,36 @@ TEST(KeyDecoder, Utf8BecomesCodePage437) {
 
 TEST(KeyDecoder, InvalidUtf8IsDroppedAndDecodingResumes) {
   checkCases({
-      {"\x80" "a", {ch('a')}},
-      {"\xbf\xbf" "a", {ch('a')}},
-      {"\xff" "a", {ch('a')}},
-      {"\xc3" "a", {ch('a')}},
+      {"\x80"
+       "a",
+       {ch('a')}},
+      {"\xbf\xbf"
+       "a",
+       {ch('a')}},
+      {"\xff"
+       "a",
+       {ch('a')}},
+      {"\xc3"
+       "a",
+       {ch('a')}},
       {"\xe9t\xc3\xa9", {ch('t'), ch(130)}},  // a Latin-1 é, then t and é
-      {"\xc0\xaf" "a", {ch('a')}},            // overlong '/'
-      {"\xe0\x80\xaf" "a", {ch('a')}},        // overlong '/'
-      {"\xed\xa0\x80" "a", {ch('a')}},        // surrogate
-      {"\xf4\x90\x80\x80" "a", {ch('a')}},    // beyond U+10FFFF
-      {"\xe2\x96" "a", {ch('a')}},            // cut off by an ASCII byte
-      {"\xe2\x96\xc3\xa7", {ch(135)}},        // cut off by another character
-      {"\xe2\x96\x1b[A", {ext(72)}},          // cut off by a sequence
+      {"\xc0\xaf"
+       "a",
+       {ch('a')}},  // overlong '/'
+      {"\xe0\x80\xaf"
+       "a",
+       {ch('a')}},  // overlong '/'
+      {"\xed\xa0\x80"
+       "a",
+       {ch('a')}},  // surrogate
+      {"\xf4\x90\x80\x80"
+       "a",
+       {ch('a')}},  // beyond U+10FFFF
+      {"\xe2\x96"
+       "a",
+       {ch('a')}},                      // cut off by an ASCII byte
+      {"\xe2\x96\xc3\xa7", {ch(135)}},  // cut off by another character
+      {"\xe2\x96\x1b[A", {ext(72)}},    // cut off by a sequence
       {"\xc3", {}, When::AfterFlush},
       {"\xf0\x9f\x98", {}, When::AfterFlush},
   });
@@ -137,65 +154,77 @@ TEST(KeyDecoder, InvalidUtf8IsDroppedAndDecodingResumes) {
 
 TEST(KeyDecoder, CursorAndEditingKeys) {
   checkCases({
-      {"\x1b[A", {ext(72)}},  {"\x1b[B", {ext(80)}},  {"\x1b[D", {ext(75)}},
-      {"\x1b[C", {ext(77)}},  {"\x1bOA", {ext(72)}},  {"\x1bOB", {ext(80)}},
-      {"\x1bOD", {ext(75)}},  {"\x1bOC", {ext(77)}},
-      {"\x1b[H", {ext(71)}},  {"\x1bOH", {ext(71)}},  {"\x1b[1~", {ext(71)}},
-      {"\x1b[7~", {ext(71)}}, {"\x1b[F", {ext(79)}},  {"\x1bOF", {ext(79)}},
-      {"\x1b[4~", {ext(79)}}, {"\x1b[8~", {ext(79)}},
-      {"\x1b[5~", {ext(73)}}, {"\x1b[6~", {ext(81)}},
-      {"\x1b[2~", {ext(82)}}, {"\x1b[3~", {ext(83)}},
+      {"\x1b[A", {ext(72)}},  {"\x1b[B", {ext(80)}},  {"\x1b[D", {ext(75)}},  {"\x1b[C", {ext(77)}},
+      {"\x1bOA", {ext(72)}},  {"\x1bOB", {ext(80)}},  {"\x1bOD", {ext(75)}},  {"\x1bOC", {ext(77)}},
+      {"\x1b[H", {ext(71)}},  {"\x1bOH", {ext(71)}},  {"\x1b[1~", {ext(71)}}, {"\x1b[7~", {ext(71)}},
+      {"\x1b[F", {ext(79)}},  {"\x1bOF", {ext(79)}},  {"\x1b[4~", {ext(79)}}, {"\x1b[8~", {ext(79)}},
+      {"\x1b[5~", {ext(73)}}, {"\x1b[6~", {ext(81)}}, {"\x1b[2~", {ext(82)}}, {"\x1b[3~", {ext(83)}},
       {"\x1b[Z", {ext(15)}},  // Shift+Tab
   });
 }
 
 TEST(KeyDecoder, FunctionKeys) {
   checkCases({
-      {"\x1bOP", {ext(59)}},   {"\x1bOQ", {ext(60)}},   {"\x1bOR", {ext(61)}},
-      {"\x1bOS", {ext(62)}},   {"\x1b[11~", {ext(59)}}, {"\x1b[12~", {ext(60)}},
-      {"\x1b[13~", {ext(61)}}, {"\x1b[14~", {ext(62)}}, {"\x1b[15~", {ext(63)}},
-      {"\x1b[[A", {ext(59)}},  {"\x1b[[B", {ext(60)}},  {"\x1b[[C", {ext(61)}},
-      {"\x1b[[D", {ext(62)}},  {"\x1b[[E", {ext(63)}},
-      {"\x1b[17~", {ext(64)}}, {"\x1b[18~", {ext(65)}}, {"\x1b[19~", {ext(66)}},
-      {"\x1b[20~", {ext(67)}}, {"\x1b[21~", {ext(68)}},
-      {"\x1b[23~", {ext(133)}}, {"\x1b[24~", {ext(134)}},
+      {"\x1bOP", {ext(59)}},    {"\x1bOQ", {ext(60)}},   {"\x1bOR", {ext(61)}},   {"\x1bOS", {ext(62)}},
+      {"\x1b[11~", {ext(59)}},  {"\x1b[12~", {ext(60)}}, {"\x1b[13~", {ext(61)}}, {"\x1b[14~", {ext(62)}},
+      {"\x1b[15~", {ext(63)}},  {"\x1b[[A", {ext(59)}},  {"\x1b[[B", {ext(60)}},  {"\x1b[[C", {ext(61)}},
+      {"\x1b[[D", {ext(62)}},   {"\x1b[[E", {ext(63)}},  {"\x1b[17~", {ext(64)}}, {"\x1b[18~", {ext(65)}},
+      {"\x1b[19~", {ext(66)}},  {"\x1b[20~", {ext(67)}}, {"\x1b[21~", {ext(68)}}, {"\x1b[23~", {ext(133)}},
+      {"\x1b[24~", {ext(134)}},
   });
 }
 
 TEST(KeyDecoder, ShiftForms) {
   checkCases({
-      {"\x1b[1;2P", {ext(84)}},   {"\x1b[1;2S", {ext(87)}},  {"\x1b[15;2~", {ext(88)}},
-      {"\x1b[21;2~", {ext(93)}},  {"\x1b[23;2~", {ext(135)}}, {"\x1b[24;2~", {ext(136)}},
-      {"\x1bO2P", {ext(84)}},     // modifier in an SS3 sequence
-      {"\x1b[25~", {ext(86)}},    // F13 .. F20 as Shift+F3 .. Shift+F10
-      {"\x1b[26~", {ext(87)}},    {"\x1b[28~", {ext(88)}},   {"\x1b[29~", {ext(89)}},
-      {"\x1b[31~", {ext(90)}},    {"\x1b[34~", {ext(93)}},
-      {"\x1b[1;2A", {ext(72)}},   // Shift with a cursor key: the key itself
-      {"\x1b[a", {ext(72)}},      {"\x1b[2$", {ext(82)}},    {"\x1b[23$", {ext(135)}},
+      {"\x1b[1;2P", {ext(84)}},
+      {"\x1b[1;2S", {ext(87)}},
+      {"\x1b[15;2~", {ext(88)}},
+      {"\x1b[21;2~", {ext(93)}},
+      {"\x1b[23;2~", {ext(135)}},
+      {"\x1b[24;2~", {ext(136)}},
+      {"\x1bO2P", {ext(84)}},   // modifier in an SS3 sequence
+      {"\x1b[25~", {ext(86)}},  // F13 .. F20 as Shift+F3 .. Shift+F10
+      {"\x1b[26~", {ext(87)}},
+      {"\x1b[28~", {ext(88)}},
+      {"\x1b[29~", {ext(89)}},
+      {"\x1b[31~", {ext(90)}},
+      {"\x1b[34~", {ext(93)}},
+      {"\x1b[1;2A", {ext(72)}},  // Shift with a cursor key: the key itself
+      {"\x1b[a", {ext(72)}},
+      {"\x1b[2$", {ext(82)}},
+      {"\x1b[23$", {ext(135)}},
   });
 }
 
 TEST(KeyDecoder, CtrlForms) {
   checkCases({
-      {"\x1b[1;5P", {ext(94)}},   {"\x1b[1;5S", {ext(97)}},   {"\x1b[15;5~", {ext(98)}},
-      {"\x1b[21;5~", {ext(103)}}, {"\x1b[23;5~", {ext(137)}}, {"\x1b[24;5~", {ext(138)}},
-      {"\x1b[1;5D", {ext(115)}},  {"\x1b[1;5C", {ext(116)}},  {"\x1b[1;5H", {ext(119)}},
-      {"\x1b[1;5F", {ext(117)}},  {"\x1b[5;5~", {ext(132)}},  {"\x1b[6;5~", {ext(118)}},
-      {"\x1b[1;5A", {ext(141)}},  {"\x1b[1;5B", {ext(145)}},  {"\x1b[2;5~", {ext(146)}},
-      {"\x1b[3;5~", {ext(147)}},  {"\x1bO5D", {ext(115)}},
-      {"\x1b[1;6D", {ext(115)}},  // Ctrl+Shift: the Ctrl form
-      {"\x1bOd", {ext(115)}},     {"\x1bOc", {ext(116)}},     {"\x1bOa", {ext(141)}},
-      {"\x1b[11^", {ext(94)}},    {"\x1b[7^", {ext(119)}},    {"\x1b[3@", {ext(147)}},
+      {"\x1b[1;5P", {ext(94)}},   {"\x1b[1;5S", {ext(97)}},   {"\x1b[15;5~", {ext(98)}}, {"\x1b[21;5~", {ext(103)}},
+      {"\x1b[23;5~", {ext(137)}}, {"\x1b[24;5~", {ext(138)}}, {"\x1b[1;5D", {ext(115)}}, {"\x1b[1;5C", {ext(116)}},
+      {"\x1b[1;5H", {ext(119)}},  {"\x1b[1;5F", {ext(117)}},  {"\x1b[5;5~", {ext(132)}}, {"\x1b[6;5~", {ext(118)}},
+      {"\x1b[1;5A", {ext(141)}},  {"\x1b[1;5B", {ext(145)}},  {"\x1b[2;5~", {ext(146)}}, {"\x1b[3;5~", {ext(147)}},
+      {"\x1bO5D", {ext(115)}},    {"\x1b[1;6D", {ext(115)}},  // Ctrl+Shift: the Ctrl form
+      {"\x1bOd", {ext(115)}},     {"\x1bOc", {ext(116)}},     {"\x1bOa", {ext(141)}},    {"\x1b[11^", {ext(94)}},
+      {"\x1b[7^", {ext(119)}},    {"\x1b[3@", {ext(147)}},
   });
 }
 
 TEST(KeyDecoder, AltForms) {
   checkCases({
-      {"\x1b[1;3P", {ext(104)}},  {"\x1b[1;3S", {ext(107)}},  {"\x1b[15;3~", {ext(108)}},
-      {"\x1b[21;3~", {ext(113)}}, {"\x1b[23;3~", {ext(139)}}, {"\x1b[24;3~", {ext(140)}},
-      {"\x1b[1;3A", {ext(152)}},  {"\x1b[1;3B", {ext(160)}},  {"\x1b[1;3D", {ext(155)}},
-      {"\x1b[1;3C", {ext(157)}},  {"\x1b[1;3H", {ext(151)}},  {"\x1b[1;3F", {ext(159)}},
-      {"\x1b[5;3~", {ext(153)}},  {"\x1b[6;3~", {ext(161)}},  {"\x1b[2;3~", {ext(162)}},
+      {"\x1b[1;3P", {ext(104)}},
+      {"\x1b[1;3S", {ext(107)}},
+      {"\x1b[15;3~", {ext(108)}},
+      {"\x1b[21;3~", {ext(113)}},
+      {"\x1b[23;3~", {ext(139)}},
+      {"\x1b[24;3~", {ext(140)}},
+      {"\x1b[1;3A", {ext(152)}},
+      {"\x1b[1;3B", {ext(160)}},
+      {"\x1b[1;3D", {ext(155)}},
+      {"\x1b[1;3C", {ext(157)}},
+      {"\x1b[1;3H", {ext(151)}},
+      {"\x1b[1;3F", {ext(159)}},
+      {"\x1b[5;3~", {ext(153)}},
+      {"\x1b[6;3~", {ext(161)}},
+      {"\x1b[2;3~", {ext(162)}},
       {"\x1b[3;3~", {ext(163)}},
       {"\x1b[1;7A", {ext(152)}},  // Ctrl+Alt: the Alt form
       {"\x1b[1;9A", {ext(152)}},  // Meta counts as Alt
@@ -204,10 +233,27 @@ TEST(KeyDecoder, AltForms) {
 
 TEST(KeyDecoder, AltWithLettersAndDigits) {
   checkCases({
-      {"\x1bq", {ext(16)}}, {"\x1bp", {ext(25)}}, {"\x1bi", {ext(23)}}, {"\x1b" "a", {ext(30)}},
-      {"\x1bs", {ext(31)}}, {"\x1bS", {ext(31)}}, {"\x1bl", {ext(38)}}, {"\x1bz", {ext(44)}},
-      {"\x1bm", {ext(50)}}, {"\x1bo", {ext(24)}}, {"\x1b" "1", {ext(120)}},
-      {"\x1b" "9", {ext(128)}}, {"\x1b" "0", {ext(129)}},
+      {"\x1bq", {ext(16)}},
+      {"\x1bp", {ext(25)}},
+      {"\x1bi", {ext(23)}},
+      {"\x1b"
+       "a",
+       {ext(30)}},
+      {"\x1bs", {ext(31)}},
+      {"\x1bS", {ext(31)}},
+      {"\x1bl", {ext(38)}},
+      {"\x1bz", {ext(44)}},
+      {"\x1bm", {ext(50)}},
+      {"\x1bo", {ext(24)}},
+      {"\x1b"
+       "1",
+       {ext(120)}},
+      {"\x1b"
+       "9",
+       {ext(128)}},
+      {"\x1b"
+       "0",
+       {ext(129)}},
       {"\x1bxy", {ext(45), ch('y')}},
   });
 }
@@ -221,7 +267,9 @@ TEST(KeyDecoder, EscapeWithOtherBytes) {
       {"\x1b\xc3\xa9", {ch(27), ch(130)}},
       {"\x1b\x1b", {ch(27), ch(27)}, When::AfterFlush},
       {"\x1b\x1b[A", {ch(27), ext(72)}},
-      {"\x1b\x1b" "a", {ch(27), ext(30)}},
+      {"\x1b\x1b"
+       "a",
+       {ch(27), ext(30)}},
       {"\x1bO", {ext(24)}, When::AfterFlush},  // Alt+Shift+O
       {"\x1bO\r", {ext(24), ch(13)}},
   });
