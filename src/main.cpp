@@ -76,11 +76,18 @@ int run() {
     hooks.suspend = [&] { screen->suspend(); };
     hooks.resumed = [&] { screen->resumed(); };
   } else {
-    // Keys typed on a terminal still arrive one by one and unechoed.
+    // Keys typed on a terminal still arrive one by one and unechoed, and
+    // the terminal is put back while the tool is suspended.
     tty.applyRaw();
+    hooks.suspend = [&tty] { tty.restore(); };
+    hooks.resumed = [&tty] { tty.applyRaw(); };
+    terminal::setCrashRestorer(&terminal::TtyMode::restoreFromSignal);
   }
   terminal::TerminalHost host(STDIN_FILENO, signals, hooks);
   for (auto& [bytes, key] : check.keys) host.decoder().addSequence(bytes, key);
+  // Keys from a file or a pipe come all at once: an ESC there is ESC, not
+  // the start of an Alt key.
+  if (!tty.isTerminal()) host.decoder().setAltPrefix(false);
   // Sound only with a terminal: a pipeline or a log wants none.
   sound::SoundChoice soundChoice = sound::SoundChoice::Off;
   if (onTerminal) {
@@ -99,6 +106,7 @@ int run() {
 
   screen.reset();
   tty.restore();
+  terminal::setCrashRestorer(nullptr);
   if (!onTerminal) writeAll(STDOUT_FILENO, terminal::screenAsText(console.screen()));
   if (!end.report().empty()) std::fprintf(stderr, "%s\n", end.report().c_str());
   return end.status();

@@ -162,12 +162,12 @@ void CursesDisplay::start() {
     appendCapability("sgr0");
     appendCapability("cnorm");
     appendCapability("rmcup");
-    setCrashRestorer(restoreAfterCrash);
   } else {
     refresh();  // back from endwin: curses sets its modes and screen again
   }
   tty_.applyRaw();
   def_prog_mode();
+  setCrashRestorer(restoreAfterCrash);
   active_ = true;
   resized();
 }
@@ -178,6 +178,7 @@ void CursesDisplay::stop() {
   curs_set(1);
   endwin();
   tty_.restore();
+  setCrashRestorer(nullptr);
 }
 
 void CursesDisplay::enterTextMode() { start(); }

@@ -42,7 +42,6 @@ public:
 
   // Rings the terminal's bell (while the screen is up).
   void ringBell();
-  bool active() const { return active_; }
 
 private:
   void start();

@@ -424,7 +424,9 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view rest, bool complete) 
   const std::uint8_t b = byteAt(rest, 1);
   if (b == '[') return decodeCsi(rest, complete);
   if (b == 'O') return decodeSs3(rest, complete);
-  if (auto alt = altKey(b)) return {Outcome::Key, 2, *alt, false};
+  if (altPrefix_) {
+    if (auto alt = altKey(b)) return {Outcome::Key, 2, *alt, false};
+  }
   // ESC itself, then the next byte decoded on its own (a second ESC may
   // begin a sequence).
   return {Outcome::Key, 1, character(kEsc), false};

@@ -50,6 +50,11 @@ public:
   // nothing).
   bool pending() const;
 
+  // Whether ESC followed by a letter or digit is Alt with it (default). Bytes
+  // that do not come from a keyboard (a file, a pipe) arrive all at once, so
+  // there "ESC 3" is ESC and then 3.
+  void setAltPrefix(bool on) { altPrefix_ = on; }
+
   // Nothing more came for a while: whatever is held is decoded as complete.
   // A lone ESC becomes key 27, a cut-off escape sequence or UTF-8 character
   // is dropped whole. The keys this makes come from next().
@@ -79,6 +84,7 @@ private:
   // Takes one step over the held bytes; false when it needs more bytes.
   bool advance(bool complete, std::optional<console::Key>& key);
 
+  bool altPrefix_ = true;
   std::string held_;
   std::size_t start_ = 0;  // bytes of held_ before this are decoded
   // Inside the tail of an over-long escape sequence: its parameter and

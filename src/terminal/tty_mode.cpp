@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 namespace terminal {
 namespace {
 
 int gFd = -1;
 termios gOriginal{};
-volatile bool gHaveOriginal = false;
+volatile std::sig_atomic_t gHaveOriginal = 0;
 
 }  // namespace
 
@@ -16,13 +18,13 @@ TtyMode::TtyMode(int fd) : fd_(fd) {
     saved_ = true;
     gFd = fd_;
     gOriginal = original_;
-    gHaveOriginal = true;
+    gHaveOriginal = 1;
   }
 }
 
 TtyMode::~TtyMode() {
   restore();
-  if (gFd == fd_) gHaveOriginal = false;
+  if (gFd == fd_) gHaveOriginal = 0;
 }
 
 void TtyMode::applyRaw() {
@@ -35,7 +37,7 @@ void TtyMode::applyRaw() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd_, TCSADRAIN, &raw) == 0) raw_ = true;
+  tcsetattr(fd_, TCSADRAIN, &raw);
 }
 
 void TtyMode::restore() {
@@ -43,11 +45,10 @@ void TtyMode::restore() {
   // have changed the settings too.
   if (!saved_) return;
   tcsetattr(fd_, TCSADRAIN, &original_);
-  raw_ = false;
 }
 
 void TtyMode::restoreFromSignal() {
-  if (gHaveOriginal) tcsetattr(gFd, TCSANOW, &gOriginal);
+  if (gHaveOriginal != 0) tcsetattr(gFd, TCSANOW, &gOriginal);
 }
 
 }  // namespace terminal

@@ -27,7 +27,6 @@ public:
 private:
   int fd_;
   bool saved_ = false;
-  bool raw_ = false;
   termios original_{};
 };
 

@@ -258,6 +258,18 @@ TEST(KeyDecoder, AltWithLettersAndDigits) {
   });
 }
 
+TEST(KeyDecoder, WithoutTheAltPrefixEscapeAndTheKeyStayApart) {
+  // Bytes from a pipe: ESC then digits is ESC then the digits, while the
+  // sequences of the cursor and function keys still decode.
+  KeyDecoder decoder;
+  decoder.setAltPrefix(false);
+  const Decoded d = decodePieces(
+      "12\x1b"
+      "34\x1bs\x1b[D\x1bOP",
+      64, decoder);
+  EXPECT_EQ(d.all, (std::vector<Key>{ch('1'), ch('2'), ch(27), ch('3'), ch('4'), ch(27), ch('s'), ext(75), ext(59)}));
+}
+
 TEST(KeyDecoder, EscapeWithOtherBytes) {
   checkCases({
       {"\x1b", {ch(27)}, When::AfterFlush},
