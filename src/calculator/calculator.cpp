@@ -58,9 +58,8 @@ Text character(int code) { return console::characterText(code); }
 
 }  // namespace
 
-console::ToolEnd RunTool(console::Console& console) {
+console::ToolEnd RunTool(Calculator& calculator, console::Console& console) {
   try {
-    Calculator calculator(console);
     try {
       calculator.Run();
     } catch (const console::RuntimeError& e) {
@@ -69,6 +68,11 @@ console::ToolEnd RunTool(console::Console& console) {
   } catch (const console::ToolEnd& end) {
     return end;
   }
+}
+
+console::ToolEnd RunTool(console::Console& console) {
+  Calculator calculator(console);
+  return RunTool(calculator, console);
 }
 
 void Calculator::Run() {

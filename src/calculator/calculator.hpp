@@ -57,5 +57,7 @@ private:
 // the stop report. Returns how it ended: the exit status, and the stop
 // report's line when a run-time stop ended it.
 console::ToolEnd RunTool(console::Console& console);
+// The same with a calculator the caller keeps, to look at its state after.
+console::ToolEnd RunTool(Calculator& calculator, console::Console& console);
 
 }  // namespace calculator

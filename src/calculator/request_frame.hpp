@@ -8,9 +8,6 @@
 
 namespace calculator {
 
-// Error number of an index read outside the table.
-inline constexpr int kErrorBadIndex = 9;
-
 // Signed 16-bit entries with indices 0 to 100. Entries 1 to 6 hold the frame:
 // slave number, function code, address high and low part, word count high
 // and low part. Values are not limited to 0..255.
@@ -21,11 +18,11 @@ public:
 
   // Checked read: RuntimeError 9 outside 0..100.
   std::int16_t at(int index) const {
-    if (index < kFirstIndex || index > kLastIndex) throw console::RuntimeError(kErrorBadIndex);
+    if (index < kFirstIndex || index > kLastIndex) throw console::RuntimeError(console::kErrorBadIndex);
     return entries_[static_cast<std::size_t>(index)];
   }
   void set(int index, std::int16_t value) {
-    if (index < kFirstIndex || index > kLastIndex) throw console::RuntimeError(kErrorBadIndex);
+    if (index < kFirstIndex || index > kLastIndex) throw console::RuntimeError(console::kErrorBadIndex);
     entries_[static_cast<std::size_t>(index)] = value;
   }
 

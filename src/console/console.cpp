@@ -11,13 +11,13 @@ namespace {
 constexpr std::uint8_t kBell = 7;
 constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kHome = 11;
+constexpr std::uint8_t kCodeHome = 11;
 constexpr std::uint8_t kFormFeed = 12;
 constexpr std::uint8_t kReturn = 13;
-constexpr std::uint8_t kRight = 28;
-constexpr std::uint8_t kLeft = 29;
-constexpr std::uint8_t kUp = 30;
-constexpr std::uint8_t kDown = 31;
+constexpr std::uint8_t kCodeRight = 28;
+constexpr std::uint8_t kCodeLeft = 29;
+constexpr std::uint8_t kCodeUp = 30;
+constexpr std::uint8_t kCodeDown = 31;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kBlank = ' ';
@@ -112,10 +112,7 @@ void Console::print(TextView text) {
   for (char c : text) writeCode(codeOf(c));
 }
 
-void Console::printNumber(std::int16_t value) {
-  if (breakMark_.isSet()) actOnBreak();
-  print(numberText(value));
-}
+void Console::printNumber(std::int16_t value) { print(numberText(value)); }
 
 void Console::lineEnd() {
   if (pendingScroll_) {
@@ -157,7 +154,7 @@ void Console::writeCode(std::uint8_t code) {
     case kReturn:
       lineEnd();
       return;
-    case kHome:
+    case kCodeHome:
       row_ = 1;
       column_ = 1;
       pendingScroll_ = false;
@@ -165,19 +162,19 @@ void Console::writeCode(std::uint8_t code) {
     case kFormFeed:
       clearScreen();
       return;
-    case kRight:
+    case kCodeRight:
       pendingScroll_ = false;
       column_ = std::min(column_ + 1, kColumns);
       return;
-    case kLeft:
+    case kCodeLeft:
       pendingScroll_ = false;
       column_ = std::max(column_ - 1, 1);
       return;
-    case kUp:
+    case kCodeUp:
       pendingScroll_ = false;
       row_ = std::max(row_ - 1, 1);
       return;
-    case kDown:
+    case kCodeDown:
       pendingScroll_ = false;
       if (row_ < kLastScrollingRow) ++row_;
       return;
@@ -409,9 +406,10 @@ void Console::endTool(int status, Text report) {
   playOutTones();
   screen_.cursorVisible = true;
   present();
-  if (inTextMode_ != startedInTextMode_) {
+  // The console was found in another mode: switching back clears it.
+  if (inTextMode_) {
     display_.restoreStartMode();
-    inTextMode_ = startedInTextMode_;
+    inTextMode_ = false;
   }
   throw ToolEnd(status, std::move(report));
 }

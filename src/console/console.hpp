@@ -34,9 +34,9 @@ private:
 
 // Frequencies and durations of the console's tones.
 inline constexpr double kTimerHz = 1193182.0;
-inline constexpr double kTicksPerSecond = kTimerHz / 65536.0;  // 18.2065...
-// Pauses count seconds at this rate (1193180 / 65536), as the console always
-// has: 1 s is 18 ticks, 2 s 36.
+// Pauses count seconds at 1193180 / 65536 ticks a second, a shade below
+// the timer's own rate: with it 1 s is 18 ticks and 2 s 36, the counts the
+// tool's pauses are made of.
 inline constexpr double kPauseTicksPerSecond = 18.20648193359375;
 inline constexpr double kBellHz = 800.0;
 inline constexpr double kBellTicks = 4.5;
@@ -58,7 +58,7 @@ class Console : private InputSink {
 public:
   Console(Display& display, Host& host, ToneOutput& speaker, BreakMark& breakMark);
 
-  // Start-up: the break mark is acted on here too.
+  // Start-up, one of the points where the break mark is acted on.
   void start();
 
   // Screen selection: the 80 × 25 text mode, colour switch off. Switching
@@ -150,7 +150,6 @@ private:
   int row_ = 1;
   int column_ = 1;
   bool pendingScroll_ = false;
-  bool startedInTextMode_ = false;
   bool inTextMode_ = false;
   Formatter formatter_;
 

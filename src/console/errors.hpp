@@ -11,6 +11,7 @@ namespace console {
 // Error numbers raised by the console operations.
 inline constexpr int kErrorOutOfRange = 5;     // an argument outside its range
 inline constexpr int kErrorOverflow = 6;       // a value that does not fit
+inline constexpr int kErrorBadIndex = 9;       // a table index outside the table
 inline constexpr int kErrorTypeMismatch = 13;  // a format item of the wrong kind
 
 // An operation failed with an error number. The location names the tool's
@@ -40,8 +41,9 @@ decltype(auto) atLocation(int location, F&& f) {
 }
 
 // Thrown by the end of the tool once the console has played out its tones and
-// put the cursor back. It unwinds to the entry point, which restores whatever
-// the realisation set up and exits with the status.
+// put the cursor back. It unwinds the tool's logic to where the run was
+// started (calculator::RunTool), which hands it to main; main then restores
+// whatever the realisation set up and exits with the status.
 // `report` holds the stop report line (without trailing blanks) when a
 // run-time stop ended the tool, so that it can be shown again once the
 // screen is gone.

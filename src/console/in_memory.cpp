@@ -41,19 +41,17 @@ void VirtualHost::type(TextView keys, TickUnits at) {
   for (char c : keys) typeKey(Key{codeOf(c), 0}, at);
 }
 
-void VirtualHost::typeKey(Key key, TickUnits at) {
-  Scheduled s{at, key};
+// Keeps the events in time order; events at the same time stay in the order
+// they were scripted.
+void VirtualHost::schedule(TickUnits at, Event event) {
   const auto pos = std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(next_), events_.end(), at,
                                     [](TickUnits t, const Scheduled& e) { return t < e.at; });
-  events_.insert(pos, s);
+  events_.insert(pos, Scheduled{at, event});
 }
 
-void VirtualHost::pressBreak(TickUnits at) {
-  Scheduled s{at, BreakEvent{}};
-  const auto pos = std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(next_), events_.end(), at,
-                                    [](TickUnits t, const Scheduled& e) { return t < e.at; });
-  events_.insert(pos, s);
-}
+void VirtualHost::typeKey(Key key, TickUnits at) { schedule(at, key); }
+
+void VirtualHost::pressBreak(TickUnits at) { schedule(at, BreakEvent{}); }
 
 Text rowText(const Screen& screen, int row) {
   Text text;

@@ -26,6 +26,8 @@ public:
   using Event = std::variant<Key, BreakEvent>;
 
   TickUnits now() override { return now_; }
+  // Jumps to the deadline or the next scripted event. After the last one, a
+  // wait with no deadline reports the end of input.
   void wait(std::optional<TickUnits> deadline, InputSink& sink) override;
   void discardInput() override { ++discards_; }
 
@@ -33,9 +35,6 @@ public:
   void type(TextView keys, TickUnits at = 0);
   void typeKey(Key key, TickUnits at = 0);
   void pressBreak(TickUnits at = 0);
-  // After the last scripted event, a wait for a key reports the end of
-  // input; until then the console's end-of-input path is not reached.
-  std::size_t eventsLeft() const { return events_.size() - next_; }
   int discards() const { return discards_; }
   // Every point in time at which the console slept, and until when.
   struct Sleep {
@@ -50,6 +49,7 @@ private:
     Event event;
   };
   void deliverDue(InputSink& sink, bool& delivered);
+  void schedule(TickUnits at, Event event);
 
   TickUnits now_ = 0;
   std::vector<Scheduled> events_;  // kept in time order

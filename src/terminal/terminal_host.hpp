@@ -46,8 +46,6 @@ public:
   void wait(std::optional<console::TickUnits> deadline, console::InputSink& sink) override;
   void discardInput() override;
 
-  bool hungUp() const { return hungUp_; }
-
 private:
   bool readInput(console::InputSink& sink);
   bool deliverKeys(console::InputSink& sink);

@@ -34,18 +34,7 @@ struct Session {
     return *this;
   }
   Session& go() {
-    end = [&] {
-      try {
-        try {
-          calculator.Run();
-        } catch (const console::RuntimeError& e) {
-          m.console.stopReport(e.error(), e.location());
-        }
-      } catch (const console::ToolEnd& e) {
-        return e;
-      }
-      return console::ToolEnd(-1);
-    }();
+    end = RunTool(calculator, m.console);
     return *this;
   }
   const console::Screen& screen() const { return m.console.screen(); }

@@ -141,7 +141,7 @@ TEST(RequestFrameTable, RejectsIndicesOutsideTheTable) {
       (void)table.at(index);
       ADD_FAILURE() << "index " << index << " was read";
     } catch (const console::RuntimeError& e) {
-      EXPECT_EQ(e.error(), kErrorBadIndex);
+      EXPECT_EQ(e.error(), console::kErrorBadIndex);
     }
   }
 }

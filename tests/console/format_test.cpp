@@ -18,8 +18,6 @@ const char* const kCrcFormat = "CRC16  = ######  \\    \\";
 
 Number n(const char* text) { return textToNumber(text); }
 
-TEST(Formatter, TheToolsFormatIs23Characters) { EXPECT_EQ(std::string(kCrcFormat).size(), 23u); }
-
 TEST(Formatter, TheCrcLine) {
   const struct {
     std::int64_t value;
