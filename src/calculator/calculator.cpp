@@ -54,8 +54,6 @@ constexpr Field kFunctionField{13, " Fonction Modbus <3=lecture mot> "};
 constexpr Field kAddressField{14, " Adresse (decimal) "};
 constexpr Field kCountField{15, " Nb de data "};
 
-Text character(int code) { return console::characterText(code); }
-
 }  // namespace
 
 console::ToolEnd RunTool(Calculator& calculator, console::Console& console) {
@@ -110,26 +108,26 @@ void Calculator::ShowStartScreen() {
 
 void Calculator::DrawTitleFrame(console::TextView title, std::int16_t column, std::int16_t row) {
   const auto width = static_cast<std::int64_t>(console::textLength(title)) + 4;
-  const Text horizontal = console::repeatedCharacter(width, character(kHorizontal));
+  const Text horizontal = console::repeatedCharacter(width, console::characterText(kHorizontal));
 
   console_.moveCursor(row, column);
-  console_.print(character(kTopLeft));
+  console_.print(console::characterText(kTopLeft));
   console_.print(horizontal);
-  console_.print(character(kTopRight));
+  console_.print(console::characterText(kTopRight));
   console_.lineEnd();
 
   console_.moveCursor(row + 1, column);
-  console_.print(character(kVertical));
+  console_.print(console::characterText(kVertical));
   console_.print(console::blanks(2));
   console_.print(title);
   console_.print(console::blanks(2));
-  console_.print(character(kVertical));
+  console_.print(console::characterText(kVertical));
   console_.lineEnd();
 
   console_.moveCursor(row + 2, column);
-  console_.print(character(kBottomLeft));
+  console_.print(console::characterText(kBottomLeft));
   console_.print(horizontal);
-  console_.print(character(kBottomRight));
+  console_.print(console::characterText(kBottomRight));
   console_.lineEnd();
 }
 

@@ -66,10 +66,6 @@ bool colourDisabled() {
 // those colours are made pair 0, and an echo is then the character alone.
 constexpr std::uint8_t kEchoAttribute = 0x0A;
 
-}  // namespace
-
-namespace {
-
 // Key capabilities and the PC scan codes of their keys. Function keys 13 to
 // 24 are the shifted function keys on the usual descriptions.
 struct KeyCapability {

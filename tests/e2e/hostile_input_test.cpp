@@ -25,6 +25,7 @@
 #include "e2e/plain_run.hpp"
 #include "e2e/pty_session.hpp"
 #include "e2e/tool_steps.hpp"
+#include "console/utf8.hpp"
 
 namespace e2e {
 namespace {
@@ -35,10 +36,7 @@ using namespace std::string_literals;
 const std::string kFieldOnePrompt(kFields[0].prompt);
 
 // The number of cells a UTF-8 text takes: one per character.
-int cellsOf(std::string_view utf8) {
-  return static_cast<int>(
-      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
+int cellsOf(std::string_view utf8) { return static_cast<int>(console::utf8Length(utf8)); }
 
 // Ends the tool from its exit prompt without sitting through the 2-second
 // pause: a Ctrl-C during the first pause only marks the break, and the key

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "console/utf8.hpp"
+
 namespace e2e {
 
 namespace {
@@ -25,25 +27,6 @@ using Clock = std::chrono::steady_clock;
 int millisecondsLeft(Clock::time_point deadline, Duration most) {
   auto left = std::chrono::duration_cast<Duration>(deadline - Clock::now());
   return static_cast<int>(std::clamp(left, Duration{0}, most).count());
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  auto byte = [&](char32_t v) { out.push_back(static_cast<char>(v)); };
-  if (c < 0x80) {
-    byte(c);
-  } else if (c < 0x800) {
-    byte(0xC0 | (c >> 6));
-    byte(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    byte(0xE0 | (c >> 12));
-    byte(0x80 | ((c >> 6) & 0x3F));
-    byte(0x80 | (c & 0x3F));
-  } else {
-    byte(0xF0 | (c >> 18));
-    byte(0x80 | ((c >> 12) & 0x3F));
-    byte(0x80 | ((c >> 6) & 0x3F));
-    byte(0x80 | (c & 0x3F));
-  }
 }
 
 // Control bytes and escapes made readable, for failure messages.
@@ -281,8 +264,7 @@ testing::AssertionResult PtySession::waitForText(int row, int col, std::string_v
   std::ostringstream what;
   what << "\"" << utf8 << "\" at row " << row << ", column " << col;
   // The number of cells the text takes: one per character, not per byte.
-  auto cells = static_cast<int>(
-      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  auto cells = static_cast<int>(console::utf8Length(utf8));
   return waitFor([&](const PtySession& s) { return s.text(row, col, cells) == utf8; }, what.str(), timeout);
 }
 
@@ -342,7 +324,7 @@ Cell PtySession::cell(int row, int col) const {
 
 std::string PtySession::text(int row, int col, int length) const {
   std::string out;
-  for (int c = col; c < col + length; ++c) appendUtf8(out, cell(row, c).ch);
+  for (int c = col; c < col + length; ++c) console::appendUtf8(out, cell(row, c).ch);
   return out;
 }
 
