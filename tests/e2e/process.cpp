@@ -70,9 +70,11 @@ std::vector<std::string> toolEnvironment(const std::string& term, const EnvChang
   return env;
 }
 
-ExecImage::ExecImage(std::string path, std::vector<std::string> environment)
-    : path_(std::move(path)), environment_(std::move(environment)) {
-  argv_ = {path_.data(), nullptr};
+ExecImage::ExecImage(std::string path, std::vector<std::string> environment, std::vector<std::string> arguments)
+    : path_(std::move(path)), environment_(std::move(environment)), arguments_(std::move(arguments)) {
+  argv_ = {path_.data()};
+  for (std::string& argument : arguments_) argv_.push_back(argument.data());
+  argv_.push_back(nullptr);
   for (std::string& entry : environment_) envp_.push_back(entry.data());
   envp_.push_back(nullptr);
 }

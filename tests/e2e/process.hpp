@@ -51,7 +51,8 @@ std::vector<std::string> toolEnvironment(const std::string& term, const EnvChang
 // only calls async-signal-safe functions.
 class ExecImage {
 public:
-  ExecImage(std::string path, std::vector<std::string> environment);
+  // argv[0] is the path; `arguments` follow it.
+  ExecImage(std::string path, std::vector<std::string> environment, std::vector<std::string> arguments = {});
   // argv and envp point into the strings held here.
   ExecImage(const ExecImage&) = delete;
   ExecImage& operator=(const ExecImage&) = delete;
@@ -63,6 +64,7 @@ public:
 private:
   std::string path_;
   std::vector<std::string> environment_;
+  std::vector<std::string> arguments_;
   std::vector<char*> argv_;
   std::vector<char*> envp_;
 };

@@ -140,7 +140,10 @@ void PrintTo(const TermiosSnapshot& s, std::ostream* os) {
 }
 
 PtySession::PtySession(PtyOptions options) : rows_(options.rows), cols_(options.cols) {
-  ExecImage image(toolExecutable(), toolEnvironment(options.term, options.env));
+  const bool tool = options.command.empty();
+  ExecImage image(
+      tool ? toolExecutable() : options.command.front(), toolEnvironment(options.term, options.env),
+      tool ? std::vector<std::string>{} : std::vector<std::string>(options.command.begin() + 1, options.command.end()));
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(cols_);

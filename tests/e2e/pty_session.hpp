@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "e2e/process.hpp"
@@ -93,6 +94,9 @@ struct PtyOptions {
   int cols = 80;
   std::string term = "xterm-256color";
   EnvChanges env = {};  // applied after the defaults (see toolEnvironment)
+  // Another program to start in the terminal instead of the tool, with its
+  // arguments (for instance a shell that starts the tool as a job).
+  std::vector<std::string> command = {};
 };
 
 class PtySession {
