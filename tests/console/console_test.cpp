@@ -589,7 +589,7 @@ TEST_F(ConsoleTest, DurationZeroSilencesTheSoundingToneOnly) {
 
 TEST_F(ConsoleTest, ToneArgumentsAreChecked) {
   for (auto [hz, ticks] : {std::pair{200.0, -1.0}, std::pair{200.0, 67108865.0}, std::pair{36.9, 1.0}}) {
-    EXPECT_EQ(errorOf([&] { c.tone(hz, ticks); }), kErrorOutOfRange) << hz << " " << ticks;
+    EXPECT_EQ(errorOf([&, hz = hz, ticks = ticks] { c.tone(hz, ticks); }), kErrorOutOfRange) << hz << " " << ticks;
   }
   c.tone(10, 0);  // duration 0 is checked before the frequency
   EXPECT_TRUE(m.speaker.played.empty());
