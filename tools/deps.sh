@@ -7,8 +7,8 @@ CRC16CALC_RUN_PACKAGES="cmake g++ make pkg-config libncurses-dev libasound2-dev"
 # Packages the tests need on top.
 CRC16CALC_TEST_PACKAGES="googletest libgtest-dev libvterm-dev libbenchmark-dev"
 # Packages of the checks that continuous integration runs besides the tests:
-# the fuzzers, the sanitizer build, formatting and lint.
-CRC16CALC_CHECK_PACKAGES="clang libclang-rt-dev clang-format clang-tidy"
+# the fuzzers, the sanitizer build, formatting and lint, the package check.
+CRC16CALC_CHECK_PACKAGES="clang libclang-rt-dev clang-format clang-tidy lintian dpkg-dev file"
 
 crc16calc_missing_packages() {
   local missing="" pkg
