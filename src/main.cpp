@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <langinfo.h>
 #include <memory>
@@ -15,8 +15,11 @@
 
 #include "calculator/calculator.hpp"
 #include "console/console.hpp"
+#include "console/cp437.hpp"
+#include "console/utf8.hpp"
 #include "sound/tone_outputs.hpp"
 #include "terminal/curses_display.hpp"
+#include "terminal/messages.hpp"
 #include "terminal/plain_output.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminal_host.hpp"
@@ -38,17 +41,26 @@ void writeAll(int fd, const std::string& text) {
   }
 }
 
+// Messages on standard error are UTF-8 here and reach the user in the
+// locale's character set.
+void message(const std::string& utf8) { terminal::writeMessage(STDERR_FILENO, utf8); }
+
+// A console text (code page 437) as UTF-8.
+std::string utf8FromConsole(const std::string& text) {
+  std::string out;
+  for (const char c : text) console::appendUtf8(out, console::cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
 int usage(const char* argument) {
-  std::fprintf(stderr,
-               "crc16calc : argument inattendu \xc2\xab %s \xc2\xbb\n"
-               "usage : crc16calc   (sans argument ; les champs se saisissent \xc3\xa0 l'\xc3\xa9"
-               "cran)\n",
-               argument);
+  message(std::string("crc16calc : argument inattendu \xc2\xab ") + argument +
+          " \xc2\xbb\n"
+          "usage : crc16calc   (sans argument ; les champs se saisissent \xc3\xa0 l'\xc3\xa9"
+          "cran)\n");
   return 2;
 }
 
 int run() {
-  std::setlocale(LC_ALL, "");
   const bool unicode = utf8Locale();
 
   terminal::TerminalCheck check;
@@ -56,10 +68,9 @@ int run() {
   if (withTerminal) check = terminal::checkTerminal();
   const bool onTerminal = withTerminal && check.usable;
   if (withTerminal && !check.usable) {
-    std::fprintf(stderr,
-                 "crc16calc : %s ; fonctionnement sans \xc3\xa9"
-                 "cran.\n",
-                 check.why.c_str());
+    message("crc16calc : " + check.why +
+            " ; fonctionnement sans \xc3\xa9"
+            "cran.\n");
   }
 
   console::BreakMark breakMark;
@@ -93,7 +104,7 @@ int run() {
   if (onTerminal) {
     const sound::SoundDecision decision = sound::chooseSound(sound::readSoundEnvironment());
     if (decision.unknownSetting) {
-      std::fprintf(stderr, "crc16calc : CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).\n");
+      message("crc16calc : CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).\n");
     }
     soundChoice = decision.choice;
   }
@@ -108,13 +119,15 @@ int run() {
   tty.restore();
   terminal::setCrashRestorer(nullptr);
   if (!onTerminal) writeAll(STDOUT_FILENO, terminal::screenAsText(console.screen()));
-  if (!end.report().empty()) std::fprintf(stderr, "%s\n", end.report().c_str());
+  if (!end.report().empty()) message(utf8FromConsole(end.report()) + "\n");
   return end.status();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The locale decides the character set of the screen and of the messages.
+  std::setlocale(LC_ALL, "");
   if (argc > 1) return usage(argv[1]);
   return run();
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 namespace e2e {
 
@@ -61,7 +62,12 @@ std::vector<std::string> PlainRun::lines() const {
 }
 
 PlainRun runPlain(std::string_view input, const EnvChanges& env, Duration timeout) {
-  ExecImage image(toolExecutable(), toolEnvironment("xterm-256color", env));
+  return runPlainWithArguments({}, input, env, timeout);
+}
+
+PlainRun runPlainWithArguments(std::vector<std::string> arguments, std::string_view input, const EnvChanges& env,
+                               Duration timeout) {
+  ExecImage image(toolExecutable(), toolEnvironment("xterm-256color", env), std::move(arguments));
   Pipe in;
   Pipe out;
   Pipe err;

@@ -24,4 +24,8 @@ struct PlainRun {
 // killed and the test fails.
 PlainRun runPlain(std::string_view input, const EnvChanges& env = {}, Duration timeout = kDefaultTimeout);
 
+// The same with command-line arguments after the program's name.
+PlainRun runPlainWithArguments(std::vector<std::string> arguments, std::string_view input, const EnvChanges& env = {},
+                               Duration timeout = kDefaultTimeout);
+
 }  // namespace e2e
