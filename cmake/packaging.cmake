@@ -63,8 +63,13 @@ install(CODE "
   endif()")
 install(FILES ${PROJECT_BINARY_DIR}/crc16calc.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME crc16calc)
+# lintian's overrides belong only in the system's own /usr tree: the
+# package's or a distribution's. (file(INSTALL) adds DESTDIR itself.)
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    file(INSTALL \"${PROJECT_SOURCE_DIR}/packaging/lintian-overrides\"
+         DESTINATION \"/usr/share/lintian/overrides\" RENAME crc16calc)
+  endif()")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME crc16calc)
