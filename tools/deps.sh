@@ -51,7 +51,12 @@ crc16calc_ensure_packages() {
   fi
 }
 
+# Build and test parallelism: CRC16CALC_JOBS, or the number of processors.
 crc16calc_jobs() {
+  if [ -n "${CRC16CALC_JOBS:-}" ]; then
+    echo "$CRC16CALC_JOBS"
+    return
+  fi
   local n
   n=$(nproc 2>/dev/null || echo 2)
   echo "$n"
