@@ -3,6 +3,7 @@
 # policy wants them so that lintian has nothing to report.
 
 include(GNUInstallDirs)
+set(CRC16CALC_MAINTAINER "crc16calc maintainers <maintainers@users.noreply.c-seed-7bc56547.example>")
 find_program(CRC16CALC_GZIP gzip REQUIRED)
 
 # The manual page carries the version in its title line; a release that
