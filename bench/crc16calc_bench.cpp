@@ -75,6 +75,9 @@ constexpr std::string_view kBackspace = "\x7f";
 constexpr std::string_view kEsc = "\x1b";
 constexpr std::string_view kBell = "\a";
 constexpr std::string_view kTwelveDigits = "123456789012";
+// Where the cursor stands once "10" is typed in the last field: row 15,
+// after " Nb de data ? 10" (rows and columns from 0).
+constexpr std::pair<int, int> kAfterLastField{14, 16};
 
 // The goals the figures are held against.
 constexpr double kIdleCpuGoalPercent = 0.5;
@@ -262,7 +265,6 @@ StartUp measureStartUp(const std::string& tool, const std::string& baseline, int
   result.baselineBytes = references[kBaseline].bytes;
   result.baselineWrites = references[kBaseline].writes;
   result.cellsDiffering = references[kToolSilent].screen.cellsDifferingFrom(references[kBaseline].screen);
-
   for (int run = 0; run < runs; ++run) {
     for (std::size_t k = 0; k < kStarters; ++k) {
       const std::size_t which = (k + static_cast<std::size_t>(run)) % kStarters;
@@ -523,12 +525,12 @@ struct PauseSession {
 };
 
 // Types the first three fields and the last one's digits, and waits until
-// their echo is out.
+// the cursor stands after them. Only changed cells are drawn, and from the
+// second cycle on the fields look as before: the cursor tells.
 void typeUpToLastEnter(PtyChild& tool) {
-  const std::size_t from = tool.size();
   tool.send("1\r3\r0\r10");
-  need(tool.waitVisible(kLastPrompt, from, kTimeout), "the last field");
-  tool.waitQuiet(20ms, kTimeout);
+  need(tool.waitCursor(kAfterLastField, kTimeout), "the cursor after the last field");
+  tool.waitQuiet(5ms, kTimeout);
 }
 
 // A 1 s pause started by the last Enter at `at` (phase), with a key typed
@@ -550,11 +552,10 @@ void oneSecondCycle(PtyChild& tool, const TickGrid& grid, std::optional<long dou
 // A 2 s pause started by a key at the key wait at `at` (phase).
 void twoSecondCycle(PtyChild& tool, const TickGrid& grid, long double at, PauseSession& s) {
   typeUpToLastEnter(tool);
-  std::size_t from = tool.size();
-  tool.send("\r");
-  const Hit prompt = need(tool.waitVisible(kExitPromptEnd, from, kTimeout), "exit prompt");
-  tool.pumpFor(prompt.at + 1100ms - Clock::now());
-  from = tool.size();
+  const Clock::time_point sentEnter = tool.send("\r");
+  need(tool.waitCursor(std::nullopt, kTimeout), "exit prompt");
+  tool.pumpFor(sentEnter + 1100ms - Clock::now());
+  const std::size_t from = tool.size();
   const Clock::time_point sent = tool.sendAt("x", grid.nextAt(at, Clock::now() + 5ms));
   const Hit shown = need(tool.waitRaw(kCursorShow, from, kTimeout), "the end of the 2 s pause");
   s.samples.push_back(PauseSample{sent, shown.at, 36, true});
@@ -565,6 +566,7 @@ PauseSession runPauses(const std::string& path, const Plan& plan) {
   PauseSession s;
   PtyChild::Options bell;
   bell.sound = "bell";
+  bell.emulate = true;
   PtyChild tool({path}, bell);
   s.origin = tool.started();
   const TickGrid grid(s.origin);

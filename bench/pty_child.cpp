@@ -18,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include <vterm.h>
 
@@ -353,6 +354,19 @@ std::optional<Hit> PtyChild::waitScreen(const ShownScreen& screen, Duration time
         return chunks_.empty() ? Hit{started_, 0} : Hit{chunks_.back().at, raw_.size()};
       }
     }
+    if (Clock::now() >= until || outputEnded_) return std::nullopt;
+    readSome(until);
+  }
+}
+
+std::optional<Hit> PtyChild::waitCursor(std::optional<std::pair<int, int>> at, Duration timeout) {
+  if (!terminal_) throw std::logic_error("waitCursor without a terminal emulator");
+  ShownScreen wanted;
+  wanted.cursorVisible = at.has_value();
+  if (at) std::tie(wanted.cursorRow, wanted.cursorColumn) = *at;
+  const Clock::time_point until = Clock::now() + timeout;
+  for (;;) {
+    if (terminal_->cursorAt(wanted)) return chunks_.empty() ? Hit{started_, 0} : Hit{chunks_.back().at, raw_.size()};
     if (Clock::now() >= until || outputEnded_) return std::nullopt;
     readSome(until);
   }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -101,6 +102,9 @@ public:
   std::optional<Hit> waitAny(std::size_t from, Duration timeout);
   // Waits until the emulated terminal shows `screen` (emulate only).
   std::optional<Hit> waitScreen(const ShownScreen& screen, Duration timeout);
+  // Waits until the emulated terminal shows the cursor at row, column
+  // (from 0), or hides it when `at` is nullopt (emulate only).
+  std::optional<Hit> waitCursor(std::optional<std::pair<int, int>> at, Duration timeout);
   // Reads until nothing has come for `quiet` (or `timeout` has passed);
   // returns when the last byte came, or nullopt on timeout.
   std::optional<Clock::time_point> waitQuiet(Duration quiet, Duration timeout);
