@@ -254,8 +254,8 @@ StartUp measureStartUp(const std::string& tool, const std::string& baseline, int
   emulated.emulate = true;
   PtyChild::Options defaultSound = emulated;
   defaultSound.sound = std::nullopt;
-  const std::array<Starting, kTrue> programs{Starting{{tool}, defaultSound, kBreak},
-                                             Starting{{tool}, emulated, kBreak}, Starting{{baseline}, emulated, "q"}};
+  const std::array<Starting, kTrue> programs{Starting{{tool}, defaultSound, kBreak}, Starting{{tool}, emulated, kBreak},
+                                             Starting{{baseline}, emulated, "q"}};
   std::array<Reference, kTrue> references;
   for (std::size_t i = 0; i < kTrue; ++i) references[i] = referenceOf(programs[i]);
 
@@ -408,9 +408,15 @@ FirstCycle runFirstCycle(const std::string& path, const Plan& plan) {
   FirstCycle c;
   PtyChild tool({path});
   settle(tool);
-  const std::vector<std::pair<std::string_view, std::string_view>> steps{
-      {"1", "1"}, {"\r", "Fonction Modbus"}, {"3", "3"}, {"\r", "Adresse (decimal)"}, {"0", "0"},
-      {"\r", kLastPrompt}, {"1", "1"}, {"0", "0"}, {"\r", kExitPromptEnd}};
+  const std::vector<std::pair<std::string_view, std::string_view>> steps{{"1", "1"},
+                                                                         {"\r", "Fonction Modbus"},
+                                                                         {"3", "3"},
+                                                                         {"\r", "Adresse (decimal)"},
+                                                                         {"0", "0"},
+                                                                         {"\r", kLastPrompt},
+                                                                         {"1", "1"},
+                                                                         {"0", "0"},
+                                                                         {"\r", kExitPromptEnd}};
   c.updates = 1;  // the first screen
   Hit shown{};
   for (const auto& [key, shows] : steps) {
@@ -480,9 +486,13 @@ public:
 
   // The bracket [low, high] of g from the samples, in phase units around
   // the tightest sample's end; nullopt when there are none.
+  // low: the latest send known to come before an edge; high: the
+  // earliest end; afterSend: the earliest send known to come after one
+  // (its pause took a whole tick more), all in phase units near g.
   struct Bracket {
     long double low;
     long double high;
+    std::optional<long double> afterSend;
   };
   std::optional<Bracket> bracket(const std::vector<PauseSample>& samples) const {
     const PauseSample* tightest = nullptr;
@@ -496,13 +506,22 @@ public:
     }
     if (tightest == nullptr) return std::nullopt;
     const long double centre = phase(tightest->ended);
-    Bracket b{-1e30L, 1e30L};
+    Bracket b{-1e30L, 1e30L, std::nullopt};
     for (const PauseSample& s : samples) {
       const long double high = unwrap(phase(s.ended), centre);
       b.high = std::min(b.high, high);
       b.low = std::max(b.low, high - arcOf(s));
     }
+    for (const PauseSample& s : samples) {
+      if (!s.started || arcOf(s) < kTickNs / 2) continue;
+      const long double sent = b.low + sinceEdge(s.sent, b.low);
+      b.afterSend = b.afterSend ? std::min(*b.afterSend, sent) : sent;
+    }
     return b;
+  }
+  // How long after the last edge at grid phase g the moment t is.
+  long double sinceEdge(Clock::time_point t, long double g) const {
+    return std::fmod(phase(t) - g + 8 * kTickNs, kTickNs);
   }
   // v moved by whole ticks to within half a tick of `around`.
   static long double unwrap(long double v, long double around) {
@@ -648,11 +667,12 @@ void echoRows(const EchoSession& s, std::vector<Row>& rows) {
   const auto spread = [](const std::vector<double>& v) {
     return micro(median(v)) + " / " + micro(quantile(v, 0.9)) + " / " + micro(quantile(v, 0.99));
   };
-  rows.push_back(Row{format("key echo latency, median / p90 / p99 (%zu keys each, alternately)", tool.size()),
-                     spread(tool), "`cat`: " + spread(cat),
-                     format("%.2f × / %.2f × / %.2f ×", medianRatio, quantile(tool, 0.9) / quantile(cat, 0.9), p99Ratio),
-                     format("median ≤ %.2f ×, p99 ≤ %.2f ×", kEchoMedianGoal, kEchoP99Goal),
-                     met(medianRatio <= kEchoMedianGoal && p99Ratio <= kEchoP99Goal)});
+  rows.push_back(
+      Row{format("key echo latency, median / p90 / p99 (%zu keys each, alternately)", tool.size()), spread(tool),
+          "`cat`: " + spread(cat),
+          format("%.2f × / %.2f × / %.2f ×", medianRatio, quantile(tool, 0.9) / quantile(cat, 0.9), p99Ratio),
+          format("median ≤ %.2f ×, p99 ≤ %.2f ×", kEchoMedianGoal, kEchoP99Goal),
+          met(medianRatio <= kEchoMedianGoal && p99Ratio <= kEchoP99Goal)});
   const double keys = static_cast<double>(std::max<std::size_t>(1, tool.size()));
   const double toolCpu = s.tool.cpuSeconds / keys;
   const double catCpu = s.cat.cpuSeconds / keys;
@@ -664,17 +684,21 @@ void echoRows(const EchoSession& s, std::vector<Row>& rows) {
                      format("%.1f B (Backspace %.1f B)", keyBytes, static_cast<double>(s.tool.backspaceBytes) / keys),
                      format("`cat`: %.1f B", static_cast<double>(s.cat.keyBytes) / keys), "—",
                      format("≤ %.0f B", kKeyGoalBytes), met(keyBytes <= kKeyGoalBytes)});
-  rows.push_back(Row{"Esc over a field of 12 characters", format("%zu B in %s", s.escBytes, writesText(s.escWrites).c_str()),
-                     "—", "—", format("≤ %zu B", kEscGoalBytes), met(s.escBytes <= kEscGoalBytes)});
+  rows.push_back(Row{"Esc over a field of 12 characters",
+                     format("%zu B in %s", s.escBytes, writesText(s.escWrites).c_str()), "—", "—",
+                     format("≤ %zu B", kEscGoalBytes), met(s.escBytes <= kEscGoalBytes)});
 }
 
 void startRows(const StartUp& s, std::vector<Row>& rows) {
-  rows.push_back(Row{"first complete screen", format("%zu B in %s", s.firstScreenBytes, writesText(s.firstScreenWrites).c_str()),
+  rows.push_back(Row{"first complete screen",
+                     format("%zu B in %s", s.firstScreenBytes, writesText(s.firstScreenWrites).c_str()),
                      format("curses program: %zu B in %s%s", s.baselineBytes, writesText(s.baselineWrites).c_str(),
                             s.cellsDiffering == 0 ? "" : format(" (%zu cells differ)", s.cellsDiffering).c_str()),
                      "—", format("≤ %zu B in 1 write", kFirstScreenGoalBytes),
                      met(s.firstScreenBytes <= kFirstScreenGoalBytes && s.firstScreenWrites == 1)});
-  const auto figure = [](const std::vector<double>& v) { return milli(median(v)) + " (p90 " + milli(quantile(v, 0.9)) + ")"; };
+  const auto figure = [](const std::vector<double>& v) {
+    return milli(median(v)) + " (p90 " + milli(quantile(v, 0.9)) + ")";
+  };
   const double baseline = median(s.seconds[kBaseline]);
   const double trueCommand = median(s.seconds[kTrue]);
   const std::string baselineText =
@@ -701,45 +725,45 @@ void firstCycleRows(const FirstCycle& c, std::vector<Row>& rows) {
 
 void pauseRows(const PauseSession& s, std::vector<Row>& rows) {
   const TickGrid grid(s.origin);
+  // The edges are taken at the earliest the sends allow: a pause looks as
+  // late as it can have been, and a count of ticks can only come out short.
+  constexpr double kCountTolerance = 0.002;  // ticks, about 110 µs
   for (const int ticks : {18, 36}) {
-    std::vector<double> counted;  // O - S, in ticks
-    std::vector<double> late;     // upper bounds, in seconds
-    int onTheirEdge = 0;
-    int started = 0;
+    std::vector<double> observed;  // O - S, in ticks
+    std::vector<double> onGrid;    // from S to the edge it ended on, in ticks
+    std::vector<double> late;      // after its edge, upper bounds in seconds
     for (const PauseSample& p : s.samples) {
       if (p.ticks != ticks) continue;
-      if (s.grid) {
-        // After the earliest edge it can have ended on.
-        const long double after = std::fmod(grid.phase(p.ended) - s.grid->low + 8 * kTickNs, kTickNs);
-        late.push_back(static_cast<double>(after / 1e9L));
-      }
+      const std::optional<long double> after =
+          s.grid ? std::optional<long double>(grid.sinceEdge(p.ended, s.grid->low)) : std::nullopt;
+      if (after) late.push_back(static_cast<double>(*after / 1e9L));
       if (!p.started) continue;
-      ++started;
-      const double length = seconds(p.ended - p.sent) / kTickSeconds;
-      counted.push_back(length);
-      if (s.grid) {
-        // The edge it ended on, counted from the send: on the grid's middle.
-        const long double g = (s.grid->low + s.grid->high) / 2;
-        const long double edgeLate = TickGrid::unwrap(grid.phase(p.ended), g) - g;
-        const long double edge = grid.ns(p.ended) - edgeLate;
-        const long double changes = std::ceil((edge - grid.ns(p.sent)) / kTickNs - 1e-6L);
-        if (static_cast<int>(changes) == ticks) ++onTheirEdge;
-      }
+      observed.push_back(seconds(p.ended - p.sent) / kTickSeconds);
+      if (after) onGrid.push_back(static_cast<double>((grid.ns(p.ended) - *after - grid.ns(p.sent)) / kTickNs));
     }
-    if (counted.empty()) continue;
-    const auto [low, high] = std::minmax_element(counted.begin(), counted.end());
-    rows.push_back(Row{format("exit prompt's %d s pause, in ticks of 65536/1193182 s", ticks / 18),
-                       format("%.3f–%.3f (median %.3f, n=%zu); ended on tick change %d in %d of %d", *low, *high,
-                              median(counted), counted.size(), ticks, onTheirEdge, started),
-                       "—", "—", format("more than %d, at most %d", ticks - 1, ticks),
-                       met(*low > ticks - 1 && onTheirEdge == started)});
+    if (observed.empty()) continue;
+    const auto range = [](const std::vector<double>& v) {
+      const auto [low, high] = std::minmax_element(v.begin(), v.end());
+      return format("%.3f–%.3f", *low, *high);
+    };
+    const bool counted = !onGrid.empty() && std::all_of(onGrid.begin(), onGrid.end(), [&](double t) {
+      return t > ticks - 1 - kCountTolerance && t <= ticks + kCountTolerance;
+    });
+    rows.push_back(
+        Row{format("exit prompt's %d s pause in ticks of 65536/1193182 s (n=%zu)", ticks / 18, observed.size()),
+            format("send to its tick %s; send to its end's arrival %s", onGrid.empty() ? "?" : range(onGrid).c_str(),
+                   range(observed).c_str()),
+            "—", "—", format("more than %d, at most %d", ticks - 1, ticks), met(counted)});
     if (!late.empty()) {
       const double worst = *std::max_element(late.begin(), late.end());
-      rows.push_back(Row{format("how late the %d s pause ends after its tick (upper bound)", ticks / 18),
-                         format("median %s, max %s (n=%zu; tick edge known within %s)", micro(median(late)).c_str(),
-                                micro(worst).c_str(), late.size(),
-                                micro(static_cast<double>((s.grid->high - s.grid->low) / 1e9L)).c_str()),
-                         "—", "—", "≤ 0.3 ms", met(worst <= kLateGoalSeconds)});
+      const std::string edge =
+          s.grid->afterSend ? format("; tick found between sends %s apart",
+                                     micro(static_cast<double>((*s.grid->afterSend - s.grid->low) / 1e9L)).c_str())
+                            : std::string();
+      rows.push_back(
+          Row{format("how late the %d s pause ends after its tick, at most (n=%zu)", ticks / 18, late.size()),
+              format("median %s, max %s%s", micro(median(late)).c_str(), micro(worst).c_str(), edge.c_str()), "—", "—",
+              "≤ 0.3 ms", met(worst <= kLateGoalSeconds)});
     }
   }
   rows.push_back(Row{"end with S", s.exitStatus ? format("exit status %d", *s.exitStatus) : std::string("did not end"),

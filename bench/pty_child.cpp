@@ -82,7 +82,8 @@ enum EscapeState : int { kText, kEscape, kCsi, kOsc, kOscEscape, kCharset };
 
 std::size_t ShownScreen::cellsDifferingFrom(const ShownScreen& other) const {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < cells.size() && i < other.cells.size(); ++i) if (!(cells[i] == other.cells[i])) ++count;
+  for (std::size_t i = 0; i < cells.size() && i < other.cells.size(); ++i)
+    if (!(cells[i] == other.cells[i])) ++count;
   return count + std::max(cells.size(), other.cells.size()) - std::min(cells.size(), other.cells.size());
 }
 
