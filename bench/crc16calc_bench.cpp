@@ -78,6 +78,8 @@ constexpr std::string_view kTwelveDigits = "123456789012";
 // Where the cursor stands once "10" is typed in the last field: row 15,
 // after " Nb de data ? 10" (rows and columns from 0).
 constexpr std::pair<int, int> kAfterLastField{14, 16};
+// Where it stands in an empty first field: row 12, after " Numero automate ? ".
+constexpr std::pair<int, int> kInFirstField{11, 19};
 
 // The goals the figures are held against.
 constexpr double kIdleCpuGoalPercent = 0.5;
@@ -562,7 +564,9 @@ void oneSecondCycle(PtyChild& tool, const TickGrid& grid, std::optional<long dou
   const std::string keys = "\r" + std::string(key);
   const Clock::time_point sent = at ? tool.sendAt(keys, grid.nextAt(*at, Clock::now() + 5ms)) : tool.send(keys);
   const Hit bell = need(tool.waitRaw(kBell, from, kTimeout), "bell after the 1 s pause");
-  const Hit next = need(tool.waitRaw(kCursorShow, bell.rawEnd, kTimeout), "next cycle after the 2 s pause");
+  // Then the next cycle's first field, or with S the end of the tool.
+  const Hit next = key == "s" ? need(tool.waitAny(bell.rawEnd, kTimeout), "the end after the 2 s pause")
+                              : need(tool.waitCursor(kInFirstField, kTimeout), "next cycle after the 2 s pause");
   s.samples.push_back(PauseSample{sent, bell.at, 18, true});
   s.samples.push_back(PauseSample{bell.at, next.at, 36, false});
   if (key != "s") tool.waitQuiet(5ms, kTimeout);
@@ -574,9 +578,8 @@ void twoSecondCycle(PtyChild& tool, const TickGrid& grid, long double at, PauseS
   const Clock::time_point sentEnter = tool.send("\r");
   need(tool.waitCursor(std::nullopt, kTimeout), "exit prompt");
   tool.pumpFor(sentEnter + 1100ms - Clock::now());
-  const std::size_t from = tool.size();
   const Clock::time_point sent = tool.sendAt("x", grid.nextAt(at, Clock::now() + 5ms));
-  const Hit shown = need(tool.waitRaw(kCursorShow, from, kTimeout), "the end of the 2 s pause");
+  const Hit shown = need(tool.waitCursor(kInFirstField, kTimeout), "the end of the 2 s pause");
   s.samples.push_back(PauseSample{sent, shown.at, 36, true});
   tool.waitQuiet(5ms, kTimeout);
 }
@@ -754,7 +757,12 @@ void pauseRows(const PauseSession& s, std::vector<Row>& rows) {
             format("send to its tick %s; send to its end's arrival %s", onGrid.empty() ? "?" : range(onGrid).c_str(),
                    range(observed).c_str()),
             "—", "—", format("more than %d, at most %d", ticks - 1, ticks), met(counted)});
-    if (!late.empty()) {
+    if (!late.empty() && !s.grid->afterSend) {
+      // One pause or none aimed at an edge: the bound would be its whole span.
+      rows.push_back(Row{format("how late the %d s pause ends after its tick", ticks / 18),
+                         "not bracketed: no send known to come after a tick edge (a full run aims at one)", "—", "—",
+                         "≤ 0.3 ms", ""});
+    } else if (!late.empty()) {
       const double worst = *std::max_element(late.begin(), late.end());
       const std::string edge =
           s.grid->afterSend ? format("; tick found between sends %s apart",
@@ -830,7 +838,7 @@ int usage(FILE* to) {
   std::fputs(
       "usage: crc16calc-bench [--quick] [PATH-TO-crc16calc]\n"
       "  Runs crc16calc in a pseudo-terminal beside cat, true and a plain curses\n"
-      "  program, and prints a Markdown table of its figures (about 3 minutes).\n"
+      "  program, and prints a Markdown table of its figures (about 2 minutes).\n"
       "  --quick  few samples (a few seconds), for a smoke run\n",
       to);
   return to == stdout ? 0 : 2;

@@ -18,11 +18,6 @@ namespace bench {
 using Clock = std::chrono::steady_clock;
 using Duration = Clock::duration;
 
-// The terminal's own cursor-show and cursor-hide sequences (xterm-256color):
-// the tool shows its cursor only while a field is being typed.
-inline constexpr std::string_view kCursorShow = "\x1b[?25h";
-inline constexpr std::string_view kCursorHide = "\x1b[?25l";
-
 // Where a wanted piece of output was complete: the moment the chunk that
 // completed it arrived, and its offset just past it in the raw output.
 struct Hit {
