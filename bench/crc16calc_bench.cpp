@@ -8,8 +8,9 @@
 //
 //   crc16calc-bench [--quick] [PATH-TO-crc16calc]
 //
-// It reports and never judges by its exit status: 0 whatever the figures,
-// 1 only when the tool could not be run at all.
+// It never judges a figure by its exit status: 0 whatever the figures, 1
+// when the tool could not be run at all or a measurement could not be made
+// (the reason goes to standard error and into the table).
 
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -885,7 +886,14 @@ int run(int argc, char** argv) {
   std::printf("crc16calc-bench, %s run of %s\n\n", plan->name, tool.c_str());
   std::printf("%s; %s; pseudo-terminal 80 × 25, TERM=xterm-256color.\n\n", today().c_str(), machine().c_str());
   printTable(report(start, echo, first, pauses));
-  return 0;
+  int status = 0;
+  for (const std::string* failure :
+       std::array<const std::string*, 4>{&start.failure, &echo.failure, &first.failure, &pauses.failure}) {
+    if (failure->empty()) continue;
+    std::fprintf(stderr, "crc16calc-bench: a measurement failed: %s\n", failure->c_str());
+    status = 1;
+  }
+  return status;
 }
 
 }  // namespace
