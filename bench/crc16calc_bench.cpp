@@ -487,16 +487,16 @@ public:
     return origin_ + std::chrono::nanoseconds(static_cast<std::int64_t>(moment));
   }
 
-  // The bracket [low, high] of g from the samples, in phase units around
-  // the tightest sample's end; nullopt when there are none.
-  // low: the latest send known to come before an edge; high: the
-  // earliest end; afterSend: the earliest send known to come after one
-  // (its pause took a whole tick more), all in phase units near g.
+  // Where g lies, in phase units near it. low: the latest send known to
+  // come before an edge; high: the earliest end; afterSend: the earliest
+  // send known to come after one (its pause took a whole tick more).
   struct Bracket {
     long double low;
     long double high;
     std::optional<long double> afterSend;
   };
+  // The bracket from the samples, around the tightest one's end; nullopt
+  // when there are none.
   std::optional<Bracket> bracket(const std::vector<PauseSample>& samples) const {
     const PauseSample* tightest = nullptr;
     long double tightestArc = 0;
