@@ -197,6 +197,13 @@ std::string today() {
   return text.data();
 }
 
+// The 1-minute load average: how busy the machine was around the run.
+std::string loadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string load;
+  return file >> load ? load : std::string("?");
+}
+
 // ------------------------------------------------------------ the runs
 
 Hit need(std::optional<Hit> hit, const char* what) {
@@ -869,6 +876,8 @@ int run(int argc, char** argv) {
     }
   }
 
+  const std::string date = today();
+  const std::string loadBefore = loadAverage();
   // The first start decides whether the tool can be run at all.
   Outcome<StartUp> start;
   try {
@@ -884,7 +893,8 @@ int run(int argc, char** argv) {
   const auto pauses = attempt<PauseSession>([&] { return runPauses(tool, *plan); });
 
   std::printf("crc16calc-bench, %s run of %s\n\n", plan->name, tool.c_str());
-  std::printf("%s; %s; pseudo-terminal 80 × 25, TERM=xterm-256color.\n\n", today().c_str(), machine().c_str());
+  std::printf("%s; %s; load average %s before, %s after; pseudo-terminal 80 × 25, TERM=xterm-256color.\n\n",
+              date.c_str(), machine().c_str(), loadBefore.c_str(), loadAverage().c_str());
   printTable(report(start, echo, first, pauses));
   int status = 0;
   for (const std::string* failure :
