@@ -69,8 +69,6 @@ constexpr double kTickSeconds = 65536.0 / 1193182.0;
 
 // The four fields of one cycle (1, 3, 0, 10: CRC 50637, C5CD).
 constexpr std::string_view kFirstPrompt = "Numero automate ?";
-constexpr std::string_view kLastPrompt = "Nb de data";
-constexpr std::string_view kExitPromptEnd = ">ortir";
 constexpr std::string_view kBreak = "\x03";
 constexpr std::string_view kBackspace = "\x7f";
 constexpr std::string_view kEsc = "\x1b";
@@ -214,7 +212,7 @@ Hit need(std::optional<Hit> hit, const char* what) {
 // Waits until the tool's first screen is settled: the first prompt is out
 // and nothing more comes for a moment.
 void settle(PtyChild& tool) {
-  if (!tool.waitVisible(kFirstPrompt, 0, kTimeout)) {
+  if (!tool.waitShown(kFirstPrompt, kTimeout)) {
     throw Unrunnable("the tool did not show its first field (\"" + std::string(kFirstPrompt) + "\")");
   }
   if (!tool.waitQuiet(kScreenQuiet, kTimeout)) throw std::runtime_error("the first screen never became quiet");
@@ -357,9 +355,12 @@ double onCpu(const PtyChild& child) {
 // changing every time, so that both meet the same machine.
 EchoSession runEchoSession(const std::string& path, const Plan& plan) {
   EchoSession s;
-  PtyChild tool({path});
+  // Both read through a terminal emulator, as on a terminal.
+  PtyChild::Options emulated;
+  emulated.emulate = true;
+  PtyChild tool({path}, emulated);
   settle(tool);
-  PtyChild::Options raw;
+  PtyChild::Options raw = emulated;
   raw.kind = PtyChild::Kind::RawCat;
   PtyChild cat({"cat"}, raw);
   s.fieldIdle = measureIdle(tool, plan.idle);
@@ -416,23 +417,22 @@ struct FirstCycle {
 // exit prompt's key wait.
 FirstCycle runFirstCycle(const std::string& path, const Plan& plan) {
   FirstCycle c;
-  PtyChild tool({path});
+  PtyChild::Options emulated;
+  emulated.emulate = true;
+  PtyChild tool({path}, emulated);
   settle(tool);
-  const std::vector<std::pair<std::string_view, std::string_view>> steps{{"1", "1"},
-                                                                         {"\r", "Fonction Modbus"},
-                                                                         {"3", "3"},
-                                                                         {"\r", "Adresse (decimal)"},
-                                                                         {"0", "0"},
-                                                                         {"\r", kLastPrompt},
-                                                                         {"1", "1"},
-                                                                         {"0", "0"},
-                                                                         {"\r", kExitPromptEnd}};
+  // Each key and the text a row shows once its update is out.
+  const std::vector<std::pair<std::string_view, std::string_view>> steps{
+      {"1", "Numero automate ? 1"},   {"\r", "Fonction Modbus <3=lecture mot> ? "},
+      {"3", "lecture mot> ? 3"},      {"\r", "Adresse (decimal) ? "},
+      {"0", "Adresse (decimal) ? 0"}, {"\r", "Nb de data ? "},
+      {"1", "Nb de data ? 1"},        {"0", "Nb de data ? 10"},
+      {"\r", "Appuyer sur <S>ortir"}};
   c.updates = 1;  // the first screen
   Hit shown{};
   for (const auto& [key, shows] : steps) {
-    const std::size_t from = tool.size();
     tool.send(key);
-    shown = need(tool.waitVisible(shows, from, kTimeout), "the next step of the first cycle");
+    shown = need(tool.waitShown(shows, kTimeout), "the next step of the first cycle");
     tool.waitQuiet(20ms, kTimeout);
     ++c.updates;
   }
@@ -739,6 +739,7 @@ void pauseRows(const PauseSession& s, std::vector<Row>& rows) {
   // The edges are taken at the earliest the sends allow: a pause looks as
   // late as it can have been, and a count of ticks can only come out short.
   constexpr double kCountTolerance = 0.002;  // ticks, about 110 µs
+  const bool bracketed = s.grid && s.grid->afterSend;
   for (const int ticks : {18, 36}) {
     std::vector<double> observed;  // O - S, in ticks
     std::vector<double> onGrid;    // from S to the edge it ended on, in ticks
@@ -746,7 +747,7 @@ void pauseRows(const PauseSession& s, std::vector<Row>& rows) {
     for (const PauseSample& p : s.samples) {
       if (p.ticks != ticks) continue;
       const std::optional<long double> after =
-          s.grid ? std::optional<long double>(grid.sinceEdge(p.ended, s.grid->low)) : std::nullopt;
+          bracketed ? std::optional<long double>(grid.sinceEdge(p.ended, s.grid->low)) : std::nullopt;
       if (after) late.push_back(static_cast<double>(*after / 1e9L));
       if (!p.started) continue;
       observed.push_back(seconds(p.ended - p.sent) / kTickSeconds);
@@ -764,8 +765,8 @@ void pauseRows(const PauseSession& s, std::vector<Row>& rows) {
         Row{format("exit prompt's %d s pause in ticks of 65536/1193182 s (n=%zu)", ticks / 18, observed.size()),
             format("send to its tick %s; send to its end's arrival %s", onGrid.empty() ? "?" : range(onGrid).c_str(),
                    range(observed).c_str()),
-            "—", "—", format("more than %d, at most %d", ticks - 1, ticks), met(counted)});
-    if (!late.empty() && !s.grid->afterSend) {
+            "—", "—", format("more than %d, at most %d", ticks - 1, ticks), bracketed ? met(counted) : std::string()});
+    if (!bracketed) {
       // One pause or none aimed at an edge: the bound would be its whole span.
       rows.push_back(Row{format("how late the %d s pause ends after its tick", ticks / 18),
                          "not bracketed: no send known to come after a tick edge (a full run aims at one)", "—", "—",

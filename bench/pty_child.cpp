@@ -114,6 +114,20 @@ public:
            (!screen.cursorVisible || (pos.row == screen.cursorRow && pos.col == screen.cursorColumn));
   }
 
+  bool showsText(std::string_view text) const {
+    for (int row = 0; row < kRows; ++row) {
+      std::string line;
+      for (int column = 0; column < kColumns; ++column) {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
+        const std::uint32_t ch = c.chars[0];
+        line += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : '?';
+      }
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
   ShownScreen shown() const {
     ShownScreen out;
     out.cells.reserve(static_cast<std::size_t>(kRows) * kColumns);
@@ -355,6 +369,18 @@ std::optional<Hit> PtyChild::waitScreen(const ShownScreen& screen, Duration time
         return chunks_.empty() ? Hit{started_, 0} : Hit{chunks_.back().at, raw_.size()};
       }
     }
+    if (Clock::now() >= until || outputEnded_) return std::nullopt;
+    readSome(until);
+  }
+}
+
+std::optional<Hit> PtyChild::waitShown(std::string_view text, Duration timeout) {
+  if (!terminal_) throw std::logic_error("waitShown without a terminal emulator");
+  const Clock::time_point until = Clock::now() + timeout;
+  std::size_t checked = 0;
+  for (;;) {
+    if (chunks_.size() != checked && terminal_->showsText(text)) return Hit{chunks_.back().at, raw_.size()};
+    checked = chunks_.size();
     if (Clock::now() >= until || outputEnded_) return std::nullopt;
     readSome(until);
   }

@@ -95,6 +95,9 @@ public:
   std::optional<Hit> waitVisible(std::string_view text, std::size_t from, Duration timeout);
   // Waits for any byte at or after `from`.
   std::optional<Hit> waitAny(std::size_t from, Duration timeout);
+  // Waits until a row of the emulated terminal shows `text` (ASCII; other
+  // characters there count as '?') (emulate only).
+  std::optional<Hit> waitShown(std::string_view text, Duration timeout);
   // Waits until the emulated terminal shows `screen` (emulate only).
   std::optional<Hit> waitScreen(const ShownScreen& screen, Duration timeout);
   // Waits until the emulated terminal shows the cursor at row, column
