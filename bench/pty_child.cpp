@@ -18,6 +18,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
+
+#include <vterm.h>
 
 extern char** environ;
 
@@ -31,7 +34,7 @@ constexpr std::string_view kRawReady = "+";
 
 // Variables that would beat the pty's size, the terminal type or the UTF-8
 // locale the runs are made in.
-void setRunEnvironment() {
+void setRunEnvironment(const std::optional<std::string>& sound) {
   std::vector<std::string> drop;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
@@ -45,12 +48,16 @@ void setRunEnvironment() {
   setenv("TERM", "xterm-256color", 1);
   setenv("LANG", "C.UTF-8", 1);
   setenv("LC_ALL", "C.UTF-8", 1);
-  setenv("CRC16CALC_SOUND", "off", 1);
+  if (sound) {
+    setenv("CRC16CALC_SOUND", sound->c_str(), 1);
+  } else {
+    unsetenv("CRC16CALC_SOUND");
+  }
 }
 
-[[noreturn]] void runChild(const std::vector<std::string>& argv, PtyChild::Kind kind) {
-  setRunEnvironment();
-  if (kind == PtyChild::Kind::RawCat) {
+[[noreturn]] void runChild(const std::vector<std::string>& argv, const PtyChild::Options& options) {
+  setRunEnvironment(options.sound);
+  if (options.kind == PtyChild::Kind::RawCat) {
     termios mode{};
     if (tcgetattr(STDIN_FILENO, &mode) == 0) {
       cfmakeraw(&mode);
@@ -73,15 +80,128 @@ enum EscapeState : int { kText, kEscape, kCsi, kOsc, kOscEscape, kCharset };
 
 }  // namespace
 
-PtyChild::PtyChild(const std::vector<std::string>& argv, Kind kind) {
+std::size_t ShownScreen::cellsDifferingFrom(const ShownScreen& other) const {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < cells.size() && i < other.cells.size(); ++i)
+    if (!(cells[i] == other.cells[i])) ++count;
+  return count + std::max(cells.size(), other.cells.size()) - std::min(cells.size(), other.cells.size());
+}
+
+// The output read through a terminal emulator of the same size; what the
+// emulator answers (to a query) goes back to the program as a terminal's
+// answer would.
+class EmulatedTerminal {
+public:
+  explicit EmulatedTerminal(int master) : master_(master), vt_(vterm_new(kRows, kColumns)) {
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, &EmulatedTerminal::answer, this);
+    screen_ = vterm_obtain_screen(vt_);
+    state_ = vterm_obtain_state(vt_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~EmulatedTerminal() { vterm_free(vt_); }
+  EmulatedTerminal(const EmulatedTerminal&) = delete;
+  EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
+
+  void feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  bool cursorAt(const ShownScreen& screen) const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(state_, &pos);
+    return cursorVisible_ == screen.cursorVisible &&
+           (!screen.cursorVisible || (pos.row == screen.cursorRow && pos.col == screen.cursorColumn));
+  }
+
+  bool showsText(std::string_view text) const {
+    for (int row = 0; row < kRows; ++row) {
+      std::string line;
+      for (int column = 0; column < kColumns; ++column) {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
+        const std::uint32_t ch = c.chars[0];
+        line += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : '?';
+      }
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  ShownScreen shown() const {
+    ShownScreen out;
+    out.cells.reserve(static_cast<std::size_t>(kRows) * kColumns);
+    for (int row = 0; row < kRows; ++row) {
+      for (int column = 0; column < kColumns; ++column) {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
+        ShownCell cell;
+        if (c.chars[0] != 0 && c.chars[0] != static_cast<std::uint32_t>(-1)) cell.ch = c.chars[0];
+        cell.fg = colour(c.fg, true);
+        cell.bg = colour(c.bg, false);
+        cell.bold = c.attrs.bold != 0;
+        cell.reverse = c.attrs.reverse != 0;
+        cell.blink = c.attrs.blink != 0;
+        out.cells.push_back(cell);
+      }
+    }
+    out.cursorVisible = cursorVisible_;
+    if (cursorVisible_) {
+      VTermPos pos{};
+      vterm_state_get_cursorpos(state_, &pos);
+      out.cursorRow = pos.row;
+      out.cursorColumn = pos.col;
+    }
+    return out;
+  }
+
+private:
+  static int colour(const VTermColor& c, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+    if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
+    return -2;
+  }
+  static int setTermProp(VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<EmulatedTerminal*>(user)->cursorVisible_ = value->boolean != 0;
+    return 1;
+  }
+  static void answer(const char* bytes, std::size_t length, void* user) {
+    const int fd = static_cast<EmulatedTerminal*>(user)->master_;
+    while (length > 0) {
+      const ssize_t n = write(fd, bytes, length);
+      if (n <= 0) return;
+      bytes += n;
+      length -= static_cast<std::size_t>(n);
+    }
+  }
+  static constexpr VTermScreenCallbacks kCallbacks = {
+      .damage = nullptr,
+      .moverect = nullptr,
+      .movecursor = nullptr,
+      .settermprop = &EmulatedTerminal::setTermProp,
+      .bell = nullptr,
+      .resize = nullptr,
+      .sb_pushline = nullptr,
+      .sb_popline = nullptr,
+  };
+
+  int master_;
+  VTerm* vt_;
+  VTermScreen* screen_ = nullptr;
+  VTermState* state_ = nullptr;
+  bool cursorVisible_ = true;
+};
+
+PtyChild::PtyChild(const std::vector<std::string>& argv, const Options& options) {
   winsize size{};
   size.ws_row = kRows;
   size.ws_col = kColumns;
   started_ = Clock::now();
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
-  if (pid_ == 0) runChild(argv, kind);
-  if (kind == Kind::RawCat && !waitRaw(kRawReady, 0, std::chrono::seconds(5))) {
+  if (pid_ == 0) runChild(argv, options);
+  if (options.emulate) terminal_ = std::make_unique<EmulatedTerminal>(master_);
+  if (options.kind == Kind::RawCat && !waitRaw(kRawReady, 0, std::chrono::seconds(5))) {
     kill(pid_, SIGKILL);
     reap(true);
     close(master_);
@@ -98,6 +218,7 @@ PtyChild::~PtyChild() {
 }
 
 Clock::time_point PtyChild::send(std::string_view bytes) {
+  const Clock::time_point sent = Clock::now();
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
@@ -105,7 +226,16 @@ Clock::time_point PtyChild::send(std::string_view bytes) {
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  return Clock::now();
+  return sent;
+}
+
+Clock::time_point PtyChild::sendAt(std::string_view bytes, Clock::time_point at) {
+  // A sleep can end late by the timer slack; the last stretch is spun.
+  constexpr auto kSpin = std::chrono::milliseconds(2);
+  if (at - Clock::now() > kSpin) std::this_thread::sleep_until(at - kSpin);
+  while (Clock::now() < at) {
+  }
+  return send(bytes);
 }
 
 void PtyChild::keepVisible(std::string_view bytes) {
@@ -167,6 +297,7 @@ bool PtyChild::readSome(Clock::time_point until) {
     raw_ += bytes;
     keepVisible(bytes);
     chunks_.push_back(Chunk{at, raw_.size(), visible_.size()});
+    if (terminal_) terminal_->feed(bytes);
     return true;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
@@ -224,6 +355,62 @@ std::optional<Hit> PtyChild::waitAny(std::size_t from, Duration timeout) {
     readSome(until);
   }
   return hitAt(from + 1);
+}
+
+std::optional<Hit> PtyChild::waitScreen(const ShownScreen& screen, Duration timeout) {
+  if (!terminal_) throw std::logic_error("waitScreen without a terminal emulator");
+  const Clock::time_point until = Clock::now() + timeout;
+  std::size_t checked = chunks_.size();
+  for (;;) {
+    // The whole comparison only once the cursor is where the screen has it.
+    if (chunks_.size() != checked || checked == 0) {
+      checked = chunks_.size();
+      if (terminal_->cursorAt(screen) && terminal_->shown() == screen) {
+        return chunks_.empty() ? Hit{started_, 0} : Hit{chunks_.back().at, raw_.size()};
+      }
+    }
+    if (Clock::now() >= until || outputEnded_) return std::nullopt;
+    readSome(until);
+  }
+}
+
+std::optional<Hit> PtyChild::waitShown(std::string_view text, Duration timeout) {
+  if (!terminal_) throw std::logic_error("waitShown without a terminal emulator");
+  const Clock::time_point until = Clock::now() + timeout;
+  std::size_t checked = 0;
+  for (;;) {
+    if (chunks_.size() != checked && terminal_->showsText(text)) return Hit{chunks_.back().at, raw_.size()};
+    checked = chunks_.size();
+    if (Clock::now() >= until || outputEnded_) return std::nullopt;
+    readSome(until);
+  }
+}
+
+std::optional<Hit> PtyChild::waitCursor(std::optional<std::pair<int, int>> at, Duration timeout) {
+  if (!terminal_) throw std::logic_error("waitCursor without a terminal emulator");
+  ShownScreen wanted;
+  wanted.cursorVisible = at.has_value();
+  if (at) std::tie(wanted.cursorRow, wanted.cursorColumn) = *at;
+  const Clock::time_point until = Clock::now() + timeout;
+  for (;;) {
+    if (terminal_->cursorAt(wanted)) return chunks_.empty() ? Hit{started_, 0} : Hit{chunks_.back().at, raw_.size()};
+    if (Clock::now() >= until || outputEnded_) return std::nullopt;
+    readSome(until);
+  }
+}
+
+ShownScreen PtyChild::screen() const {
+  if (!terminal_) throw std::logic_error("screen() without a terminal emulator");
+  return terminal_->shown();
+}
+
+std::optional<long long> PtyChild::writeCalls() const {
+  std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+  std::string line;
+  while (std::getline(io, line)) {
+    if (line.starts_with("syscw:")) return std::stoll(line.substr(6));
+  }
+  return std::nullopt;
 }
 
 std::optional<Clock::time_point> PtyChild::waitQuiet(Duration quiet, Duration timeout) {

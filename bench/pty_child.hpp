@@ -1,24 +1,22 @@
 // A program run in a pseudo-terminal of 80 × 25, with every byte it writes
-// kept and timed as it arrives, for the benchmark command.
+// kept and timed as it arrives, for the benchmark command. This is the one
+// place where the benchmark starts programs.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
 using Duration = Clock::duration;
-
-// The terminal's own cursor-show and cursor-hide sequences (xterm-256color):
-// the tool shows its cursor only while a field is being typed.
-inline constexpr std::string_view kCursorShow = "\x1b[?25h";
-inline constexpr std::string_view kCursorHide = "\x1b[?25l";
 
 // Where a wanted piece of output was complete: the moment the chunk that
 // completed it arrived, and its offset just past it in the raw output.
@@ -27,11 +25,35 @@ struct Hit {
   std::size_t rawEnd = 0;
 };
 
-// Processor time and memory of a running child, from /proc.
+// Processor time of a running child, from /proc.
 struct CpuSample {
   double statSeconds = 0;   // utime + stime, in clock ticks of _SC_CLK_TCK
   double onCpuSeconds = 0;  // the sum of its threads' run time, in ns steps
 };
+
+// One cell as a terminal shows it: the character and its rendition.
+struct ShownCell {
+  std::uint32_t ch = ' ';
+  int fg = -1;  // palette index, -1 the terminal's default, -2 direct colour
+  int bg = -1;
+  bool bold = false;
+  bool reverse = false;
+  bool blink = false;
+  bool operator==(const ShownCell&) const = default;
+};
+
+// What the terminal shows: every cell, and the cursor when it is visible.
+struct ShownScreen {
+  std::vector<ShownCell> cells;
+  bool cursorVisible = false;
+  int cursorRow = 0;  // from 0
+  int cursorColumn = 0;
+  bool operator==(const ShownScreen&) const = default;
+  // How many cells differ from another screen of the same size.
+  std::size_t cellsDifferingFrom(const ShownScreen& other) const;
+};
+
+class EmulatedTerminal;
 
 class PtyChild {
 public:
@@ -39,20 +61,32 @@ public:
     Program,  // argv as given, the line left as the pty starts it
     RawCat,   // cat, on a line set raw (no echo) by the child before it runs
   };
+  struct Options {
+    Kind kind = Kind::Program;
+    // CRC16CALC_SOUND for the child: nullopt leaves it unset, the tool's
+    // default as a user has it.
+    std::optional<std::string> sound = "off";
+    // Reads the output through a terminal emulator as well (screen()).
+    bool emulate = false;
+  };
 
-  // Starts argv[0] (looked up in PATH) with TERM, the UTF-8 locale and the
-  // sound switched off. Throws std::runtime_error when no pty can be had.
-  PtyChild(const std::vector<std::string>& argv, Kind kind = Kind::Program);
+  // Starts argv[0] (looked up in PATH) with TERM=xterm-256color and the
+  // UTF-8 locale. Throws std::runtime_error when no pty can be had.
+  PtyChild(const std::vector<std::string>& argv, const Options& options);
+  explicit PtyChild(const std::vector<std::string>& argv) : PtyChild(argv, Options{}) {}
   ~PtyChild();
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;
 
+  // Taken just before fork().
   Clock::time_point started() const { return started_; }
   pid_t pid() const { return pid_; }
 
   // Writes bytes as typed on the terminal's keyboard; returns the moment
-  // the write was done.
+  // just before the write, when the keys were sent.
   Clock::time_point send(std::string_view bytes);
+  // The same at a given moment: sleeps to just before it, then spins.
+  Clock::time_point sendAt(std::string_view bytes, Clock::time_point at);
 
   // Waits for raw bytes (escape sequences included) at or after `from`.
   std::optional<Hit> waitRaw(std::string_view bytes, std::size_t from, Duration timeout);
@@ -61,6 +95,14 @@ public:
   std::optional<Hit> waitVisible(std::string_view text, std::size_t from, Duration timeout);
   // Waits for any byte at or after `from`.
   std::optional<Hit> waitAny(std::size_t from, Duration timeout);
+  // Waits until a row of the emulated terminal shows `text` (ASCII; other
+  // characters there count as '?') (emulate only).
+  std::optional<Hit> waitShown(std::string_view text, Duration timeout);
+  // Waits until the emulated terminal shows `screen` (emulate only).
+  std::optional<Hit> waitScreen(const ShownScreen& screen, Duration timeout);
+  // Waits until the emulated terminal shows the cursor at row, column
+  // (from 0), or hides it when `at` is nullopt (emulate only).
+  std::optional<Hit> waitCursor(std::optional<std::pair<int, int>> at, Duration timeout);
   // Reads until nothing has come for `quiet` (or `timeout` has passed);
   // returns when the last byte came, or nullopt on timeout.
   std::optional<Clock::time_point> waitQuiet(Duration quiet, Duration timeout);
@@ -75,9 +117,14 @@ public:
   std::optional<CpuSample> cpu() const;
   // VmHWM from /proc/PID/status, in KiB.
   std::optional<long> peakResidentKiB() const;
+  // The write system calls the child has made so far (syscw of
+  // /proc/PID/io, all threads); only while it runs.
+  std::optional<long long> writeCalls() const;
 
   const std::string& output() const { return raw_; }
   std::size_t size() const { return raw_.size(); }
+  // What the emulated terminal shows now (emulate only).
+  ShownScreen screen() const;
 
 private:
   struct Chunk {
@@ -106,6 +153,7 @@ private:
   std::string visible_;
   std::vector<Chunk> chunks_;
   int escapeState_ = 0;
+  std::unique_ptr<EmulatedTerminal> terminal_;
 };
 
 }  // namespace bench
