@@ -52,7 +52,7 @@ constexpr Plan kQuick{"quick", 3, 1s, 40, 2, 0, 1};
 
 constexpr int kWarmUpKeys = 5;
 // One clock tick of the console, 65536 / 1193182 s.
-constexpr auto kTick = std::chrono::nanoseconds(54'925'401);
+constexpr auto kTick = std::chrono::nanoseconds(console::kTimerCountsPerTick * 1'000'000'000 / console::kTimerRateHz);
 constexpr auto kScreenQuiet = 100ms;  // output quiet this long: the screen is complete
 constexpr auto kEchoTail = 2ms;       // the rest of an echo's update
 constexpr auto kTimeout = 10s;
@@ -463,7 +463,7 @@ std::vector<Row> report(const Outcome<Session>& session, const Outcome<Latencies
   }
 
   const console::TickUnits units = console::toneUnits(0.4);
-  const double toneSeconds = static_cast<double>(units) * 65536.0 / console::kTimerHz / console::kUnitsPerTick;
+  const double toneSeconds = console::unitsToSeconds(units);
   rows.push_back(Row{"Tone at a key (200 Hz, 0.4 tick)",
                      format("%lld units of 1/32 tick = %.1f ms (computed: it goes to the sound device, "
                             "not to the terminal)",
