@@ -16,7 +16,7 @@ void BM_ComputeFrameCrc(benchmark::State& state) {
   for (int i = 0; i < 6; ++i) frame.set(i + 1, entries[static_cast<std::size_t>(i)]);
   for (auto _ : state) {
     benchmark::DoNotOptimize(frame);
-    benchmark::DoNotOptimize(calculator::ComputeFrameCrc(frame));
+    benchmark::DoNotOptimize(calculator::frameCrc(frame));
   }
 }
 BENCHMARK(BM_ComputeFrameCrc);

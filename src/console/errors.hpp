@@ -42,7 +42,7 @@ decltype(auto) atLocation(int location, F&& f) {
 
 // Thrown by the end of the tool once the console has played out its tones and
 // put the cursor back. It unwinds the tool's logic to where the run was
-// started (calculator::RunTool), which hands it to main; main then restores
+// started (calculator::runTool), which hands it to main; main then restores
 // whatever the realisation set up and exits with the status.
 // `report` holds the stop report line (without trailing blanks) when a
 // run-time stop ended the tool, so that it can be shown again once the
