@@ -241,7 +241,10 @@ Text renderNumber(const Number& number, const Field& f) {
     exponentPart = Text(exponent < 0 ? "E-" : "E+") + magnitude;
   }
 
-  // Single characters are appended rather than assigned from literals.
+  // Single characters are appended, not assigned from one-character string
+  // literals: GCC 12 at -O2 misreads `text = cond ? "-" : "+"` as a copy
+  // whose source and destination overlap and warns (-Wrestrict), which
+  // -Werror turns into a failed build. Keep the appends.
   Text prefix;
   Text suffix;
   if (f.leadingPlus) {

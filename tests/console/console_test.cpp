@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -609,6 +610,24 @@ TEST_F(ConsoleTest, EndPlaysOutTonesShowsTheCursorAndRestoresTheMode) {
   EXPECT_EQ(m.display.last.cursorRow, 7);
   EXPECT_EQ(m.display.last.cursorColumn, 9);
   EXPECT_TRUE(m.display.restored);
+}
+
+// A handler for standard exceptions between the tool's logic and the run
+// must not end the run's unwinding: the end and the run-time errors pass it.
+TEST_F(ConsoleTest, TheEndAndRunTimeErrorsPassAHandlerOfStandardExceptions) {
+  const auto caughtAsStandard = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const std::exception&) {
+      return true;
+    } catch (...) {
+      return false;
+    }
+    return false;
+  };
+  EXPECT_FALSE(caughtAsStandard([&] { c.moveCursor(0, 1); }));
+  EXPECT_FALSE(caughtAsStandard([&] { c.endTool(0); }));
+  EXPECT_FALSE(caughtAsStandard([&] { c.stopReport(6, 309); }));
 }
 
 TEST_F(ConsoleTest, StopReportPrintsTheLineAndEndsWithTheErrorNumber) {
