@@ -242,9 +242,10 @@ Text renderNumber(const Number& number, const Field& f) {
   }
 
   // Single characters are appended, not assigned from one-character string
-  // literals: GCC 12 at -O2 misreads `text = cond ? "-" : "+"` as a copy
-  // whose source and destination overlap and warns (-Wrestrict), which
-  // -Werror turns into a failed build. Keep the appends.
+  // literals: with optimisation GCC 12 misreads the concatenation in
+  // assemble() below, after `prefix = negative ? "-" : "+"`, as a memcpy
+  // whose source and destination overlap (a false -Wrestrict warning from
+  // its inlined string code), and -Werror turns that into a failed build.
   Text prefix;
   Text suffix;
   if (f.leadingPlus) {
