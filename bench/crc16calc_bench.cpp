@@ -67,7 +67,7 @@ constexpr std::string_view kBackspace = "\x7f";
 // The goals the figures are held against.
 constexpr double kIdleCpuGoalPercent = 0.5;
 constexpr double kEchoRatioGoal = 2.0;
-constexpr std::size_t kFirstCycleGoalBytes = 3 * 1024;
+constexpr std::size_t kFirstCycleGoalBytes = std::size_t{3} * 1024;
 constexpr double kKeyGoalBytes = 16;
 constexpr double kFirstPauseLow = 0.93, kFirstPauseHigh = 0.99;
 constexpr double kSecondPauseLow = 1.92, kSecondPauseHigh = 1.98;
@@ -536,6 +536,7 @@ int run(int argc, char** argv) {
   const auto session = attempt<Session>([&] { return runSession(tool, *plan); });
   const auto first = attempt<std::vector<double>>([&] {
     std::vector<double> pauses;
+    pauses.reserve(static_cast<std::size_t>(plan->firstPauseRuns));
     for (int i = 0; i < plan->firstPauseRuns; ++i) pauses.push_back(firstPause(tool, phase(i, plan->firstPauseRuns)));
     return pauses;
   });

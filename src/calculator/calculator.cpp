@@ -215,7 +215,7 @@ Text Calculator::runExitPrompt() {
   console_.pause(1);
 
   // Polling until a key comes; the console sleeps between polls.
-  const Text exitChoice = console::upperCase(console_.waitForKey());
+  Text exitChoice = console::upperCase(console_.waitForKey());
 
   console_.tone(200, 0.4);
   console_.pause(2);

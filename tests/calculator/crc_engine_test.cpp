@@ -34,9 +34,9 @@ std::uint16_t referenceCrc(const std::uint8_t* bytes, std::size_t count) {
 std::int32_t swapped(std::uint16_t crc) { return (crc & 0xFF) * 256 + (crc >> 8); }
 
 TEST(ReferenceCrc, HasTheStandardCheckValue) {
-  constexpr std::string_view text = "123456789";
+  constexpr std::string_view kText = "123456789";
   std::array<std::uint8_t, 9> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(text[i]);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(kText[i]);
   EXPECT_EQ(referenceCrc(bytes.data(), bytes.size()), 0x4B37);
 }
 
@@ -93,10 +93,10 @@ void expectMatchesReference(const Frame& frame) {
 }
 
 TEST(FrameCrc, MatchesThePlainCrcForEveryEdgeByteInEachPosition) {
-  constexpr std::array<std::int16_t, 8> edges{0, 1, 2, 127, 128, 129, 254, 255};
+  constexpr std::array<std::int16_t, 8> kEdges{0, 1, 2, 127, 128, 129, 254, 255};
   for (std::size_t position = 0; position < 6; ++position) {
-    for (std::int16_t a : edges) {
-      for (std::int16_t b : edges) {
+    for (std::int16_t a : kEdges) {
+      for (std::int16_t b : kEdges) {
         Frame frame{b, b, b, b, b, b};
         frame[position] = a;
         expectMatchesReference(frame);

@@ -521,7 +521,8 @@ TEST_F(ConsoleTest, PauseWaitsForTheCountedTickChanges) {
     double seconds;
     TickUnits endsAt;
   };
-  for (const Case& k : {Case{0, 1, 18 * 32}, Case{31, 1, 18 * 32}, Case{32, 2, 37 * 32}, Case{100, 0, 100}}) {
+  for (const Case& k : {Case{0, 1, 18 * kUnitsPerTick}, Case{31, 1, 18 * kUnitsPerTick},
+                        Case{32, 2, 37 * kUnitsPerTick}, Case{100, 0, 100}}) {
     InMemoryConsole fresh;
     fresh.host.type("x", k.startsAt);
     (void)fresh.console.waitForKey();  // brings the clock to the start time
@@ -589,8 +590,10 @@ TEST_F(ConsoleTest, DurationZeroSilencesTheSoundingToneOnly) {
 }
 
 TEST_F(ConsoleTest, ToneArgumentsAreChecked) {
-  for (auto [hz, ticks] : {std::pair{200.0, -1.0}, std::pair{200.0, 67108865.0}, std::pair{36.9, 1.0}}) {
-    EXPECT_EQ(errorOf([&] { c.tone(hz, ticks); }), kErrorOutOfRange) << hz << " " << ticks;
+  for (const std::pair<double, double>& args :
+       {std::pair{200.0, -1.0}, std::pair{200.0, 67108865.0}, std::pair{36.9, 1.0}}) {
+    const auto [hz, ticks] = args;
+    EXPECT_EQ(errorOf([&] { c.tone(args.first, args.second); }), kErrorOutOfRange) << hz << " " << ticks;
   }
   c.tone(10, 0);  // duration 0 is checked before the frequency
   EXPECT_TRUE(m.speaker.played.empty());
