@@ -63,9 +63,10 @@ constexpr auto kScreenQuiet = 150ms;  // output quiet this long: the screen is s
 constexpr auto kEchoTail = 2ms;       // the rest of an echo's update
 constexpr auto kTimeout = 10s;
 
-// One clock tick of the console, 65536 / 1193182 s, in nanoseconds.
-constexpr long double kTickNs = 65536.0L * 1e9L / 1193182.0L;
-constexpr double kTickSeconds = 65536.0 / 1193182.0;
+// One clock tick of the console, in nanoseconds and in seconds.
+constexpr long double kTickNs =
+    static_cast<long double>(console::kTimerCountsPerTick) * 1e9L / static_cast<long double>(console::kTimerRateHz);
+constexpr double kTickSeconds = console::unitsToSeconds(console::kUnitsPerTick);
 
 // The four fields of one cycle (1, 3, 0, 10: CRC 50637, C5CD).
 constexpr std::string_view kFirstPrompt = "Numero automate ?";
@@ -822,7 +823,7 @@ std::vector<Row> report(const Outcome<StartUp>& start, const Outcome<EchoSession
                        "—", "—", "reported", ""});
   }
   const console::TickUnits units = console::toneUnits(0.4);
-  const double toneSeconds = static_cast<double>(units) * kTickSeconds / console::kUnitsPerTick;
+  const double toneSeconds = console::unitsToSeconds(units);
   rows.push_back(Row{"the tone at a key (200 Hz, 0.4 tick)",
                      format("%lld units of 1/32 tick = %.1f ms (computed; it goes to the sound device)",
                             static_cast<long long>(units), toneSeconds * 1e3),

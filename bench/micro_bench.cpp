@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "calculator/crc_engine.hpp"
 #include "console/number.hpp"
@@ -14,21 +15,23 @@ void BM_ComputeFrameCrc(benchmark::State& state) {
   calculator::RequestFrameTable frame;
   const std::array<std::int16_t, 6> entries{1, 3, 0, 0, 0, 10};
   for (int i = 0; i < 6; ++i) frame.set(i + 1, entries[static_cast<std::size_t>(i)]);
-  for (auto _ : state) {
+  // The loop variable of Google Benchmark's loop is unused by design.
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(frame);
-    benchmark::DoNotOptimize(calculator::ComputeFrameCrc(frame));
+    benchmark::DoNotOptimize(calculator::frameCrc(frame));
   }
 }
 BENCHMARK(BM_ComputeFrameCrc);
 
 // Field texts of the kinds an operator types: a plain integer, a signed
 // decimal with an exponent, hexadecimal, and text with no number.
-const std::array<std::string, 4> kFieldTexts{"10", "-1.25E2", "&HFF", "abc"};
+constexpr std::array<std::string_view, 4> kFieldTexts{"10", "-1.25E2", "&HFF", "abc"};
 
 void BM_TextToInt16(benchmark::State& state) {
-  const std::string& text = kFieldTexts[static_cast<std::size_t>(state.range(0))];
-  state.SetLabel(text);
-  for (auto _ : state) {
+  const std::string_view text = kFieldTexts[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(std::string(text));
+  // The loop variable of Google Benchmark's loop is unused by design.
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     benchmark::DoNotOptimize(text);
     benchmark::DoNotOptimize(console::roundToInt16(console::textToNumber(text)));
   }

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int status = -1;
   std::string report;
   try {
-    const console::ToolEnd end = calculator::RunTool(c.console);
+    const console::ToolEnd end = calculator::runTool(c.console);
     status = end.status();
     report = end.report();
   } catch (...) {

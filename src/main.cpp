@@ -113,7 +113,7 @@ int run() {
   });
   console::Console console(*display, host, *speaker, breakMark);
 
-  const console::ToolEnd end = calculator::RunTool(console);
+  const console::ToolEnd end = calculator::runTool(console);
 
   screen.reset();
   tty.restore();

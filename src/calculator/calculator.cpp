@@ -54,12 +54,18 @@ constexpr Field kFunctionField{13, " Fonction Modbus <3=lecture mot> "};
 constexpr Field kAddressField{14, " Adresse (decimal) "};
 constexpr Field kCountField{15, " Nb de data "};
 
+// Converts a field text and stores it as a 16-bit integer; a value that
+// does not fit stops the tool at the field's location.
+std::int16_t fieldValue(const Text& fieldBuffer, int location) {
+  return console::atLocation(location, [&] { return console::roundToInt16(console::textToNumber(fieldBuffer)); });
+}
+
 }  // namespace
 
-console::ToolEnd RunTool(Calculator& calculator, console::Console& console) {
+console::ToolEnd runTool(Calculator& calculator, console::Console& console) {
   try {
     try {
-      calculator.Run();
+      calculator.run();
     } catch (const console::RuntimeError& e) {
       console.stopReport(e.error(), e.location());
     }
@@ -68,34 +74,33 @@ console::ToolEnd RunTool(Calculator& calculator, console::Console& console) {
   }
 }
 
-console::ToolEnd RunTool(console::Console& console) {
+console::ToolEnd runTool(console::Console& console) {
   Calculator calculator(console);
-  return RunTool(calculator, console);
+  return runTool(calculator, console);
 }
 
-void Calculator::Run() {
-  PrepareConsole();
-  ShowStartScreen();
+void Calculator::run() {
+  prepareConsole();
+  showStartScreen();
   for (;;) {
-    EnterFields();
-    ShowFrameSummary();
-    ComputeFrameCrc();
-    PrintCrcLine();
-    ExitChoice.clear();
-    RunExitPrompt();
-    if (ExitChoice == "S") console_.endTool(0);
+    enterFields();
+    showFrameSummary();
+    computeFrameCrc();
+    printCrcLine();
+    const Text exitChoice = runExitPrompt();
+    if (exitChoice == "S") console_.endTool(0);
   }
 }
 
-void Calculator::PrepareConsole() {
+void Calculator::prepareConsole() {
   console_.start();
   console_.selectTextScreen();
   console_.clearScreen();
 }
 
-void Calculator::ShowStartScreen() {
+void Calculator::showStartScreen() {
   console_.setColours(kLightRed, kBlack);
-  DrawTitleFrame(kTitle, 3, 3);
+  drawTitleFrame(kTitle, 3, 3);
   console_.setColours(kGreen, kBlack);
   console_.print(kReferencesHeading);
   console_.lineEnd();
@@ -106,7 +111,7 @@ void Calculator::ShowStartScreen() {
   console_.setColours(kGreen, kBlack);
 }
 
-void Calculator::DrawTitleFrame(console::TextView title, std::int16_t column, std::int16_t row) {
+void Calculator::drawTitleFrame(console::TextView title, std::int16_t column, std::int16_t row) {
   const auto width = static_cast<std::int64_t>(console::textLength(title)) + 4;
   const Text horizontal = console::repeatedCharacter(width, console::characterText(kHorizontal));
 
@@ -131,78 +136,75 @@ void Calculator::DrawTitleFrame(console::TextView title, std::int16_t column, st
   console_.lineEnd();
 }
 
-void Calculator::AskField(int row, console::TextView prompt) {
+Text Calculator::askField(int row, console::TextView prompt) {
   console_.moveCursor(row, 1);
   console_.print(console::blanks(50));
   console_.lineEnd();
   console_.moveCursor(row, 1);
-  FieldBuffer = console_.lineInput(prompt);
+  return console_.lineInput(prompt);
 }
 
-std::int16_t Calculator::FieldValue(int location) const {
-  return console::atLocation(location, [&] { return console::roundToInt16(console::textToNumber(FieldBuffer)); });
-}
-
-void Calculator::EnterFields() {
+void Calculator::enterFields() {
   console_.setColours(kLightGreen, kBlack);
 
-  AskField(kSlaveField.row, kSlaveField.prompt);
-  RequestFrame.set(1, FieldValue(kLocationField1));
+  // The field buffer holds each field's text in turn.
+  Text fieldBuffer = askField(kSlaveField.row, kSlaveField.prompt);
+  requestFrame_.set(1, fieldValue(fieldBuffer, kLocationField1));
 
-  AskField(kFunctionField.row, kFunctionField.prompt);
-  RequestFrame.set(2, FieldValue(kLocationField2));
+  fieldBuffer = askField(kFunctionField.row, kFunctionField.prompt);
+  requestFrame_.set(2, fieldValue(fieldBuffer, kLocationField2));
 
   // Address and word count are split into a high part (the quotient by 256,
   // truncated toward zero) and a low part with the sign of the value. The
   // text is converted once for each part.
-  AskField(kAddressField.row, kAddressField.prompt);
-  HighPart = static_cast<std::int16_t>(FieldValue(kLocationField3) / 256);
-  RequestFrame.set(3, HighPart);
-  RequestFrame.set(4, static_cast<std::int16_t>(FieldValue(kLocationField3) - 256 * HighPart));
+  fieldBuffer = askField(kAddressField.row, kAddressField.prompt);
+  auto highPart = static_cast<std::int16_t>(fieldValue(fieldBuffer, kLocationField3) / 256);
+  requestFrame_.set(3, highPart);
+  requestFrame_.set(4, static_cast<std::int16_t>(fieldValue(fieldBuffer, kLocationField3) - 256 * highPart));
 
-  AskField(kCountField.row, kCountField.prompt);
-  HighPart = static_cast<std::int16_t>(FieldValue(kLocationField4) / 256);
-  RequestFrame.set(5, HighPart);
-  RequestFrame.set(6, static_cast<std::int16_t>(FieldValue(kLocationField4) - 256 * HighPart));
+  fieldBuffer = askField(kCountField.row, kCountField.prompt);
+  highPart = static_cast<std::int16_t>(fieldValue(fieldBuffer, kLocationField4) / 256);
+  requestFrame_.set(5, highPart);
+  requestFrame_.set(6, static_cast<std::int16_t>(fieldValue(fieldBuffer, kLocationField4) - 256 * highPart));
 }
 
-void Calculator::ShowFrameSummary() {
+void Calculator::showFrameSummary() {
   console_.setColours(kLightCyan, kBlack);
   console_.moveCursor(16, 1);
   console_.print(kSummaryHeading);
   console_.lineEnd();
 
   console_.print(kSlaveLabel);
-  console_.printNumber(RequestFrame.at(1));
+  console_.printNumber(requestFrame_.at(1));
   console_.lineEnd();
 
   console_.print(kFunctionLabel);
-  console_.printNumber(RequestFrame.at(2));
+  console_.printNumber(requestFrame_.at(2));
   console_.lineEnd();
 
   console_.print(kAddressLabel);
-  console_.printNumber(RequestFrame.at(3));
+  console_.printNumber(requestFrame_.at(3));
   console_.print(kLowLabel);
-  console_.printNumber(RequestFrame.at(4));
+  console_.printNumber(requestFrame_.at(4));
   console_.lineEnd();
 
   console_.print(kCountLabel);
-  console_.printNumber(RequestFrame.at(5));
+  console_.printNumber(requestFrame_.at(5));
   console_.print(kLowLabel);
-  console_.printNumber(RequestFrame.at(6));
+  console_.printNumber(requestFrame_.at(6));
   console_.lineEnd();
 }
 
-void Calculator::ComputeFrameCrc() { CrcValue = calculator::ComputeFrameCrc(RequestFrame); }
+void Calculator::computeFrameCrc() { crcValue_ = frameCrc(requestFrame_); }
 
-void Calculator::PrintCrcLine() {
+void Calculator::printCrcLine() {
   console_.formatTake(kCrcFormat);
-  console_.formatPrint(console::Number::fromInteger(CrcValue));
-  console_.formatPrint(console::atLocation(kLocationCrcLine, [&] { return console::hexText(CrcValue); }));
+  console_.formatPrint(console::Number::fromInteger(crcValue_));
+  console_.formatPrint(console::atLocation(kLocationCrcLine, [&] { return console::hexText(crcValue_); }));
   console_.formatEnd();
 }
 
-void Calculator::RunExitPrompt() {
+Text Calculator::runExitPrompt() {
   console_.setColours(kCyan, kBlack);
   console_.moveCursor(23, 1);
   console_.print(" Appuyer sur <");
@@ -213,11 +215,11 @@ void Calculator::RunExitPrompt() {
   console_.pause(1);
 
   // Polling until a key comes; the console sleeps between polls.
-  const Text KeyText = console::upperCase(console_.waitForKey());
+  Text exitChoice = console::upperCase(console_.waitForKey());
 
   console_.tone(200, 0.4);
-  ExitChoice = KeyText;
   console_.pause(2);
+  return exitChoice;
 }
 
 }  // namespace calculator

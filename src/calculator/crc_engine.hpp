@@ -11,17 +11,17 @@ namespace calculator {
 
 // The engine's working values after a computation.
 struct CrcRegister {
-  std::int16_t CrcHigh = 255;
-  std::int16_t CrcLow = 255;
-  std::int16_t CarryBit = 0;
+  std::int16_t crcHigh = 255;
+  std::int16_t crcLow = 255;
+  std::int16_t carryBit = 0;
 };
 
-// Computes the check value of frame entries 1 to 6, packed byte-swapped:
-// 256 × CrcLow + CrcHigh, so its four hexadecimal digits show the two CRC
-// bytes in the order they follow the request on the line. Entries outside
-// 0..255 go through the same steps on their full 16-bit values; the result
+// The CRC of frame entries 1 to 6, packed byte-swapped: 256 × crcLow +
+// crcHigh, so its four hexadecimal digits show the two CRC bytes in the
+// order they follow the request on the line. Entries outside 0..255 go
+// through the same steps on their full 16-bit values; the result
 // then lies within -256..66047 for the frames the calculator can build.
 // `finalRegister`, when given, receives the working values at the end.
-std::int32_t ComputeFrameCrc(const RequestFrameTable& RequestFrame, CrcRegister* finalRegister = nullptr);
+std::int32_t frameCrc(const RequestFrameTable& requestFrame, CrcRegister* finalRegister = nullptr);
 
 }  // namespace calculator

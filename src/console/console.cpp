@@ -1,37 +1,15 @@
 #include "console/console.hpp"
 
-#include <algorithm>
-#include <cmath>
-
 #include "console/text_ops.hpp"
 
 namespace console {
 namespace {
 
 constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kCodeHome = 11;
-constexpr std::uint8_t kFormFeed = 12;
 constexpr std::uint8_t kReturn = 13;
-constexpr std::uint8_t kCodeRight = 28;
-constexpr std::uint8_t kCodeLeft = 29;
-constexpr std::uint8_t kCodeUp = 30;
-constexpr std::uint8_t kCodeDown = 31;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kBlank = ' ';
-
-constexpr int kLastScrollingRow = 24;
-
-// Rounds to the nearest integer, halves to the even one.
-double roundHalfEven(double x) {
-  const double floor = std::floor(x);
-  const double diff = x - floor;
-  if (diff < 0.5) return floor;
-  if (diff > 0.5) return floor + 1.0;
-  return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
-}
 
 Text keyText(Key key) {
   if (key.code != 0) return Text(1, charOf(key.code));
@@ -41,18 +19,6 @@ Text keyText(Key key) {
 }
 
 }  // namespace
-
-double soundingFrequency(double hz) {
-  // A frequency above the timer's rate would need a divisor below 1; the
-  // timer cannot divide by less than 1, so it sounds at its own rate.
-  const double divisor = std::max(1.0, std::floor(kTimerHz / hz));
-  return kTimerHz / divisor;
-}
-
-TickUnits toneUnits(double ticks) {
-  const double units = roundHalfEven(ticks * static_cast<double>(kUnitsPerTick));
-  return std::max<TickUnits>(1, static_cast<TickUnits>(units));
-}
 
 std::int64_t pauseTicks(double seconds) {
   return static_cast<std::int64_t>(roundHalfEven(seconds * kPauseTicksPerSecond));
@@ -68,138 +34,45 @@ void Console::start() {
 // ---------------------------------------------------------------- screen
 
 void Console::selectTextScreen() {
-  screen_.cursorVisible = false;
+  text_.showCursor(false);
   if (inTextMode_) return;
   inTextMode_ = true;
   display_.enterTextMode();
-  attribute_ = kDefaultAttribute;
-  screen_.cells.fill(Cell{kBlank, attribute_});
-  row_ = 1;
-  column_ = 1;
-  pendingScroll_ = false;
+  text_.setAttribute(kDefaultAttribute);
+  text_.clear();
 }
 
-void Console::clearScreen() {
-  screen_.cells.fill(Cell{kBlank, attribute_});
-  row_ = 1;
-  column_ = 1;
-  pendingScroll_ = false;
-}
+void Console::clearScreen() { text_.clear(); }
 
 void Console::setColours(int foreground, int background) {
   if (foreground < 0 || foreground > 31) throw RuntimeError(kErrorOutOfRange);
   const int blink = foreground >= 16 ? 0x80 : 0;
-  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x70) | (foreground & 15) | blink);
+  text_.setAttribute(static_cast<std::uint8_t>((text_.attribute() & 0x70) | (foreground & 15) | blink));
   if (background < 0 || background > 15) throw RuntimeError(kErrorOutOfRange);
-  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x8F) | ((background & 7) << 4));
+  text_.setAttribute(static_cast<std::uint8_t>((text_.attribute() & 0x8F) | ((background & 7) << 4)));
 }
 
 void Console::moveCursor(int row, int column) {
   if (row < 1 || row > kRows || column < 1 || column > kColumns) throw RuntimeError(kErrorOutOfRange);
-  row_ = row;
-  column_ = column;
-  pendingScroll_ = false;
+  text_.moveTo(row, column);
 }
 
 void Console::print(TextView text) {
   if (breakMark_.isSet()) actOnBreak();
-  // A text that fits on a row but not in the rest of this one starts on the
-  // next row. With a scroll pending the text starts at column 1 anyway.
-  const int start = pendingScroll_ ? 1 : column_;
-  if (text.size() <= static_cast<std::size_t>(kColumns) && start + static_cast<int>(text.size()) - 1 > kColumns) {
-    lineEnd();
-  }
+  text_.fitOnRow(text.size());
   for (char c : text) writeCode(codeOf(c));
 }
 
 void Console::printNumber(std::int16_t value) { print(numberText(value)); }
 
-void Console::lineEnd() {
-  if (pendingScroll_) {
-    pendingScroll_ = false;
-    scrollUp();
-    row_ = kLastScrollingRow;
-  }
-  if (row_ >= kLastScrollingRow) {
-    scrollUp();
-    row_ = kLastScrollingRow;
-  } else {
-    ++row_;
-  }
-  column_ = 1;
-}
+void Console::lineEnd() { text_.lineEnd(); }
 
-void Console::scrollUp() {
-  // Rows 2 to 24 move up to rows 1 to 23; row 24 is blanked; row 25 stays.
-  constexpr std::ptrdiff_t kRow = kColumns;
-  constexpr std::ptrdiff_t kScrollEnd = std::ptrdiff_t{kLastScrollingRow} * kRow;
-  auto& cells = screen_.cells;
-  std::copy(cells.begin() + kRow, cells.begin() + kScrollEnd, cells.begin());
-  std::fill(cells.begin() + (kScrollEnd - kRow), cells.begin() + kScrollEnd, Cell{kBlank, attribute_});
-}
-
-// Writes one character as print text does: control codes act, every other
-// code is written as its glyph.
+// The bell sounds; every other code goes to the screen.
 void Console::writeCode(std::uint8_t code) {
-  switch (code) {
-    case kBell:
-      tone(kBellHz, kBellTicks);
-      return;
-    case kTab:
-      do {
-        writeGlyph(kBlank);
-      } while (!pendingScroll_ && column_ % 8 != 1);
-      return;
-    case kLineFeed:
-    case kReturn:
-      lineEnd();
-      return;
-    case kCodeHome:
-      row_ = 1;
-      column_ = 1;
-      pendingScroll_ = false;
-      return;
-    case kFormFeed:
-      clearScreen();
-      return;
-    case kCodeRight:
-      pendingScroll_ = false;
-      column_ = std::min(column_ + 1, kColumns);
-      return;
-    case kCodeLeft:
-      pendingScroll_ = false;
-      column_ = std::max(column_ - 1, 1);
-      return;
-    case kCodeUp:
-      pendingScroll_ = false;
-      row_ = std::max(row_ - 1, 1);
-      return;
-    case kCodeDown:
-      pendingScroll_ = false;
-      if (row_ < kLastScrollingRow) ++row_;
-      return;
-    default:
-      writeGlyph(code);
-  }
-}
-
-void Console::writeGlyph(std::uint8_t code) {
-  if (pendingScroll_) {
-    pendingScroll_ = false;
-    scrollUp();
-    row_ = kLastScrollingRow;
-    column_ = 1;
-  }
-  screen_.at(row_, column_) = Cell{code, attribute_};
-  if (column_ < kColumns) {
-    ++column_;
-  } else if (row_ < kLastScrollingRow) {
-    ++row_;
-    column_ = 1;
+  if (code == kBell) {
+    tone(kBellHz, kBellTicks);
   } else {
-    // The wrap from row 24 or 25 scrolls, but only once another character
-    // comes: the position stays on the last cell until then.
-    pendingScroll_ = true;
+    text_.put(code);
   }
 }
 
@@ -250,7 +123,7 @@ Text Console::keyPoll() {
   if (keys_.empty()) {
     // Collect what the keyboard has delivered without waiting for more.
     host_.wait(host_.now(), *this);
-    advanceTones();
+    tones_.advance(host_.now());
     if (keys_.empty()) return {};
   }
   if (breakMark_.isSet()) actOnBreak();
@@ -265,25 +138,13 @@ Text Console::waitForKey() {
   }
 }
 
-void Console::eraseLeft() {
-  if (pendingScroll_) {
-    pendingScroll_ = false;
-  } else if (column_ > 1) {
-    --column_;
-  } else if (row_ > 1) {
-    --row_;
-    column_ = kColumns;
-  }
-  screen_.at(row_, column_) = Cell{kBlank, attribute_};
-}
-
 Text Console::lineInput(TextView prompt) {
   for (char c : prompt) writeCode(codeOf(c));
   writeCode('?');
   writeCode(kBlank);
 
   Text typed;
-  screen_.cursorVisible = true;
+  text_.showCursor(true);
   for (;;) {
     if (breakMark_.isSet()) actOnBreak();
     if (keys_.empty()) {
@@ -295,19 +156,19 @@ Text Console::lineInput(TextView prompt) {
     if (key.code == kBackspace || (key.code == 0 && key.scan == kScanLeft)) {
       if (!typed.empty()) {
         typed.pop_back();
-        eraseLeft();
+        text_.eraseLeft();
       }
     } else if (key.code == kEscape) {
       while (!typed.empty()) {
         typed.pop_back();
-        eraseLeft();
+        text_.eraseLeft();
       }
     } else if (typed.size() < kMaxLineLength) {
       typed += charOf(key.code);
       writeCode(key.code == 0 ? kBlank : key.code);
     }
   }
-  screen_.cursorVisible = false;
+  text_.showCursor(false);
   lineEnd();
 
   // The first item: leading blanks, tabs and line feeds skipped; a quoted
@@ -324,20 +185,16 @@ Text Console::lineInput(TextView prompt) {
 
 // ---------------------------------------------------------------- time
 
-void Console::present() {
-  screen_.cursorRow = row_;
-  screen_.cursorColumn = column_;
-  display_.present(screen_);
-}
+void Console::present() { display_.present(text_.screen()); }
 
 // Shows the screen and sleeps until input, the deadline or the next tone
 // change, then lets the tone player catch up.
 void Console::sleep(std::optional<TickUnits> deadline) {
-  const std::optional<TickUnits> toneAt = toneEvent();
+  const std::optional<TickUnits> toneAt = tones_.nextStart();
   if (toneAt && (!deadline || *toneAt < *deadline)) deadline = toneAt;
   present();
   host_.wait(deadline, *this);
-  advanceTones();
+  tones_.advance(host_.now());
 }
 
 void Console::pause(double seconds) {
@@ -351,60 +208,32 @@ void Console::pause(double seconds) {
 
 void Console::tone(double hz, double ticks) {
   if (!(ticks >= 0.0 && ticks <= 67108864.0)) throw RuntimeError(kErrorOutOfRange);
-  advanceTones();
+  tones_.advance(host_.now());
   if (ticks == 0.0) {
-    if (soundingEnd_) {
-      soundingEnd_ = host_.now();
-      speaker_.silence();
-      advanceTones();
-    }
+    tones_.silence(host_.now());
     return;
   }
   if (!(hz >= 37.0)) throw RuntimeError(kErrorOutOfRange);
-  while (waiting_.size() >= kToneQueueCapacity) sleep(std::nullopt);
-  waiting_.push_back(Tone{soundingFrequency(hz), toneUnits(ticks)});
-  advanceTones();
+  while (tones_.full()) sleep(std::nullopt);
+  tones_.queue(soundingFrequency(hz), toneUnits(ticks), host_.now());
 }
 
-std::optional<TickUnits> Console::toneEvent() const {
-  if (waiting_.empty()) return std::nullopt;
-  return soundingEnd_;
-}
-
-// The background player: when the sounding tone has ended, the next queued
-// one starts where it ended, so tones follow each other exactly however late
-// the player is called.
-void Console::advanceTones() {
-  const TickUnits now = host_.now();
-  for (;;) {
-    if (soundingEnd_ && *soundingEnd_ > now) return;
-    const TickUnits start = soundingEnd_.value_or(now);
-    soundingEnd_.reset();
-    if (waiting_.empty()) return;
-    const Tone next = waiting_.front();
-    waiting_.pop_front();
-    soundingEnd_ = start + next.units;
-    if (*soundingEnd_ > now) speaker_.play(next.hz, *soundingEnd_ - now);
-  }
-}
+// ---------------------------------------------------------------- the end
 
 void Console::playOutTones() {
-  advanceTones();
-  while (soundingEnd_ || !waiting_.empty()) {
-    const TickUnits until = soundingEnd_.value_or(host_.now());
+  tones_.advance(host_.now());
+  while (const std::optional<TickUnits> until = tones_.soundingEnd()) {
     present();
     host_.wait(until, *this);
-    advanceTones();
+    tones_.advance(host_.now());
   }
   speaker_.drain();
   speaker_.silence();
 }
 
-// ---------------------------------------------------------------- the end
-
 void Console::endTool(int status, Text report) {
   playOutTones();
-  screen_.cursorVisible = true;
+  text_.showCursor(true);
   present();
   // The console was found in another mode: switching back clears it.
   if (inTextMode_) {
@@ -416,7 +245,7 @@ void Console::endTool(int status, Text report) {
 
 void Console::stopReport(int error, int location) {
   playOutTones();
-  attribute_ = kDefaultAttribute;
+  text_.setAttribute(kDefaultAttribute);
   lineEnd();
   Text line = "Erreur" + numberText(error) + " au cpt-pgm :" + numberText(location);
   print("Erreur");

@@ -1,10 +1,11 @@
-// The emulated PC colour text console: the screen, the output position, line
-// input, the key queue, the clock, the tones and the ways the tool ends. It
-// runs entirely in memory and meets the outside only through the interfaces
-// of platform.hpp.
+// The emulated PC colour text console, as the tool's logic uses it. The
+// screen with its output position is a TextScreen and the tones a
+// TonePlayer; the Console itself holds the keyboard (line input, the key
+// queue, Ctrl-Break), time (pauses and the sleeps between them) and the end
+// of the tool. It runs entirely in memory and meets the outside only
+// through the interfaces of platform.hpp.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
@@ -16,39 +17,20 @@
 #include "console/platform.hpp"
 #include "console/screen.hpp"
 #include "console/text.hpp"
+#include "console/text_screen.hpp"
+#include "console/tone_player.hpp"
 
 namespace console {
 
-// Ctrl-Break's mark. Setting it is async-signal-safe, so a signal handler
-// may set it directly.
-class BreakMark {
-public:
-  void set() noexcept { set_.store(true, std::memory_order_relaxed); }
-  void clear() noexcept { set_.store(false, std::memory_order_relaxed); }
-  bool isSet() const noexcept { return set_.load(std::memory_order_relaxed); }
+// The bell's tone, queued by code 7 in printed text.
+inline constexpr double kBellHz = 800.0;
+inline constexpr double kBellTicks = 4.5;
 
-private:
-  static_assert(std::atomic<bool>::is_always_lock_free);
-  std::atomic<bool> set_{false};
-};
-
-// Frequencies and durations of the console's tones.
-inline constexpr double kTimerHz = 1193182.0;
 // Pauses count seconds at 1193180 / 65536 ticks a second, a shade below
 // the timer's own rate: with it 1 s is 18 ticks and 2 s 36, the counts the
 // tool's pauses are made of.
-inline constexpr double kPauseTicksPerSecond = 18.20648193359375;
-inline constexpr double kBellHz = 800.0;
-inline constexpr double kBellTicks = 4.5;
-inline constexpr std::size_t kToneQueueCapacity = 32;
-
-// The frequency a tone really sounds at: the timer's rate divided by a whole
-// divisor (200 Hz sounds as about 200.03 Hz).
-double soundingFrequency(double hz);
-
-// A tone's duration in units of 1/32 tick: rounded, halves to even, at
-// least 1 (0.4 tick gives 13 units).
-TickUnits toneUnits(double ticks);
+inline constexpr double kPauseTicksPerSecond = 1193180.0 / static_cast<double>(kTimerCountsPerTick);
+static_assert(kPauseTicksPerSecond == 18.20648193359375);
 
 // The number of clock tick changes a pause of s seconds waits for: rounded,
 // halves to even (1 s gives 18, 2 s gives 36).
@@ -109,35 +91,25 @@ public:
   // location, then the end of the tool with the error number as status.
   [[noreturn]] void stopReport(int error, int location);
 
-  const Screen& screen() const { return screen_; }
-  std::uint8_t attribute() const { return attribute_; }
-  int row() const { return row_; }
-  int column() const { return column_; }
-  bool scrollPending() const { return pendingScroll_; }
+  const Screen& screen() const { return text_.screen(); }
+  std::uint8_t attribute() const { return text_.attribute(); }
+  int row() const { return text_.row(); }
+  int column() const { return text_.column(); }
+  bool scrollPending() const { return text_.scrollPending(); }
   std::size_t keysWaiting() const { return keys_.size(); }
-  std::size_t tonesWaiting() const { return waiting_.size(); }
+  std::size_t tonesWaiting() const { return tones_.waiting(); }
 
 private:
-  struct Tone {
-    double hz;
-    TickUnits units;
-  };
-
   void keyTyped(Key key) override;
   void breakPressed() override;
   void inputEnded() override;
 
   void actOnBreak();
   void writeCode(std::uint8_t code);
-  void writeGlyph(std::uint8_t code);
-  void scrollUp();
-  void eraseLeft();
   void present();
   void sleep(std::optional<TickUnits> deadline);
   Key takeKey();
   void waitUntilKeyWaiting(bool breakEnds);
-  void advanceTones();
-  std::optional<TickUnits> toneEvent() const;
   void playOutTones();
 
   Display& display_;
@@ -145,19 +117,14 @@ private:
   ToneOutput& speaker_;
   BreakMark& breakMark_;
 
-  Screen screen_;
-  std::uint8_t attribute_ = kDefaultAttribute;
-  int row_ = 1;
-  int column_ = 1;
-  bool pendingScroll_ = false;
+  TextScreen text_;
   bool inTextMode_ = false;
   Formatter formatter_;
 
   std::deque<Key> keys_;
   bool inputEnded_ = false;
 
-  std::optional<TickUnits> soundingEnd_;
-  std::deque<Tone> waiting_;
+  TonePlayer tones_{speaker_};
 };
 
 }  // namespace console

@@ -1,8 +1,10 @@
 // The two ways control leaves the tool's logic early: a run-time error that
-// becomes the stop report, and the end of the tool itself.
+// becomes the stop report, and the end of the tool itself. Neither derives
+// from std::exception, so that a handler for standard exceptions (a failed
+// allocation, a system error) can never swallow the end of the tool: only a
+// handler that names them, or catch (...), sees them.
 #pragma once
 
-#include <exception>
 #include <string>
 #include <utility>
 
@@ -16,13 +18,12 @@ inline constexpr int kErrorTypeMismatch = 13;  // a format item of the wrong kin
 
 // An operation failed with an error number. The location names the tool's
 // step that failed; 0 while no caller has said which step it was.
-class RuntimeError : public std::exception {
+class RuntimeError {
 public:
   explicit RuntimeError(int error, int location = 0) noexcept : error_(error), location_(location) {}
 
   int error() const noexcept { return error_; }
   int location() const noexcept { return location_; }
-  const char* what() const noexcept override { return "console run-time error"; }
 
 private:
   int error_;
@@ -42,17 +43,16 @@ decltype(auto) atLocation(int location, F&& f) {
 
 // Thrown by the end of the tool once the console has played out its tones and
 // put the cursor back. It unwinds the tool's logic to where the run was
-// started (calculator::RunTool), which hands it to main; main then restores
+// started (calculator::runTool), which hands it to main; main then restores
 // whatever the realisation set up and exits with the status.
 // `report` holds the stop report line (without trailing blanks) when a
 // run-time stop ended the tool, so that it can be shown again once the
 // screen is gone.
-class ToolEnd : public std::exception {
+class ToolEnd {
 public:
   explicit ToolEnd(int status, std::string report = {}) noexcept : status_(status), report_(std::move(report)) {}
   int status() const noexcept { return status_; }
   const std::string& report() const noexcept { return report_; }
-  const char* what() const noexcept override { return "end of the tool"; }
 
 private:
   int status_;

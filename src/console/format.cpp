@@ -53,8 +53,8 @@ namespace console {
 namespace {
 
 struct Field {
-  enum class Kind { kNumeric, kFirstCharacter, kWholeText, kFixedText };
-  Kind kind = Kind::kNumeric;
+  enum class Kind { Numeric, FirstCharacter, WholeText, FixedText };
+  Kind kind = Kind::Numeric;
   std::size_t begin = 0;  // first format character of the field
   std::size_t end = 0;    // one past its last
   std::size_t width() const { return end - begin; }
@@ -154,14 +154,14 @@ std::optional<Field> literalsUpToField(TextView format, std::size_t pos, Text& o
       while (at(format, j, ' ')) ++j;
       if (!at(format, j, '\\')) throw RuntimeError(kErrorOutOfRange);
       Field f;
-      f.kind = Field::Kind::kFixedText;
+      f.kind = Field::Kind::FixedText;
       f.begin = i;
       f.end = j + 1;
       return f;
     }
     if (c == '!' || c == '&') {
       Field f;
-      f.kind = c == '!' ? Field::Kind::kFirstCharacter : Field::Kind::kWholeText;
+      f.kind = c == '!' ? Field::Kind::FirstCharacter : Field::Kind::WholeText;
       f.begin = i;
       f.end = i + 1;
       return f;
@@ -200,7 +200,7 @@ Text groupThousands(const Text& digits) {
 
 Text renderNumber(const Number& number, const Field& f) {
   const std::size_t width = f.width();
-  const bool signed_ = f.leadingPlus || f.trailingPlus || f.trailingMinus;
+  const bool hasSignPosition = f.leadingPlus || f.trailingPlus || f.trailingMinus;
   Text integerPart;
   Text fractionPart;
   Text exponentPart;
@@ -216,7 +216,7 @@ Text renderNumber(const Number& number, const Field& f) {
     if (f.thousands) integerPart = groupThousands(integerPart);
   } else {
     int integerDigits = f.integerPositions;
-    if (!signed_ && integerDigits > 0) --integerDigits;  // kept for the sign
+    if (!hasSignPosition && integerDigits > 0) --integerDigits;  // kept for the sign
     int significant = integerDigits + f.fractionDigits;
     if (significant == 0) integerDigits = significant = 1;
     std::string mantissa;
@@ -241,7 +241,11 @@ Text renderNumber(const Number& number, const Field& f) {
     exponentPart = Text(exponent < 0 ? "E-" : "E+") + magnitude;
   }
 
-  // Single characters are appended rather than assigned from literals.
+  // Single characters are appended, not assigned from one-character string
+  // literals: with optimisation GCC 12 misreads the concatenation in
+  // assemble() below, after `prefix = negative ? "-" : "+"`, as a memcpy
+  // whose source and destination overlap (a false -Wrestrict warning from
+  // its inlined string code), and -Werror turns that into a failed build.
   Text prefix;
   Text suffix;
   if (f.leadingPlus) {
@@ -266,16 +270,16 @@ Text renderNumber(const Number& number, const Field& f) {
 
 Text renderText(const Text& text, const Field& f) {
   switch (f.kind) {
-    case Field::Kind::kFirstCharacter:
+    case Field::Kind::FirstCharacter:
       return text.empty() ? Text(" ") : text.substr(0, 1);
-    case Field::Kind::kWholeText:
+    case Field::Kind::WholeText:
       return text;
-    case Field::Kind::kFixedText: {
+    case Field::Kind::FixedText: {
       Text out = text.substr(0, f.width());
       out.resize(f.width(), ' ');
       return out;
     }
-    case Field::Kind::kNumeric:
+    case Field::Kind::Numeric:
       break;
   }
   throw RuntimeError(kErrorTypeMismatch);
@@ -300,7 +304,7 @@ Text Formatter::render(const FormatItem& item) {
     field = literalsUpToField(format_, 0, out);
     if (!field) throw RuntimeError(kErrorOutOfRange);
   }
-  const bool numericField = field->kind == Field::Kind::kNumeric;
+  const bool numericField = field->kind == Field::Kind::Numeric;
   if (const Number* number = std::get_if<Number>(&item)) {
     if (!numericField) throw RuntimeError(kErrorTypeMismatch);
     out += renderNumber(*number, *field);

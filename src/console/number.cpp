@@ -4,6 +4,7 @@
 #include "console/number.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -153,6 +154,14 @@ Number decimalNumber(TextView text) {
 }
 
 }  // namespace
+
+double roundHalfEven(double x) {
+  const double floor = std::floor(x);
+  const double diff = x - floor;
+  if (diff < 0.5) return floor;
+  if (diff > 0.5) return floor + 1.0;
+  return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
+}
 
 Number Number::fromInteger(std::int64_t value) {
   Number n;

@@ -38,6 +38,10 @@ struct Number {
 // any other result has power in -306..306 and fewer than 10^18 digits.
 Number textToNumber(TextView text);
 
+// Rounds a double to the nearest integer, halves to the even one (for the
+// console's tone durations and pause counts).
+double roundHalfEven(double x);
+
 // Stores a number into a 16-bit integer: rounded to nearest, halves to even.
 // Throws RuntimeError(6) when the result lies outside -32768..32767.
 std::int16_t roundToInt16(const Number& number);

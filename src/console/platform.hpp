@@ -4,6 +4,7 @@
 // clock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -11,10 +12,34 @@
 
 namespace console {
 
-// Console time, in units of 1/32 of a clock tick. A tick lasts
-// 65536/1193182 s (18.2 ticks a second), a unit about 1.7 ms.
+// The time base. The clock ticks once every 65536 counts of the timer,
+// which counts at 1193182 Hz: 18.2 ticks a second, 54.925 ms each.
+inline constexpr std::int64_t kTimerRateHz = 1193182;
+inline constexpr std::int64_t kTimerCountsPerTick = 65536;
+inline constexpr double kTimerHz = static_cast<double>(kTimerRateHz);
+
+// Console time, in units of 1/32 of a clock tick (about 1.7 ms each).
 using TickUnits = std::int64_t;
 inline constexpr TickUnits kUnitsPerTick = 32;
+
+// A span of console time in seconds.
+constexpr double unitsToSeconds(TickUnits units) {
+  return static_cast<double>(units) * static_cast<double>(kTimerCountsPerTick) / kTimerHz /
+         static_cast<double>(kUnitsPerTick);
+}
+
+// Ctrl-Break's mark. Setting it is async-signal-safe, so a signal handler
+// may set it directly.
+class BreakMark {
+public:
+  void set() noexcept { set_.store(true, std::memory_order_relaxed); }
+  void clear() noexcept { set_.store(false, std::memory_order_relaxed); }
+  bool isSet() const noexcept { return set_.load(std::memory_order_relaxed); }
+
+private:
+  static_assert(std::atomic<bool>::is_always_lock_free);
+  std::atomic<bool> set_{false};
+};
 
 // A key as the keyboard delivers it: a character code 1..255, or code 0
 // with the scan code of a key that has no character.
@@ -32,7 +57,7 @@ class InputSink {
 public:
   virtual void keyTyped(Key key) = 0;
   // Ctrl-Break: sets the break mark. Also safe to call from a signal handler
-  // through BreakMark directly (see console.hpp).
+  // through BreakMark directly.
   virtual void breakPressed() = 0;
   // No key will ever come again (the keyboard is gone).
   virtual void inputEnded() = 0;

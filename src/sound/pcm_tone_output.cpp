@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/console.hpp"
+#include "console/platform.hpp"
 #include "sound/tone_outputs.hpp"
 
 namespace sound {
@@ -20,10 +20,6 @@ using State = PcmToneOutput::State;
 // Above this a tone is inaudible; a square wave there would only alias into
 // audible junk, so it plays as silence of the same length.
 constexpr double kHighestAudibleHz = 20000.0;
-
-double unitsToSeconds(console::TickUnits units) {
-  return static_cast<double>(units) * 65536.0 / console::kTimerHz / static_cast<double>(console::kUnitsPerTick);
-}
 
 struct Request {
   double hz;
@@ -80,7 +76,7 @@ SquareWave waveFor(const Request& request, unsigned rate) {
 
 std::int64_t toneFrames(console::TickUnits units, unsigned rate) {
   if (units <= 0) return 0;
-  return std::llround(unitsToSeconds(units) * static_cast<double>(rate));
+  return std::llround(console::unitsToSeconds(units) * static_cast<double>(rate));
 }
 
 struct PcmToneOutput::Channel {
@@ -133,7 +129,7 @@ void PcmToneOutput::play(double hz, console::TickUnits duration) {
   if (failed()) return;
   const Clock::time_point now = Clock::now();
   lastToneEnd_ = std::max(lastToneEnd_, now + std::chrono::duration_cast<Clock::duration>(
-                                                  std::chrono::duration<double>(unitsToSeconds(duration))));
+                                                  std::chrono::duration<double>(console::unitsToSeconds(duration))));
   Channel& c = *channel_;
   {
     const std::lock_guard lock(c.mutex);

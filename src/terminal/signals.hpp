@@ -2,7 +2,7 @@
 // break mark) and wake the waiting loop through a pipe.
 #pragma once
 
-#include "console/console.hpp"
+#include "console/platform.hpp"
 
 namespace terminal {
 

@@ -8,15 +8,22 @@
 #include <array>
 #include <cerrno>
 #include <ctime>
+#include <numeric>
 
 namespace terminal {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One unit is 65536 / (32 × 1193182) s = 1024e9 / 596591 ns.
-constexpr std::int64_t kUnitNumerator = 1024'000'000'000;  // ns
-constexpr std::int64_t kUnitDenominator = 596591;
+// One unit is kTimerCountsPerTick / (kUnitsPerTick × kTimerRateHz) s, kept
+// as an exact fraction of nanoseconds in lowest terms (1024e9 / 596591 ns)
+// so that the products below stay within 64 bits.
+constexpr std::int64_t kUnitNanosecondsTimesDenominator = console::kTimerCountsPerTick * 1'000'000'000;
+constexpr std::int64_t kUnitDenominatorUnreduced = console::kUnitsPerTick * console::kTimerRateHz;
+constexpr std::int64_t kUnitCommonFactor = std::gcd(kUnitNanosecondsTimesDenominator, kUnitDenominatorUnreduced);
+constexpr std::int64_t kUnitNumerator = kUnitNanosecondsTimesDenominator / kUnitCommonFactor;  // ns
+constexpr std::int64_t kUnitDenominator = kUnitDenominatorUnreduced / kUnitCommonFactor;
+static_assert(kUnitNumerator == 1024'000'000'000 && kUnitDenominator == 596591);
 
 // How long bytes that may start an escape sequence wait for the rest before
 // they count as typed on their own (a lone ESC).

@@ -34,7 +34,7 @@ struct Session {
     return *this;
   }
   Session& go() {
-    end = RunTool(calculator, m.console);
+    end = runTool(calculator, m.console);
     return *this;
   }
   const console::Screen& screen() const { return m.console.screen(); }
@@ -42,7 +42,7 @@ struct Session {
   Text cells(int r, int column, std::size_t n) const { return row(r).substr(static_cast<std::size_t>(column - 1), n); }
   std::array<std::int16_t, 6> frame() const {
     std::array<std::int16_t, 6> f{};
-    for (int i = 0; i < 6; ++i) f[static_cast<std::size_t>(i)] = calculator.RequestFrame.at(i + 1);
+    for (int i = 0; i < 6; ++i) f[static_cast<std::size_t>(i)] = calculator.requestFrame().at(i + 1);
     return f;
   }
 };
@@ -127,8 +127,7 @@ TEST(ExampleCycle, LeavesExactlyTheExpectedScreen) {
   EXPECT_TRUE(run.screen().cursorVisible);
   EXPECT_EQ(run.screen().cursorRow, 23);
   EXPECT_EQ(run.screen().cursorColumn, 22);
-  EXPECT_EQ(run.calculator.CrcValue, 50637);
-  EXPECT_EQ(run.calculator.ExitChoice, "S");
+  EXPECT_EQ(run.calculator.crcValue(), 50637);
   EXPECT_TRUE(run.m.display.restored);
 }
 
@@ -148,7 +147,7 @@ TEST(ExampleCycle, FieldsWaitWithTheCursorAfterTheirPrompt) {
   host.type("0\r", 3);
   host.type("10\r", 4);
   host.type("s", 5);
-  RunTool(console);
+  runTool(console);
   // Each field waits once, with the cursor where typing starts; nothing
   // else shows the cursor until the end of the tool puts it at row 23,
   // column 22.
@@ -283,12 +282,18 @@ struct ExitCase {
 
 class ExitKeys : public ::testing::TestWithParam<ExitCase> {};
 
-TEST_P(ExitKeys, OnlySEndsTheTool) {
+TEST_P(ExitKeys, TheChoiceIsTheKeyUpperCasedAndOnlySEndsTheTool) {
   const ExitCase& k = GetParam();
+  {
+    InMemoryConsole m;
+    Calculator calculator(m.console);
+    m.console.selectTextScreen();
+    m.host.typeKey(k.key);
+    EXPECT_EQ(calculator.runExitPrompt(), k.choice);
+  }
   Session run;
   run.type("1\r3\r0\r10\r").key(k.key).go();
   EXPECT_EQ(run.end.status(), 0);
-  EXPECT_EQ(run.calculator.ExitChoice, k.choice);
   // The end came from the exit prompt, or from the end of the keys while
   // the next cycle's first field waited.
   EXPECT_EQ(run.screen().cursorRow, k.ends ? 23 : 12);
@@ -307,8 +312,8 @@ TEST(ExitPrompt, XThenSStartsACycleWhoseFirstFieldHoldsS) {
   Session run;
   run.type("1\r3\r0\r10\rxS").go();
   EXPECT_EQ(run.end.status(), 0);
-  EXPECT_EQ(run.calculator.ExitChoice, "X");
   EXPECT_EQ(run.cells(12, 1, 21), " Numero automate ? S ");
+  EXPECT_EQ(run.screen().cursorRow, 12);  // ended by the end of the keys in field 1
 }
 
 TEST(ExitPrompt, TakesNoKeyBeforeTheFirstPauseEndsAndReturns36TicksAfterIt) {

@@ -34,9 +34,9 @@ std::uint16_t referenceCrc(const std::uint8_t* bytes, std::size_t count) {
 std::int32_t swapped(std::uint16_t crc) { return (crc & 0xFF) * 256 + (crc >> 8); }
 
 TEST(ReferenceCrc, HasTheStandardCheckValue) {
-  constexpr std::string_view text = "123456789";
+  constexpr std::string_view kText = "123456789";
   std::array<std::uint8_t, 9> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(text[i]);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(kText[i]);
   EXPECT_EQ(referenceCrc(bytes.data(), bytes.size()), 0x4B37);
 }
 
@@ -45,14 +45,14 @@ struct CrcCase {
   std::int32_t crcValue;
 };
 
-class ComputeFrameCrcTable : public ::testing::TestWithParam<CrcCase> {};
+class FrameCrcTable : public ::testing::TestWithParam<CrcCase> {};
 
-TEST_P(ComputeFrameCrcTable, GivesTheListedValue) {
+TEST_P(FrameCrcTable, GivesTheListedValue) {
   const CrcCase& c = GetParam();
-  EXPECT_EQ(ComputeFrameCrc(tableOf(c.frame)), c.crcValue);
+  EXPECT_EQ(frameCrc(tableOf(c.frame)), c.crcValue);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, ComputeFrameCrcTable,
+INSTANTIATE_TEST_SUITE_P(Frames, FrameCrcTable,
                          ::testing::Values(CrcCase{{1, 3, 0, 0, 0, 10}, 50637},    // C5 CD
                                            CrcCase{{17, 3, 0, 107, 0, 3}, 30343},  // 76 87
                                            CrcCase{{1, 3, 0, 0, 0, 1}, 33802},     // 84 0A
@@ -64,39 +64,39 @@ INSTANTIATE_TEST_SUITE_P(Frames, ComputeFrameCrcTable,
                                            CrcCase{{1, 3, -3, -232, 0, 10}, 35863},  // address -1000
                                            CrcCase{{-32701, 469, 85, 85, 85, 1}, 65536}));
 
-TEST(ComputeFrameCrc, ReachesTheLargestValue) {
+TEST(FrameCrc, ReachesTheLargestValue) {
   CrcRegister r;
-  EXPECT_EQ(ComputeFrameCrc(tableOf({-32726, 8212, 85, 85, 85, 85}), &r), 66047);
-  EXPECT_EQ(r.CrcLow, 257);
-  EXPECT_EQ(r.CrcHigh, 255);
+  EXPECT_EQ(frameCrc(tableOf({-32726, 8212, 85, 85, 85, 85}), &r), 66047);
+  EXPECT_EQ(r.crcLow, 257);
+  EXPECT_EQ(r.crcHigh, 255);
 }
 
-TEST(ComputeFrameCrc, ReachesTheSmallestValue) {
+TEST(FrameCrc, ReachesTheSmallestValue) {
   CrcRegister r;
-  EXPECT_EQ(ComputeFrameCrc(tableOf({-32768, 32704, -128, 0, 0, -16}), &r), -256);
-  EXPECT_EQ(r.CrcLow, -1);
-  EXPECT_EQ(r.CrcHigh, 0);
+  EXPECT_EQ(frameCrc(tableOf({-32768, 32704, -128, 0, 0, -16}), &r), -256);
+  EXPECT_EQ(r.crcLow, -1);
+  EXPECT_EQ(r.crcHigh, 0);
 }
 
-TEST(ComputeFrameCrc, StartsAfreshOnEveryCall) {
+TEST(FrameCrc, StartsAfreshOnEveryCall) {
   const RequestFrameTable table = tableOf({17, 3, 0, 107, 0, 3});
-  ComputeFrameCrc(tableOf({-32726, 8212, 85, 85, 85, 85}));
-  EXPECT_EQ(ComputeFrameCrc(table), ComputeFrameCrc(table));
-  EXPECT_EQ(ComputeFrameCrc(table), 30343);
+  frameCrc(tableOf({-32726, 8212, 85, 85, 85, 85}));
+  EXPECT_EQ(frameCrc(table), frameCrc(table));
+  EXPECT_EQ(frameCrc(table), 30343);
 }
 
 void expectMatchesReference(const Frame& frame) {
   std::array<std::uint8_t, 6> bytes{};
   for (std::size_t i = 0; i < 6; ++i) bytes[i] = static_cast<std::uint8_t>(frame[i]);
   SCOPED_TRACE(::testing::PrintToString(frame));
-  EXPECT_EQ(ComputeFrameCrc(tableOf(frame)), swapped(referenceCrc(bytes.data(), bytes.size())));
+  EXPECT_EQ(frameCrc(tableOf(frame)), swapped(referenceCrc(bytes.data(), bytes.size())));
 }
 
-TEST(ComputeFrameCrc, MatchesThePlainCrcForEveryEdgeByteInEachPosition) {
-  constexpr std::array<std::int16_t, 8> edges{0, 1, 2, 127, 128, 129, 254, 255};
+TEST(FrameCrc, MatchesThePlainCrcForEveryEdgeByteInEachPosition) {
+  constexpr std::array<std::int16_t, 8> kEdges{0, 1, 2, 127, 128, 129, 254, 255};
   for (std::size_t position = 0; position < 6; ++position) {
-    for (std::int16_t a : edges) {
-      for (std::int16_t b : edges) {
+    for (std::int16_t a : kEdges) {
+      for (std::int16_t b : kEdges) {
         Frame frame{b, b, b, b, b, b};
         frame[position] = a;
         expectMatchesReference(frame);
@@ -105,7 +105,7 @@ TEST(ComputeFrameCrc, MatchesThePlainCrcForEveryEdgeByteInEachPosition) {
   }
 }
 
-TEST(ComputeFrameCrc, MatchesThePlainCrcOnRandomByteFrames) {
+TEST(FrameCrc, MatchesThePlainCrcOnRandomByteFrames) {
   std::mt19937 generator(20261222);
   std::uniform_int_distribution<int> byte(0, 255);
   for (int n = 0; n < 20000; ++n) {
@@ -115,7 +115,7 @@ TEST(ComputeFrameCrc, MatchesThePlainCrcOnRandomByteFrames) {
   }
 }
 
-TEST(ComputeFrameCrc, StaysWithinItsBoundsForEveryFrameTheFieldsCanBuild) {
+TEST(FrameCrc, StaysWithinItsBoundsForEveryFrameTheFieldsCanBuild) {
   // Random 16-bit slave numbers and function codes with address and word
   // count split as the field conversion splits them.
   std::mt19937 generator(4660);
@@ -126,7 +126,7 @@ TEST(ComputeFrameCrc, StaysWithinItsBoundsForEveryFrameTheFieldsCanBuild) {
     const Frame frame{static_cast<std::int16_t>(word(generator)), static_cast<std::int16_t>(word(generator)),
                       static_cast<std::int16_t>(address / 256),   static_cast<std::int16_t>(address % 256),
                       static_cast<std::int16_t>(count / 256),     static_cast<std::int16_t>(count % 256)};
-    const std::int32_t value = ComputeFrameCrc(tableOf(frame));
+    const std::int32_t value = frameCrc(tableOf(frame));
     ASSERT_GE(value, -256);
     ASSERT_LE(value, 66047);
   }

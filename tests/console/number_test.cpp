@@ -28,9 +28,10 @@ struct Conversion {
   Number expected;
 };
 
-// Every conversion example the tool documents, and the limits of each rule.
+// Every conversion example the tool documents, and the limits of each part
+// of the conversion.
 const Conversion kConversions[] = {
-    // Rule 1: leading blanks, tabs and line feeds, nothing else.
+    // Leading blanks, tabs and line feeds are skipped, and nothing else is.
     {"", num(0)},
     {"  12", num(12)},
     {"\t12", num(12)},
@@ -48,7 +49,8 @@ const Conversion kConversions[] = {
     {"\x1B"
      "12",
      num(0)},
-    // Rule 2: the &-forms.
+    // The &H, &O, &Q and &B forms, and & with an octal digit: digits valid
+    // in the base, a 16-bit value read as signed, 0 above 0xFFFF.
     {"&HFF", num(255)},
     {"&hff", num(255)},
     {"&hFf", num(255)},
@@ -83,8 +85,8 @@ const Conversion kConversions[] = {
     {"&B2", num(0)},
     {"&B1111111111111111", num(-1)},
     {"&B10000000000000000", num(0)},
-    // Rule 3: sign, mantissa, exponent; the first character that does not
-    // fit ends the number.
+    // The decimal form: one optional sign, the mantissa, an optional E or D
+    // exponent; the first character that does not fit ends the number.
     {"12abc", num(12)},
     {"abc", num(0)},
     {"2.5", num(false, 25, -1)},
@@ -124,7 +126,9 @@ const Conversion kConversions[] = {
     {"12E3.5", num(12000)},
     {"12.E3", num(12000)},
     {"1E5", num(100000)},
-    // Rule 4: the cases that give 0.
+    // What gives 0: no mantissa digit, more than 18 mantissa digits, an
+    // exponent letter without a digit, an exponent above 324, a power of ten
+    // outside -306..306.
     {".", num(0)},
     {"-", num(0)},
     {"+", num(0)},
@@ -160,13 +164,14 @@ const Conversion kConversions[] = {
     {"1E99999999999999999999", num(0)},
     {"1E-99999999999999999999", num(0)},
     {"0E400", num(0)},
-    // Rule 5: the exact value.
+    // The value is exact: the typed digits and power of ten, not the
+    // nearest double.
     {"2.5000000000000001", num(false, 25000000000000001, -16)},
     {"32767.5", num(false, 327675, -1)},
     {"-32768.5", num(true, 327685, -1)},
 };
 
-TEST(TextToNumber, FollowsTheFiveRules) {
+TEST(TextToNumber, GivesEachDocumentedValue) {
   for (const Conversion& c : kConversions) {
     SCOPED_TRACE("text \"" + c.text + "\"");
     EXPECT_EQ(textToNumber(c.text), c.expected);

@@ -434,10 +434,11 @@ PlainRun runWithoutInput(bool stdinOpen) {
   }
   close(fds[0]);
   while (std::chrono::steady_clock::now() < deadline && run.status == ExitStatus::running()) {
-    if (auto ended = reapIfEnded(pid))
+    if (auto ended = reapIfEnded(pid)) {
       run.status = *ended;
-    else
+    } else {
       usleep(10'000);
+    }
   }
   if (run.status == ExitStatus::running()) {
     killAndReap(pid);

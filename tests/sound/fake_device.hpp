@@ -17,7 +17,7 @@
 namespace sound::test {
 
 struct DeviceEvent {
-  enum Kind { Write, Drain, Drop };
+  enum class Kind { Write, Drain, Drop };
   Kind kind;
   std::vector<std::int16_t> frames;  // for Write
 };
@@ -70,13 +70,13 @@ public:
   std::size_t periodFrames() const override { return kPeriod; }
   bool write(std::span<const std::int16_t> frames) override {
     std::unique_lock lock(log_->mutex);
-    log_->events.push_back({DeviceEvent::Write, {frames.begin(), frames.end()}});
+    log_->events.push_back({DeviceEvent::Kind::Write, {frames.begin(), frames.end()}});
     log_->changed.notify_all();
     log_->changed.wait(lock, [&] { return log_->writeGate; });
     return !log_->writesFail;
   }
-  void drain() override { record(DeviceEvent::Drain); }
-  void drop() override { record(DeviceEvent::Drop); }
+  void drain() override { record(DeviceEvent::Kind::Drain); }
+  void drop() override { record(DeviceEvent::Kind::Drop); }
 
 private:
   void record(DeviceEvent::Kind kind) {

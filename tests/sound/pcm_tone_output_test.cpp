@@ -71,9 +71,9 @@ TEST_F(PcmToneOutputTest, PlaysTheWholeToneThenASilentPeriodAndDrains) {
   // drain() returned: the device has been drained, and nothing came after.
   const auto events = log->snapshot();
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.back().kind, DeviceEvent::Drain);
+  EXPECT_EQ(events.back().kind, DeviceEvent::Kind::Drain);
   for (std::size_t i = 0; i + 1 < events.size(); ++i) {
-    EXPECT_EQ(events[i].kind, DeviceEvent::Write);
+    EXPECT_EQ(events[i].kind, DeviceEvent::Kind::Write);
     EXPECT_LE(events[i].frames.size(), FakeDevice::kPeriod);
   }
   const auto frames = allFrames(events);
@@ -101,8 +101,8 @@ TEST_F(PcmToneOutputTest, ANewToneCutsTheRestOfTheOneSounding) {
   EXPECT_EQ(sounding(next), 1071U);
   EXPECT_EQ(next.front(), PcmToneOutput::kAmplitude);
   EXPECT_NEAR(test::zeroCrossingHz(std::span(next).first(1071), FakeDevice::kRate), 800.0, 8.0);
-  EXPECT_EQ(events.back().kind, DeviceEvent::Drain);
-  for (const auto& e : events) EXPECT_NE(e.kind, DeviceEvent::Drop);
+  EXPECT_EQ(events.back().kind, DeviceEvent::Kind::Drain);
+  for (const auto& e : events) EXPECT_NE(e.kind, DeviceEvent::Kind::Drop);
 }
 
 TEST_F(PcmToneOutputTest, SilenceDropsWhatTheDeviceHoldsAndTheNextToneStillPlays) {
@@ -115,14 +115,14 @@ TEST_F(PcmToneOutputTest, SilenceDropsWhatTheDeviceHoldsAndTheNextToneStillPlays
   out->drain();
   auto events = log->snapshot();
   ASSERT_EQ(events.size(), 2U);
-  EXPECT_EQ(events[0].kind, DeviceEvent::Write);
-  EXPECT_EQ(events[1].kind, DeviceEvent::Drop);
+  EXPECT_EQ(events[0].kind, DeviceEvent::Kind::Write);
+  EXPECT_EQ(events[1].kind, DeviceEvent::Kind::Drop);
 
   out->play(console::soundingFrequency(800.0), kExitToneUnits);
   out->drain();
   events = log->snapshot();
   EXPECT_EQ(sounding(allFrames(events, 2)), 1071U);
-  EXPECT_EQ(events.back().kind, DeviceEvent::Drain);
+  EXPECT_EQ(events.back().kind, DeviceEvent::Kind::Drain);
 }
 
 TEST_F(PcmToneOutputTest, SilenceAfterPlayBeforeThePlayerTookItUpPlaysNothing) {

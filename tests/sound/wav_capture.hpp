@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "console/platform.hpp"
 #include "sound/wave.hpp"
 
 namespace sound::test {
@@ -104,7 +105,7 @@ inline testing::AssertionResult readRecording(const std::filesystem::path& path,
 }
 
 // The exit prompt's tone: 13 units of 1/32 of a 65536/1193182 s tick.
-inline constexpr double kExitToneSeconds = 13 * 65536.0 / 1193182.0 / 32.0;  // 22.31 ms
+inline constexpr double kExitToneSeconds = console::unitsToSeconds(13);  // 22.31 ms
 
 // Expects exactly `count` tones of about 200 Hz and kExitToneSeconds each,
 // parted by silence (the device is stopped between tones).
