@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -520,7 +521,8 @@ TEST_F(ConsoleTest, PauseWaitsForTheCountedTickChanges) {
     double seconds;
     TickUnits endsAt;
   };
-  for (const Case& k : {Case{0, 1, 18 * 32}, Case{31, 1, 18 * 32}, Case{32, 2, 37 * 32}, Case{100, 0, 100}}) {
+  for (const Case& k : {Case{0, 1, 18 * kUnitsPerTick}, Case{31, 1, 18 * kUnitsPerTick},
+                        Case{32, 2, 37 * kUnitsPerTick}, Case{100, 0, 100}}) {
     InMemoryConsole fresh;
     fresh.host.type("x", k.startsAt);
     (void)fresh.console.waitForKey();  // brings the clock to the start time
@@ -588,8 +590,10 @@ TEST_F(ConsoleTest, DurationZeroSilencesTheSoundingToneOnly) {
 }
 
 TEST_F(ConsoleTest, ToneArgumentsAreChecked) {
-  for (auto [hz, ticks] : {std::pair{200.0, -1.0}, std::pair{200.0, 67108865.0}, std::pair{36.9, 1.0}}) {
-    EXPECT_EQ(errorOf([&, hz = hz, ticks = ticks] { c.tone(hz, ticks); }), kErrorOutOfRange) << hz << " " << ticks;
+  for (const std::pair<double, double>& args :
+       {std::pair{200.0, -1.0}, std::pair{200.0, 67108865.0}, std::pair{36.9, 1.0}}) {
+    const auto [hz, ticks] = args;
+    EXPECT_EQ(errorOf([&] { c.tone(args.first, args.second); }), kErrorOutOfRange) << hz << " " << ticks;
   }
   c.tone(10, 0);  // duration 0 is checked before the frequency
   EXPECT_TRUE(m.speaker.played.empty());
@@ -609,6 +613,24 @@ TEST_F(ConsoleTest, EndPlaysOutTonesShowsTheCursorAndRestoresTheMode) {
   EXPECT_EQ(m.display.last.cursorRow, 7);
   EXPECT_EQ(m.display.last.cursorColumn, 9);
   EXPECT_TRUE(m.display.restored);
+}
+
+// A handler for standard exceptions between the tool's logic and the run
+// must not end the run's unwinding: the end and the run-time errors pass it.
+TEST_F(ConsoleTest, TheEndAndRunTimeErrorsPassAHandlerOfStandardExceptions) {
+  const auto caughtAsStandard = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const std::exception&) {
+      return true;
+    } catch (...) {
+      return false;
+    }
+    return false;
+  };
+  EXPECT_FALSE(caughtAsStandard([&] { c.moveCursor(0, 1); }));
+  EXPECT_FALSE(caughtAsStandard([&] { c.endTool(0); }));
+  EXPECT_FALSE(caughtAsStandard([&] { c.stopReport(6, 309); }));
 }
 
 TEST_F(ConsoleTest, StopReportPrintsTheLineAndEndsWithTheErrorNumber) {
