@@ -1,4 +1,5 @@
-// crc16calc: the CRC-16 of a MODBUS read request, on an emulated PC console.
+// crc16calc: the CRC-16 of a MODBUS read request, on an emulated PC console;
+// with arguments, the command line for frames, CRCs and checks.
 //
 // With a terminal on standard output the console is drawn there; without
 // one (a pipe, a file) keys are read from standard input and the last
@@ -12,8 +13,12 @@
 #include <langinfo.h>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "calculator/calculator.hpp"
+#include "cli/command_line.hpp"
+#include "cli/streams.hpp"
 #include "console/console.hpp"
 #include "sound/tone_outputs.hpp"
 #include "terminal/curses_display.hpp"
@@ -36,15 +41,6 @@ void writeAll(int fd, const std::string& text) {
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }
-}
-
-int usage(const char* argument) {
-  std::fprintf(stderr,
-               "crc16calc : argument inattendu \xc2\xab %s \xc2\xbb\n"
-               "usage : crc16calc   (sans argument ; les champs se saisissent \xc3\xa0 l'\xc3\xa9"
-               "cran)\n",
-               argument);
-  return 2;
 }
 
 int run() {
@@ -108,13 +104,19 @@ int run() {
   tty.restore();
   terminal::setCrashRestorer(nullptr);
   if (!onTerminal) writeAll(STDOUT_FILENO, terminal::screenAsText(console.screen()));
-  if (!end.report().empty()) std::fprintf(stderr, "%s\n", end.report().c_str());
+  if (!end.report().empty()) {
+    std::fprintf(stderr, "%s\n", end.report().c_str());
+    if (const std::string hint = cli::stopReportHint(end.report()); !hint.empty()) cli::writeMessage(hint);
+  }
   return end.status();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) return usage(argv[1]);
+  if (argc > 1) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    return cli::runCommandLine(arguments);
+  }
   return run();
 }

@@ -1,0 +1,167 @@
+#include "cli/frame_text.hpp"
+
+#include <array>
+
+#include "cli/crc16.hpp"
+
+namespace cli {
+namespace {
+
+constexpr int kNotHex = -1;
+
+constexpr std::array<int, 256> makeHexValues() {
+  std::array<int, 256> values{};
+  for (int& value : values) value = kNotHex;
+  for (int digit = 0; digit < 10; ++digit) values[static_cast<std::size_t>('0' + digit)] = digit;
+  for (int digit = 0; digit < 6; ++digit) {
+    values[static_cast<std::size_t>('A' + digit)] = 10 + digit;
+    values[static_cast<std::size_t>('a' + digit)] = 10 + digit;
+  }
+  return values;
+}
+constexpr std::array<int, 256> kHexValues = makeHexValues();
+
+int hexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
+bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ':' || c == ','; }
+
+// Each byte's two characters, upper case.
+constexpr std::array<char, 512> makeHexPairs() {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::array<char, 512> pairs{};
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    pairs[2 * byte] = kDigits[byte >> 4U];
+    pairs[2 * byte + 1] = kDigits[byte & 15U];
+  }
+  return pairs;
+}
+constexpr std::array<char, 512> kHexPairs = makeHexPairs();
+
+bool startsWithPrefix(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i];
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ParsedNumber parseNumber(std::string_view text, std::uint32_t max) {
+  ParsedNumber result;
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  unsigned base = 10;
+  if (startsWithPrefix(text, "0x") || startsWithPrefix(text, "&h")) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return result;
+  std::uint32_t value = 0;
+  bool tooLarge = false;
+  for (const char c : text) {
+    const int digit = hexValue(c);
+    if (digit == kNotHex || static_cast<unsigned>(digit) >= base) return result;
+    // Once past `max` the value only grows: stop adding, keep checking.
+    if (!tooLarge) {
+      value = value * base + static_cast<std::uint32_t>(digit);
+      tooLarge = value > max;
+    }
+  }
+  if (tooLarge || (negative && value != 0)) {
+    result.status = ParsedNumber::Status::OutOfRange;
+    return result;
+  }
+  result.status = ParsedNumber::Status::Ok;
+  result.value = value;
+  return result;
+}
+
+ParsedBytes parseBytes(std::string_view text, std::uint8_t* out) {
+  ParsedBytes result;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  std::uint8_t* stored = out;
+  while (p != end) {
+    if (isSeparator(*p)) {
+      ++p;
+      continue;
+    }
+    const int high = hexValue(*p);
+    const int low = p + 1 != end ? hexValue(p[1]) : kNotHex;
+    if (high == kNotHex || low == kNotHex) {
+      // The whole run around the fault, from its last separator to the next.
+      const char* first = p;
+      while (first != text.data() && !isSeparator(first[-1])) --first;
+      const char* last = p;
+      while (last != end && !isSeparator(*last)) ++last;
+      result.badToken = std::string_view(first, static_cast<std::size_t>(last - first));
+      return result;
+    }
+    *stored++ = static_cast<std::uint8_t>(high * 16 + low);
+    p += 2;
+  }
+  result.count = static_cast<std::size_t>(stored - out);
+  return result;
+}
+
+bool isBlank(std::string_view text) {
+  for (const char c : text) {
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+  }
+  return true;
+}
+
+char* formatBytes(std::span<const std::uint8_t> bytes, char* out) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i != 0) *out++ = ' ';
+    const std::size_t at = 2 * std::size_t{bytes[i]};
+    *out++ = kHexPairs[at];
+    *out++ = kHexPairs[at + 1];
+  }
+  return out;
+}
+
+std::string bytesText(std::span<const std::uint8_t> bytes) {
+  std::string text(3 * bytes.size(), ' ');
+  text.resize(static_cast<std::size_t>(formatBytes(bytes, text.data()) - text.data()));
+  return text;
+}
+
+CheckResult checkFrame(std::span<const std::uint8_t> frame) {
+  const std::uint16_t crc = crc16Modbus(frame.first(frame.size() - 2));
+  const std::array<std::uint8_t, 2> expected{crcLowByte(crc), crcHighByte(crc)};
+  const std::span<const std::uint8_t> found = frame.last(2);
+  CheckResult result;
+  result.correct = expected[0] == found[0] && expected[1] == found[1];
+  if (result.correct) {
+    result.answer = "CRC correct";
+  } else {
+    result.answer = "CRC incorrect : attendu " + bytesText(expected) + ", trouv\xc3\xa9 " + bytesText(found);
+  }
+  return result;
+}
+
+std::string quoted(std::string_view text, std::size_t limit) {
+  std::string result;
+  std::size_t shown = 0;
+  for (const char c : text) {
+    if (shown == limit) {
+      result += "...";
+      break;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      result += c;
+    } else {
+      result += "\\x";
+      result += kHexPairs[2 * std::size_t{byte}];
+      result += kHexPairs[2 * std::size_t{byte} + 1];
+    }
+    ++shown;
+  }
+  return result;
+}
+
+}  // namespace cli
