@@ -194,8 +194,8 @@ int runOnInput(Mode mode) {
       lineMessage(inQuotes(parsed.badToken) + " " + std::string(kNotAByte));
       continue;
     }
-    if (const std::string fault = frameFault(mode, parsed.count); !fault.empty()) {
-      lineMessage(fault);
+    if (parsed.count < (mode == Mode::Crc ? 1U : 3U)) {
+      lineMessage(frameFault(mode, parsed.count));
       continue;
     }
     if (!answer(mode, bytes.data(), parsed.count, out)) checkFailed = true;

@@ -7,22 +7,27 @@
 namespace cli {
 namespace {
 
-constexpr int kNotHex = -1;
+// Each character's class: its value for a hexadecimal digit (0..15), or
+// one of these marks.
+constexpr std::uint8_t kSeparator = 0x40;
+constexpr std::uint8_t kNotHex = 0x80;
 
-constexpr std::array<int, 256> makeHexValues() {
-  std::array<int, 256> values{};
-  for (int& value : values) value = kNotHex;
-  for (int digit = 0; digit < 10; ++digit) values[static_cast<std::size_t>('0' + digit)] = digit;
+constexpr std::array<std::uint8_t, 256> makeCharClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  for (std::uint8_t& c : classes) c = kNotHex;
+  for (int digit = 0; digit < 10; ++digit)
+    classes[static_cast<std::size_t>('0' + digit)] = static_cast<std::uint8_t>(digit);
   for (int digit = 0; digit < 6; ++digit) {
-    values[static_cast<std::size_t>('A' + digit)] = 10 + digit;
-    values[static_cast<std::size_t>('a' + digit)] = 10 + digit;
+    classes[static_cast<std::size_t>('A' + digit)] = static_cast<std::uint8_t>(10 + digit);
+    classes[static_cast<std::size_t>('a' + digit)] = static_cast<std::uint8_t>(10 + digit);
   }
-  return values;
+  for (const char c : {' ', '\t', ':', ','}) classes[static_cast<unsigned char>(c)] = kSeparator;
+  return classes;
 }
-constexpr std::array<int, 256> kHexValues = makeHexValues();
+constexpr std::array<std::uint8_t, 256> kCharClasses = makeCharClasses();
 
-int hexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
-bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ':' || c == ','; }
+std::uint8_t charClass(char c) { return kCharClasses[static_cast<unsigned char>(c)]; }
+bool isSeparator(char c) { return charClass(c) == kSeparator; }
 
 // Each byte's two characters, upper case.
 constexpr std::array<char, 512> makeHexPairs() {
@@ -61,8 +66,8 @@ ParsedNumber parseNumber(std::string_view text, std::uint32_t max) {
   std::uint32_t value = 0;
   bool tooLarge = false;
   for (const char c : text) {
-    const int digit = hexValue(c);
-    if (digit == kNotHex || static_cast<unsigned>(digit) >= base) return result;
+    const std::uint8_t digit = charClass(c);
+    if (digit >= base) return result;
     // Once past `max` the value only grows: stop adding, keep checking.
     if (!tooLarge) {
       value = value * base + static_cast<std::uint32_t>(digit);
@@ -84,13 +89,14 @@ ParsedBytes parseBytes(std::string_view text, std::uint8_t* out) {
   const char* const end = p + text.size();
   std::uint8_t* stored = out;
   while (p != end) {
-    if (isSeparator(*p)) {
+    const std::uint8_t high = charClass(*p);
+    if (high == kSeparator) {
       ++p;
       continue;
     }
-    const int high = hexValue(*p);
-    const int low = p + 1 != end ? hexValue(p[1]) : kNotHex;
-    if (high == kNotHex || low == kNotHex) {
+    const std::uint8_t low = p + 1 != end ? charClass(p[1]) : kNotHex;
+    // Both digits when neither has a mark bit.
+    if (((high | low) & (kSeparator | kNotHex)) != 0) {
       // The whole run around the fault, from its last separator to the next.
       const char* first = p;
       while (first != text.data() && !isSeparator(first[-1])) --first;
@@ -99,7 +105,7 @@ ParsedBytes parseBytes(std::string_view text, std::uint8_t* out) {
       result.badToken = std::string_view(first, static_cast<std::size_t>(last - first));
       return result;
     }
-    *stored++ = static_cast<std::uint8_t>(high * 16 + low);
+    *stored++ = static_cast<std::uint8_t>(high << 4U | low);
     p += 2;
   }
   result.count = static_cast<std::size_t>(stored - out);

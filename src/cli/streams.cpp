@@ -22,8 +22,8 @@ void writeMessage(std::string_view line) {
   }
 }
 
-char* OutputBuffer::reserve(std::size_t size) {
-  if (buffer_.size() - used_ < size) flush();
+char* OutputBuffer::makeRoom(std::size_t size) {
+  flush();
   // After a failure the buffer is only reused, never written.
   if (buffer_.size() - used_ < size) used_ = 0;
   return buffer_.data() + used_;

@@ -24,7 +24,7 @@ public:
 
   // Room for `size` characters (at most kCapacity) at the end of the
   // buffer; fill it, then commit() the end of what was written.
-  char* reserve(std::size_t size);
+  char* reserve(std::size_t size) { return buffer_.size() - used_ >= size ? buffer_.data() + used_ : makeRoom(size); }
   void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
   void append(std::string_view text);
 
@@ -34,6 +34,8 @@ public:
   int error() const { return error_; }
 
 private:
+  char* makeRoom(std::size_t size);
+
   int fd_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
