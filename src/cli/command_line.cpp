@@ -23,7 +23,7 @@ constexpr std::string_view kNotAByte =
     "n'est pas un octet (deux chiffres hexad\xc3\xa9"
     "cimaux, de 00 \xc3\xa0 FF)";
 
-std::string inQuotes(std::string_view text) { return "\xc2\xab " + quoted(text) + " \xc2\xbb"; }
+std::string inQuotes(std::string_view text) { return "\xc2\xab " + safeForMessage(text) + " \xc2\xbb"; }
 
 // A mistake on the command line: its message, the hint, status 2.
 int usageError(std::string_view what) {

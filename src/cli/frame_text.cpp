@@ -149,7 +149,7 @@ CheckResult checkFrame(std::span<const std::uint8_t> frame) {
   return result;
 }
 
-std::string quoted(std::string_view text, std::size_t limit) {
+std::string safeForMessage(std::string_view text, std::size_t limit) {
   std::string result;
   std::size_t shown = 0;
   for (const char c : text) {

@@ -53,6 +53,6 @@ CheckResult checkFrame(std::span<const std::uint8_t> frame);
 // Text from outside, made safe and short for a message: printable ASCII
 // kept, every other byte written \xNN, cut after `limit` characters with
 // "..." so that no terminal control and no invalid text reaches stderr.
-std::string quoted(std::string_view text, std::size_t limit = 40);
+std::string safeForMessage(std::string_view text, std::size_t limit = 40);
 
 }  // namespace cli
