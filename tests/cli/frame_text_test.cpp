@@ -69,14 +69,15 @@ TEST_P(ParseBytes, ReadsPairsWithOrWithoutSeparators) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ParseBytes,
-    testing::Values(BytesCase{"01 06 00 01 00 03", {1, 6, 0, 1, 0, 3}, ""},
-                    BytesCase{"0106000100 03", {1, 6, 0, 1, 0, 3}, ""}, BytesCase{"01:03,0a\tFf", {1, 3, 10, 255}, ""},
-                    BytesCase{"  01  ,, 02 ", {1, 2}, ""}, BytesCase{"", {}, ""}, BytesCase{" : , ", {}, ""},
-                    BytesCase{"01 0G", {}, "0G"}, BytesCase{"01 123 45", {}, "123"}, BytesCase{"1", {}, "1"},
-                    BytesCase{"0102030", {}, "0102030"}, BytesCase{"01 0x02", {}, "0x02"},
-                    BytesCase{"01-02", {}, "01-02"}, BytesCase{"01\r", {}, "01\r"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ParseBytes,
+                         testing::Values(BytesCase{"01 06 00 01 00 03", {1, 6, 0, 1, 0, 3}, ""},
+                                         BytesCase{"0106000100 03", {1, 6, 0, 1, 0, 3}, ""},
+                                         BytesCase{"01:03,0a\tFf", {1, 3, 10, 255}, ""},
+                                         BytesCase{"  01  ,, 02 ", {1, 2}, ""}, BytesCase{"", {}, ""},
+                                         BytesCase{" : , ", {}, ""}, BytesCase{"01 0G", {}, "0G"},
+                                         BytesCase{"01 123 45", {}, "123"}, BytesCase{"1", {}, "1"},
+                                         BytesCase{"0102030", {}, "0102030"}, BytesCase{"01 0x02", {}, "0x02"},
+                                         BytesCase{"01-02", {}, "01-02"}, BytesCase{"01\r", {}, "01\r"}));
 
 TEST(ParseBytes, ANulByteIsNotASeparator) {
   const std::string text("01 \0\0 02", 8);
@@ -111,8 +112,8 @@ TEST(CheckFrame, CorrectAndIncorrectWithTheExpectedAndFoundBytes) {
   EXPECT_EQ(swapped.answer, "CRC incorrect : attendu C5 CD, trouv\xc3\xa9 CD C5");
   // Three bytes: one of data and its CRC.
   const std::uint16_t crc = testsupport::referenceCrc16Modbus(std::vector<std::uint8_t>{0x42});
-  const CheckResult shortest = checkFrame(std::vector<std::uint8_t>{
-      0x42, static_cast<std::uint8_t>(crc & 0xFFU), static_cast<std::uint8_t>(crc >> 8U)});
+  const CheckResult shortest = checkFrame(
+      std::vector<std::uint8_t>{0x42, static_cast<std::uint8_t>(crc & 0xFFU), static_cast<std::uint8_t>(crc >> 8U)});
   EXPECT_TRUE(shortest.correct);
   // Only the high byte wrong.
   EXPECT_FALSE(checkFrame(std::vector<std::uint8_t>{1, 3, 0, 0, 0, 10, 0xC5, 0xCE}).correct);

@@ -33,20 +33,20 @@ TEST_P(StopReportHint, NamesTheFieldItsRangeAndWhatFrameTakes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, StopReportHint,
-    testing::Values(
-        HintCase{"Erreur 6  au cpt-pgm : 309", "\xc2\xab Numero automate \xc2\xbb prend un nombre de -32768 \xc3\xa0 32767",
-                 false},
-        HintCase{"Erreur 6  au cpt-pgm : 402", "\xc2\xab Fonction Modbus \xc2\xbb prend un nombre de -32768 \xc3\xa0 32767",
-                 false},
-        HintCase{"Erreur 6  au cpt-pgm : 498",
-                 "\xc2\xab Adresse (decimal) \xc2\xbb prend un nombre de -32768 \xc3\xa0 32767", true},
-        HintCase{"Erreur 6  au cpt-pgm : 644", "\xc2\xab Nb de data \xc2\xbb prend un nombre de -32768 \xc3\xa0 32767",
-                 true},
-        HintCase{"Erreur 6  au cpt-pgm : 865", "le CRC d\xc3\xa9passe 65535", true},
-        // Another error, an unknown step or no report: nothing to add.
-        HintCase{"Erreur 5  au cpt-pgm : 309", "", false}, HintCase{"Erreur 6  au cpt-pgm : 310", "", false},
-        HintCase{"Erreur 6  au cpt-pgm : 3090", "", false}, HintCase{"", "", false},
-        HintCase{"Erreur 6", "", false}));
+    testing::Values(HintCase{"Erreur 6  au cpt-pgm : 309",
+                             "\xc2\xab Numero automate \xc2\xbb prend un nombre de -32768 \xc3\xa0 32767", false},
+                    HintCase{"Erreur 6  au cpt-pgm : 402",
+                             "\xc2\xab Fonction Modbus \xc2\xbb prend un nombre de -32768 \xc3\xa0 32767", false},
+                    HintCase{"Erreur 6  au cpt-pgm : 498",
+                             "\xc2\xab Adresse (decimal) \xc2\xbb prend un nombre de -32768 \xc3\xa0 32767", true},
+                    HintCase{"Erreur 6  au cpt-pgm : 644",
+                             "\xc2\xab Nb de data \xc2\xbb prend un nombre de -32768 \xc3\xa0 32767", true},
+                    HintCase{"Erreur 6  au cpt-pgm : 865", "le CRC d\xc3\xa9passe 65535", true},
+                    // Another error, an unknown step or no report: nothing to add.
+                    HintCase{"Erreur 5  au cpt-pgm : 309", "", false},
+                    HintCase{"Erreur 6  au cpt-pgm : 310", "", false},
+                    HintCase{"Erreur 6  au cpt-pgm : 3090", "", false}, HintCase{"", "", false},
+                    HintCase{"Erreur 6", "", false}));
 
 }  // namespace
 }  // namespace cli

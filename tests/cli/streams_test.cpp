@@ -78,8 +78,7 @@ TEST(LineReader, ALineLongerThanTheLimitIsOneMarkerAndTheNextLineStillComes) {
             (std::vector<std::string>{atLimit, "<too long>", "after"}));
   // Far longer than the reader's buffer: skipped, not held.
   const std::string huge(3 * 1024 * 1024, '0');
-  EXPECT_EQ(readAll("first\n" + huge + "\nafter", 4096),
-            (std::vector<std::string>{"first", "<too long>", "after"}));
+  EXPECT_EQ(readAll("first\n" + huge + "\nafter", 4096), (std::vector<std::string>{"first", "<too long>", "after"}));
   EXPECT_EQ(readAll("first\n" + huge, 4096), (std::vector<std::string>{"first", "<too long>"}));
 }
 

@@ -109,8 +109,7 @@ CommandRun runCommand(const std::vector<std::string>& arguments, std::string_vie
   while (run.status.kind == ExitStatus::Kind::Running || out.read >= 0 || err.read >= 0) {
     if (std::chrono::steady_clock::now() >= deadline) {
       killAndReap(pid);
-      ADD_FAILURE() << "the tool did not end within " << timeout.count() << " ms; standard error so far:\n"
-                    << run.err;
+      ADD_FAILURE() << "the tool did not end within " << timeout.count() << " ms; standard error so far:\n" << run.err;
       run.status = ExitStatus::running();
       break;
     }
