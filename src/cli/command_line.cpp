@@ -117,7 +117,7 @@ bool answer(Mode mode, std::uint8_t* bytes, std::size_t size, OutputBuffer& out)
     const std::uint16_t crc = crc16Modbus(std::span<const std::uint8_t>(bytes, size));
     bytes[size] = crcLowByte(crc);
     bytes[size + 1] = crcHighByte(crc);
-    char* at = out.reserve(3 * (size + 2));
+    char* at = out.reserve(3 * (size + 2) + 1);
     char* end = formatBytes(std::span<const std::uint8_t>(bytes, size + 2), at);
     *end++ = '\n';
     out.commit(end);
@@ -188,8 +188,8 @@ int runOnInput(Mode mode) {
     }
     std::string_view text = next.text;
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    if (isBlank(text)) continue;
     const ParsedBytes parsed = parseBytes(text, bytes.data());
+    if (parsed.count == 0 && isBlank(text)) continue;
     if (!parsed.ok()) {
       lineMessage(inQuotes(parsed.badToken) + " " + std::string(kNotAByte));
       continue;

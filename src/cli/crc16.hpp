@@ -3,30 +3,49 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace cli {
 
 namespace detail {
-// The register after eight bit steps from each possible low byte, so that
-// one byte costs one table look-up.
-constexpr std::array<std::uint16_t, 256> makeCrcTable() {
-  std::array<std::uint16_t, 256> table{};
+// kCrcTables[0][x]: the register after eight bit steps from the low byte x,
+// so that one byte costs one look-up. kCrcTables[k][x]: the same followed
+// by k zero bytes, so that four (or two) bytes cost look-ups that do not
+// wait on each other.
+using CrcTables = std::array<std::array<std::uint16_t, 256>, 4>;
+constexpr CrcTables makeCrcTables() {
+  CrcTables tables{};
   for (unsigned byte = 0; byte < 256; ++byte) {
     unsigned crc = byte;
     for (int bit = 0; bit < 8; ++bit) crc = (crc & 1U) != 0 ? (crc >> 1U) ^ 0xA001U : crc >> 1U;
-    table[byte] = static_cast<std::uint16_t>(crc);
+    tables[0][byte] = static_cast<std::uint16_t>(crc);
   }
-  return table;
+  for (std::size_t k = 1; k < tables.size(); ++k) {
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+      const unsigned before = tables[k - 1][byte];
+      tables[k][byte] = static_cast<std::uint16_t>((before >> 8U) ^ tables[0][before & 0xFFU]);
+    }
+  }
+  return tables;
 }
-inline constexpr std::array<std::uint16_t, 256> kCrcTable = makeCrcTable();
+inline constexpr CrcTables kCrcTables = makeCrcTables();
 }  // namespace detail
 
 // Inline: the command line computes one per input line.
 inline std::uint16_t crc16Modbus(std::span<const std::uint8_t> bytes) {
+  const auto& t = detail::kCrcTables;
   unsigned crc = 0xFFFFU;
-  for (const std::uint8_t byte : bytes) crc = (crc >> 8U) ^ detail::kCrcTable[(crc ^ byte) & 0xFFU];
+  std::size_t i = 0;
+  for (; i + 4 <= bytes.size(); i += 4) {
+    crc = t[3][(crc ^ bytes[i]) & 0xFFU] ^ t[2][(crc >> 8U) ^ bytes[i + 1]] ^ t[1][bytes[i + 2]] ^ t[0][bytes[i + 3]];
+  }
+  if (i + 2 <= bytes.size()) {
+    crc = t[1][(crc ^ bytes[i]) & 0xFFU] ^ t[0][(crc >> 8U) ^ bytes[i + 1]];
+    i += 2;
+  }
+  if (i < bytes.size()) crc = (crc >> 8U) ^ t[0][(crc ^ bytes[i]) & 0xFFU];
   return static_cast<std::uint16_t>(crc);
 }
 

@@ -1,6 +1,7 @@
 #include "cli/frame_text.hpp"
 
 #include <array>
+#include <cstring>
 
 #include "cli/crc16.hpp"
 
@@ -28,6 +29,24 @@ constexpr std::array<std::uint8_t, 256> kCharClasses = makeCharClasses();
 
 std::uint8_t charClass(char c) { return kCharClasses[static_cast<unsigned char>(c)]; }
 bool isSeparator(char c) { return charClass(c) == kSeparator; }
+
+// The byte that each pair of characters (first | second << 8) stands for,
+// so that a pair costs one look-up; kNotAPair when either is no digit.
+constexpr std::uint16_t kNotAPair = 0x100;
+using PairValues = std::array<std::uint16_t, 65536>;
+
+const PairValues& pairValues() {
+  static const PairValues values = [] {
+    PairValues table{};
+    for (std::size_t pair = 0; pair < table.size(); ++pair) {
+      const std::uint8_t high = kCharClasses[pair & 0xFFU];
+      const std::uint8_t low = kCharClasses[pair >> 8U];
+      table[pair] = high < 16 && low < 16 ? static_cast<std::uint16_t>(high << 4U | low) : kNotAPair;
+    }
+    return table;
+  }();
+  return values;
+}
 
 // Each byte's two characters, upper case.
 constexpr std::array<char, 512> makeHexPairs() {
@@ -85,28 +104,33 @@ ParsedNumber parseNumber(std::string_view text, std::uint32_t max) {
 
 ParsedBytes parseBytes(std::string_view text, std::uint8_t* out) {
   ParsedBytes result;
+  const PairValues& pairs = pairValues();
   const char* p = text.data();
   const char* const end = p + text.size();
   std::uint8_t* stored = out;
   while (p != end) {
-    const std::uint8_t high = charClass(*p);
-    if (high == kSeparator) {
+    if (end - p >= 2) {
+      const std::size_t pair = static_cast<unsigned char>(p[0]) | std::size_t{static_cast<unsigned char>(p[1])} << 8U;
+      const std::uint16_t value = pairs[pair];
+      if (value != kNotAPair) {
+        *stored++ = static_cast<std::uint8_t>(value);
+        p += 2;
+        // The usual single separator after a pair, without a turn of the loop.
+        if (p != end && isSeparator(*p)) ++p;
+        continue;
+      }
+    }
+    if (isSeparator(*p)) {
       ++p;
       continue;
     }
-    const std::uint8_t low = p + 1 != end ? charClass(p[1]) : kNotHex;
-    // Both digits when neither has a mark bit.
-    if (((high | low) & (kSeparator | kNotHex)) != 0) {
-      // The whole run around the fault, from its last separator to the next.
-      const char* first = p;
-      while (first != text.data() && !isSeparator(first[-1])) --first;
-      const char* last = p;
-      while (last != end && !isSeparator(*last)) ++last;
-      result.badToken = std::string_view(first, static_cast<std::size_t>(last - first));
-      return result;
-    }
-    *stored++ = static_cast<std::uint8_t>(high << 4U | low);
-    p += 2;
+    // The whole run around the fault, from its last separator to the next.
+    const char* first = p;
+    while (first != text.data() && !isSeparator(first[-1])) --first;
+    const char* last = p;
+    while (last != end && !isSeparator(*last)) ++last;
+    result.badToken = std::string_view(first, static_cast<std::size_t>(last - first));
+    return result;
   }
   result.count = static_cast<std::size_t>(stored - out);
   return result;
@@ -120,17 +144,20 @@ bool isBlank(std::string_view text) {
 }
 
 char* formatBytes(std::span<const std::uint8_t> bytes, char* out) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i != 0) *out++ = ' ';
-    const std::size_t at = 2 * std::size_t{bytes[i]};
-    *out++ = kHexPairs[at];
-    *out++ = kHexPairs[at + 1];
+  if (bytes.empty()) return out;
+  // Each byte as its pair and a blank, in one copy of four characters whose
+  // last is overwritten by the next byte.
+  for (const std::uint8_t byte : bytes) {
+    const std::size_t at = 2 * std::size_t{byte};
+    const char piece[4] = {kHexPairs[at], kHexPairs[at + 1], ' ', ' '};
+    std::memcpy(out, piece, sizeof piece);
+    out += 3;
   }
-  return out;
+  return out - 1;
 }
 
 std::string bytesText(std::span<const std::uint8_t> bytes) {
-  std::string text(3 * bytes.size(), ' ');
+  std::string text(3 * bytes.size() + 1, ' ');
   text.resize(static_cast<std::size_t>(formatBytes(bytes, text.data()) - text.data()));
   return text;
 }

@@ -37,7 +37,8 @@ bool isBlank(std::string_view text);
 
 // Writes the bytes as upper-case hexadecimal pairs separated by single
 // blanks ("01 03 C5"), nothing for no bytes; returns the end. `out` must
-// have room for 3 × bytes.size() characters.
+// have room for 3 × bytes.size() + 1 characters (the last two after the
+// end may be overwritten).
 char* formatBytes(std::span<const std::uint8_t> bytes, char* out);
 std::string bytesText(std::span<const std::uint8_t> bytes);
 
