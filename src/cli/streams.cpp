@@ -78,7 +78,7 @@ long LineReader::fill() {
   }
 }
 
-LineReader::Next LineReader::next() {
+LineReader::Next LineReader::nextAfterRead() {
   bool skipping = false;  // inside a line already known to be too long
   for (;;) {
     const char* const start = buffer_.data() + begin_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -59,9 +60,20 @@ public:
   LineReader(int fd, std::size_t maxLength, std::function<void()> beforeWait);
 
   // The next line; the text stays valid until the next call.
-  Next next();
+  Next next() {
+    // Inline for the usual case, a whole line already in the buffer.
+    const char* const start = buffer_.data() + begin_;
+    const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+    if (newline == nullptr) return nextAfterRead();
+    const auto length = static_cast<std::size_t>(newline - start);
+    begin_ += length + 1;
+    if (length > maxLength_) return {Kind::TooLong, {}, 0};
+    return {Kind::Line, std::string_view(start, length), 0};
+  }
 
 private:
+  // The next line when the buffer holds no line end.
+  Next nextAfterRead();
   // Reads more after the unread part; returns the count read, 0 at the end
   // of input, -1 with errno on failure.
   long fill();
