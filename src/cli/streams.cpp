@@ -1,5 +1,6 @@
 #include "cli/streams.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,20 @@
 #include <utility>
 
 namespace cli {
+namespace {
+
+// A descriptor left non-blocking by whoever shares it: wait until it is
+// ready rather than take EAGAIN for a failure. False when poll fails.
+bool waitFor(int fd, short events) {
+  pollfd ready{fd, events, 0};
+  for (;;) {
+    const int n = ::poll(&ready, 1, -1);
+    if (n >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
 
 void writeMessage(std::string_view line) {
   std::string text(line);
@@ -17,6 +32,7 @@ void writeMessage(std::string_view line) {
   while (done < text.size()) {
     const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(STDERR_FILENO, POLLOUT)) continue;
     if (n <= 0) return;  // nowhere left to say it
     done += static_cast<std::size_t>(n);
   }
@@ -44,6 +60,7 @@ bool OutputBuffer::flush() {
   while (error_ == 0 && done < used_) {
     const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd_, POLLOUT)) continue;
     if (n < 0) {
       error_ = errno;
     } else if (n == 0) {
@@ -73,6 +90,7 @@ long LineReader::fill() {
   for (;;) {
     const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd_, POLLIN)) continue;
     if (n > 0) end_ += static_cast<std::size_t>(n);
     return static_cast<long>(n);
   }

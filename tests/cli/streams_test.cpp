@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +138,55 @@ TEST(OutputBuffer, WritesEverythingInOrderAcrossFlushes) {
   }
   reader.join();
   EXPECT_EQ(got, expected);
+}
+
+// Descriptors that someone sharing them left non-blocking: EAGAIN is a
+// wait, not a failure.
+TEST(Streams, ANonBlockingDescriptorIsWaitedFor) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  const std::string text(1024 * 1024, 'x');  // more than the pipe holds
+  std::string got;
+  // A reader that gives up closes its end, so that the writer fails
+  // rather than waits for ever.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  std::thread reader([&got, fd = fds[0]] {
+    LineReader lines(fd, 2 * 1024 * 1024, nullptr);
+    const LineReader::Next next = lines.next();
+    if (next.kind == LineReader::Kind::Line) got = next.text;
+    close(fd);
+  });
+  OutputBuffer out(fds[1]);
+  out.append(text);
+  out.append("\n");
+  EXPECT_TRUE(out.flush()) << std::strerror(out.error());
+  close(fds[1]);
+  reader.join();
+  sigaction(SIGPIPE, &previous, nullptr);
+  EXPECT_EQ(got, text);
+}
+
+TEST(LineReader, AnEmptyNonBlockingInputIsWaitedFor) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  // The line comes only once the reader has surely found the pipe empty.
+  std::thread writer([fd = fds[1]] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(write(fd, "late\n", 5), 5);
+    close(fd);
+  });
+  LineReader lines(fds[0], 16, nullptr);
+  const LineReader::Next next = lines.next();
+  writer.join();
+  close(fds[0]);
+  EXPECT_EQ(next.kind, LineReader::Kind::Line) << std::strerror(next.error);
+  EXPECT_EQ(next.text, "late");
 }
 
 TEST(OutputBuffer, AFailedWriteIsKeptAndNothingMoreIsWritten) {

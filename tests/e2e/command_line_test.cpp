@@ -363,6 +363,31 @@ TEST(CommandLine, AReaderThatLeavesMidStreamEndsTheToolWithStatusThree) {
             "crire sur la sortie standard : Broken pipe\n");
 }
 
+// Runs a shell command line and returns all it printed.
+std::string shellOutput(const std::string& command) {
+  FILE* pipe = popen(("bash -c '" + command + "' 2>&1").c_str(), "r");
+  if (pipe == nullptr) return "popen failed";
+  std::string out;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
+TEST(CommandLine, AClosedStandardOutputIsAWriteFailure) {
+  EXPECT_EQ(shellOutput(std::string(toolExecutable()) + " --frame 1 3 0 10 >&-; echo \"status $?\""),
+            "crc16calc : impossible d'\xc3\xa9"
+            "crire sur la sortie standard : Bad file descriptor\nstatus 3\n");
+}
+
+TEST(CommandLine, AClosedStandardInputIsReportedWithStatusTwo) {
+  EXPECT_EQ(shellOutput(std::string(toolExecutable()) + " --check <&-; echo \"status $?\""),
+            "crc16calc : impossible de lire l'entr\xc3\xa9"
+            "e standard : Bad file descriptor\n" +
+                std::string(kHint) + "\nstatus 2\n");
+}
+
 // A pipe kept open: each line sent on its own gets its answer before the
 // next is sent, and before the input ends.
 TEST(CommandLine, EachLineSentAloneIsAnsweredAtOnce) {
