@@ -69,17 +69,25 @@ int runFrame(std::span<const std::string_view> arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const FrameArgument& argument = kFrameArguments[i];
     const ParsedNumber number = parseNumber(arguments[i], argument.max);
-    const std::string range = "de 0 \xc3\xa0 " + std::to_string(argument.max);
-    const std::string named = "--frame, " + std::string(argument.name) + " " + inQuotes(arguments[i]);
+    std::string message = "--frame, ";
+    message += argument.name;
+    message += " ";
+    message += inQuotes(arguments[i]);
     if (number.status == ParsedNumber::Status::NotANumber) {
-      return usageError(named +
-                        " n'est pas un nombre (d\xc3\xa9"
-                        "cimal, ou hexad\xc3\xa9"
-                        "cimal \xc3\xa9"
-                        "crit 0x\xe2\x80\xa6 ou &H\xe2\x80\xa6, " +
-                        range + ")");
+      message +=
+          " n'est pas un nombre (d\xc3\xa9"
+          "cimal, ou hexad\xc3\xa9"
+          "cimal \xc3\xa9"
+          "crit 0x\xe2\x80\xa6 ou &H\xe2\x80\xa6, de 0 \xc3\xa0 ";
+      message += std::to_string(argument.max);
+      message += ")";
+      return usageError(message);
     }
-    if (number.status == ParsedNumber::Status::OutOfRange) return usageError(named + " hors limites : " + range);
+    if (number.status == ParsedNumber::Status::OutOfRange) {
+      message += " hors limites : de 0 \xc3\xa0 ";
+      message += std::to_string(argument.max);
+      return usageError(message);
+    }
     values[i] = number.value;
   }
   std::array<std::uint8_t, 8> frame{

@@ -16,11 +16,10 @@ constexpr std::uint8_t kNotHex = 0x80;
 constexpr std::array<std::uint8_t, 256> makeCharClasses() {
   std::array<std::uint8_t, 256> classes{};
   for (std::uint8_t& c : classes) c = kNotHex;
-  for (int digit = 0; digit < 10; ++digit)
-    classes[static_cast<std::size_t>('0' + digit)] = static_cast<std::uint8_t>(digit);
-  for (int digit = 0; digit < 6; ++digit) {
-    classes[static_cast<std::size_t>('A' + digit)] = static_cast<std::uint8_t>(10 + digit);
-    classes[static_cast<std::size_t>('a' + digit)] = static_cast<std::uint8_t>(10 + digit);
+  for (std::size_t digit = 0; digit < 10; ++digit) classes['0' + digit] = static_cast<std::uint8_t>(digit);
+  for (std::size_t digit = 0; digit < 6; ++digit) {
+    classes['A' + digit] = static_cast<std::uint8_t>(10 + digit);
+    classes['a' + digit] = static_cast<std::uint8_t>(10 + digit);
   }
   for (const char c : {' ', '\t', ':', ','}) classes[static_cast<unsigned char>(c)] = kSeparator;
   return classes;

@@ -78,7 +78,7 @@ LineReader::LineReader(int fd, std::size_t maxLength, std::function<void()> befo
       maxLength_(maxLength),
       beforeWait_(std::move(beforeWait)),
       // Room for a whole line of the longest length, its '\n' and a read.
-      buffer_(maxLength + 1 + 64 * 1024) {}
+      buffer_(maxLength + 1 + std::size_t{64} * 1024) {}
 
 long LineReader::fill() {
   if (begin_ != 0) {

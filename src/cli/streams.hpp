@@ -19,7 +19,7 @@ void writeMessage(std::string_view line);
 // holds its errno.
 class OutputBuffer {
 public:
-  static constexpr std::size_t kCapacity = 64 * 1024;
+  static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
 
   explicit OutputBuffer(int fd) : fd_(fd), buffer_(kCapacity) {}
 
