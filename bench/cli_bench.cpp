@@ -37,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 struct Options {
   std::size_t lines = 1000000;
   std::size_t smallLines = 1000;  // the memory of a short run, to show it flat
-  int rounds = 5;
+  int rounds = 9;
   std::string tool = CRC16CALC_DEFAULT_EXECUTABLE;
   std::string script = CRC16CALC_CRCMOD_SCRIPT;
   std::string python;  // found when empty

@@ -59,6 +59,15 @@ constexpr std::array<char, 512> makeHexPairs() {
 }
 constexpr std::array<char, 512> kHexPairs = makeHexPairs();
 
+// Each byte's pair followed by two blanks, as formatBytes copies it.
+constexpr std::array<std::array<char, 4>, 256> makeHexPieces() {
+  std::array<std::array<char, 4>, 256> pieces{};
+  for (std::size_t byte = 0; byte < 256; ++byte)
+    pieces[byte] = {kHexPairs[2 * byte], kHexPairs[2 * byte + 1], ' ', ' '};
+  return pieces;
+}
+constexpr std::array<std::array<char, 4>, 256> kHexPieces = makeHexPieces();
+
 bool startsWithPrefix(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -107,6 +116,15 @@ ParsedBytes parseBytes(std::string_view text, std::uint8_t* out) {
   const char* p = text.data();
   const char* const end = p + text.size();
   std::uint8_t* stored = out;
+  // The usual form first: a pair and one separator, three characters at a
+  // time, with one look-up for the pair and one for the separator.
+  while (end - p >= 3) {
+    const std::size_t pair = static_cast<unsigned char>(p[0]) | std::size_t{static_cast<unsigned char>(p[1])} << 8U;
+    const std::uint16_t value = pairs[pair];
+    if (value == kNotAPair || !isSeparator(p[2])) break;
+    *stored++ = static_cast<std::uint8_t>(value);
+    p += 3;
+  }
   while (p != end) {
     if (end - p >= 2) {
       const std::size_t pair = static_cast<unsigned char>(p[0]) | std::size_t{static_cast<unsigned char>(p[1])} << 8U;
@@ -144,12 +162,10 @@ bool isBlank(std::string_view text) {
 
 char* formatBytes(std::span<const std::uint8_t> bytes, char* out) {
   if (bytes.empty()) return out;
-  // Each byte as its pair and a blank, in one copy of four characters whose
-  // last is overwritten by the next byte.
+  // Each byte as its pair and two blanks, in one copy of four characters
+  // whose last is overwritten by the next byte.
   for (const std::uint8_t byte : bytes) {
-    const std::size_t at = 2 * std::size_t{byte};
-    const char piece[4] = {kHexPairs[at], kHexPairs[at + 1], ' ', ' '};
-    std::memcpy(out, piece, sizeof piece);
+    std::memcpy(out, kHexPieces[byte].data(), 4);
     out += 3;
   }
   return out - 1;
