@@ -39,12 +39,12 @@ int writeFailure(int error) {
 }
 
 // Prints one line of the answer and ends: 0, or 3 when it cannot be written.
-int printLine(std::string_view line, int status = kStatusOk) {
+int printLine(std::string_view line) {
   OutputBuffer out(STDOUT_FILENO);
   out.append(line);
   out.append("\n");
   if (!out.flush()) return writeFailure(out.error());
-  return status;
+  return kStatusOk;
 }
 
 // --frame SLAVE FUNCTION ADDRESS COUNT
