@@ -1,4 +1,5 @@
-// crc16calc: the CRC-16 of a MODBUS read request, on an emulated PC console.
+// crc16calc: the CRC-16 of a MODBUS read request, on an emulated PC console;
+// with arguments, the command line for frames, CRCs and checks.
 //
 // With a terminal on standard output the console is drawn there; without
 // one (a pipe, a file) keys are read from standard input and the last
@@ -12,8 +13,12 @@
 #include <langinfo.h>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "calculator/calculator.hpp"
+#include "cli/command_line.hpp"
+#include "cli/streams.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "console/utf8.hpp"
@@ -50,14 +55,6 @@ std::string utf8FromConsole(const std::string& text) {
   std::string out;
   for (const char c : text) console::appendUtf8(out, console::cp437ToUnicode(static_cast<std::uint8_t>(c)));
   return out;
-}
-
-int usage(const char* argument) {
-  message(std::string("crc16calc : argument inattendu \xc2\xab ") + argument +
-          " \xc2\xbb\n"
-          "usage : crc16calc   (sans argument ; les champs se saisissent \xc3\xa0 l'\xc3\xa9"
-          "cran)\n");
-  return 2;
 }
 
 int run() {
@@ -119,7 +116,10 @@ int run() {
   tty.restore();
   terminal::setCrashRestorer(nullptr);
   if (!onTerminal) writeAll(STDOUT_FILENO, terminal::screenAsText(console.screen()));
-  if (!end.report().empty()) message(utf8FromConsole(end.report()) + "\n");
+  if (!end.report().empty()) {
+    message(utf8FromConsole(end.report()) + "\n");
+    if (const std::string hint = cli::stopReportHint(end.report()); !hint.empty()) cli::writeMessage(hint);
+  }
   return end.status();
 }
 
@@ -128,6 +128,9 @@ int run() {
 int main(int argc, char** argv) {
   // The locale decides the character set of the screen and of the messages.
   std::setlocale(LC_ALL, "");
-  if (argc > 1) return usage(argv[1]);
+  if (argc > 1) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    return cli::runCommandLine(arguments);
+  }
   return run();
 }

@@ -1,0 +1,136 @@
+#include "cli/streams.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "terminal/messages.hpp"
+
+namespace cli {
+namespace {
+
+// A descriptor left non-blocking by whoever shares it: wait until it is
+// ready rather than take EAGAIN for a failure. False when poll fails.
+bool waitFor(int fd, short events) {
+  pollfd ready{fd, events, 0};
+  for (;;) {
+    const int n = ::poll(&ready, 1, -1);
+    if (n >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+void writeMessage(std::string_view line) {
+  // In the locale's character set, with no control characters from quoted text.
+  std::string text = terminal::messageForLocale(line);
+  text += '\n';
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(STDERR_FILENO, POLLOUT)) continue;
+    if (n <= 0) return;  // nowhere left to say it
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+char* OutputBuffer::makeRoom(std::size_t size) {
+  flush();
+  // After a failure the buffer is only reused, never written.
+  if (buffer_.size() - used_ < size) used_ = 0;
+  return buffer_.data() + used_;
+}
+
+void OutputBuffer::append(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t piece = std::min(text.size(), kCapacity);
+    char* at = reserve(piece);
+    std::memcpy(at, text.data(), piece);
+    commit(at + piece);
+    text.remove_prefix(piece);
+  }
+}
+
+bool OutputBuffer::flush() {
+  std::size_t done = 0;
+  while (error_ == 0 && done < used_) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd_, POLLOUT)) continue;
+    if (n < 0) {
+      error_ = errno;
+    } else if (n == 0) {
+      error_ = EIO;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  used_ = 0;
+  return error_ == 0;
+}
+
+LineReader::LineReader(int fd, std::size_t maxLength, std::function<void()> beforeWait)
+    : fd_(fd),
+      maxLength_(maxLength),
+      beforeWait_(std::move(beforeWait)),
+      // Room for a whole line of the longest length, its '\n' and a read.
+      buffer_(maxLength + 1 + std::size_t{64} * 1024) {}
+
+long LineReader::fill() {
+  if (begin_ != 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (beforeWait_) beforeWait_();
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd_, POLLIN)) continue;
+    if (n > 0) end_ += static_cast<std::size_t>(n);
+    return static_cast<long>(n);
+  }
+}
+
+LineReader::Next LineReader::nextAfterRead() {
+  bool skipping = false;  // inside a line already known to be too long
+  for (;;) {
+    const char* const start = buffer_.data() + begin_;
+    const std::size_t available = end_ - begin_;
+    const auto* newline = static_cast<const char*>(std::memchr(start, '\n', available));
+    if (newline != nullptr) {
+      const auto length = static_cast<std::size_t>(newline - start);
+      begin_ += length + 1;
+      if (skipping || length > maxLength_) return {Kind::TooLong, {}, 0};
+      return {Kind::Line, std::string_view(start, length), 0};
+    }
+    if (available > maxLength_) {
+      // No line end within reach: drop what is held and read on to it.
+      skipping = true;
+      begin_ = end_ = 0;
+    }
+    if (ended_) {
+      begin_ = end_;
+      if (skipping) return {Kind::TooLong, {}, 0};
+      if (available == 0) return {Kind::End, {}, 0};
+      // A last line without its line end.
+      return {Kind::Line, std::string_view(start, available), 0};
+    }
+    const long got = fill();
+    if (got < 0) {
+      ended_ = true;
+      begin_ = end_ = 0;
+      return {Kind::ReadError, {}, errno};
+    }
+    if (got == 0) ended_ = true;
+  }
+}
+
+}  // namespace cli

@@ -1,0 +1,90 @@
+// Standard input read line by line into a fixed buffer, standard output
+// written through one, and the one way messages reach standard error.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+// Writes one message line (UTF-8, without its line end) to standard error.
+// Every message of the command line goes through here.
+void writeMessage(std::string_view line);
+
+// Output collected in a fixed buffer and written to `fd` when it fills or
+// on flush(). After a failed write nothing more is written and error()
+// holds its errno.
+class OutputBuffer {
+public:
+  static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
+
+  explicit OutputBuffer(int fd) : fd_(fd), buffer_(kCapacity) {}
+
+  // Room for `size` characters (at most kCapacity) at the end of the
+  // buffer; fill it, then commit() the end of what was written.
+  char* reserve(std::size_t size) { return buffer_.size() - used_ >= size ? buffer_.data() + used_ : makeRoom(size); }
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+  void append(std::string_view text);
+
+  // Writes everything collected; false when a write failed (now or before).
+  bool flush();
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
+
+private:
+  char* makeRoom(std::size_t size);
+
+  int fd_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  int error_ = 0;
+};
+
+// Reads `fd` one line at a time through a fixed buffer: a line longer than
+// `maxLength` is skipped to its end and reported as such, so memory stays
+// the same however long the input or its lines.
+class LineReader {
+public:
+  enum class Kind { Line, TooLong, End, ReadError };
+  struct Next {
+    Kind kind = Kind::End;
+    std::string_view text;  // the line without its '\n' (Kind::Line)
+    int error = 0;          // errno (Kind::ReadError)
+  };
+
+  // `beforeWait` runs before each read of `fd`, when every line read so
+  // far has been handed out: the caller's chance to flush its answers.
+  LineReader(int fd, std::size_t maxLength, std::function<void()> beforeWait);
+
+  // The next line; the text stays valid until the next call.
+  Next next() {
+    // Inline for the usual case, a whole line already in the buffer.
+    const char* const start = buffer_.data() + begin_;
+    const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+    if (newline == nullptr) return nextAfterRead();
+    const auto length = static_cast<std::size_t>(newline - start);
+    begin_ += length + 1;
+    if (length > maxLength_) return {Kind::TooLong, {}, 0};
+    return {Kind::Line, std::string_view(start, length), 0};
+  }
+
+private:
+  // The next line when the buffer holds no line end.
+  Next nextAfterRead();
+  // Reads more after the unread part; returns the count read, 0 at the end
+  // of input, -1 with errno on failure.
+  long fill();
+
+  int fd_;
+  std::size_t maxLength_;
+  std::function<void()> beforeWait_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace cli

@@ -1,0 +1,42 @@
+#include "cli/crc16.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string_view>
+
+#include "support/crc16_reference.hpp"
+
+namespace cli {
+namespace {
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(Crc16Modbus, CheckValuePinsTheModel) {
+  EXPECT_EQ(testsupport::referenceCrc16Modbus(bytesOf("123456789")), 0x4B37);
+  EXPECT_EQ(crc16Modbus(bytesOf("123456789")), 0x4B37);
+}
+
+TEST(Crc16Modbus, KnownRequestsAndTheEmptyString) {
+  const std::uint8_t read10[] = {1, 3, 0, 0, 0, 10};
+  const std::uint16_t crc = crc16Modbus(read10);
+  EXPECT_EQ(crcLowByte(crc), 0xC5);
+  EXPECT_EQ(crcHighByte(crc), 0xCD);
+  const std::uint8_t write[] = {1, 6, 0, 1, 0, 3};
+  EXPECT_EQ(crc16Modbus(write), 0x0B98);
+  EXPECT_EQ(crc16Modbus({}), 0xFFFF);
+}
+
+TEST(Crc16Modbus, RandomStringsMatchTheBitwiseModel) {
+  std::mt19937 random(20261223);
+  std::uniform_int_distribution<std::size_t> length(1, 300);
+  for (int i = 0; i < 2000; ++i) {
+    const auto bytes = testsupport::randomBytes(random, length(random));
+    ASSERT_EQ(crc16Modbus(bytes), testsupport::referenceCrc16Modbus(bytes)) << "length " << bytes.size();
+  }
+}
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,485 @@
+// The command line of the real executable: answers on standard output,
+// messages on standard error, exit statuses, standard input streamed line
+// by line, and write failures.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "e2e/case_name.hpp"
+#include "e2e/command_line_run.hpp"
+#include "e2e/plain_run.hpp"
+#include "e2e/pty_session.hpp"
+#include "support/crc16_reference.hpp"
+
+namespace e2e {
+namespace {
+
+using e2e::PrintTo;  // names the cases where gtest prints them
+using testsupport::referenceAnswer;
+
+constexpr char kHint[] = "Saisissez \xc2\xab crc16calc --help \xc2\xbb pour plus d'informations.";
+
+std::string hex2(unsigned value) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", value & 0xFFU);
+  return text;
+}
+
+struct AnswerCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string out;
+  int status;
+};
+
+class Answers : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(Answers, PrintOneLineAndEndWithTheirStatus) {
+  const AnswerCase& c = GetParam();
+  const CommandRun run = runCommand(c.arguments);
+  EXPECT_EQ(run.out, c.out + "\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, ExitStatus::exited(c.status));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Answers,
+    testing::Values(
+        AnswerCase{"FrameExample", {"--frame", "1", "3", "0", "10"}, "01 03 00 00 00 0A C5 CD", 0},
+        AnswerCase{"FrameAddressAbove32767",
+                   {"--frame", "1", "3", "40000", "10"},
+                   referenceAnswer({0x01, 0x03, 0x9C, 0x40, 0x00, 0x0A}),
+                   0},
+        AnswerCase{"FrameHexadecimalBothForms",
+                   {"--frame", "0x11", "&H3", "0x9c40", "&hFFFF"},
+                   referenceAnswer({0x11, 0x03, 0x9C, 0x40, 0xFF, 0xFF}),
+                   0},
+        AnswerCase{"FrameLimits",
+                   {"--frame", "255", "255", "65535", "65535"},
+                   referenceAnswer({255, 255, 255, 255, 255, 255}),
+                   0},
+        AnswerCase{"FrameZeros", {"--frame", "0", "0", "0", "0"}, "00 00 00 00 00 00 00 1B", 0},
+        AnswerCase{"CrcExample", {"--crc", "01", "06", "00", "01", "00", "03"}, "01 06 00 01 00 03 98 0B", 0},
+        AnswerCase{"CrcPackedAndSeparated", {"--crc", "0106000100 03"}, "01 06 00 01 00 03 98 0B", 0},
+        AnswerCase{"CrcColonsCommasLowerCase", {"--crc", "01:06,00:01", "00,03"}, "01 06 00 01 00 03 98 0B", 0},
+        AnswerCase{"CrcOneByte", {"--crc", "ff"}, referenceAnswer({0xFF}), 0},
+        AnswerCase{"CheckCorrect", {"--check", "01030000000AC5CD"}, "CRC correct", 0},
+        AnswerCase{"CheckCorrectThreeBytes", {"--check", referenceAnswer({0x42})}, "CRC correct", 0},
+        AnswerCase{"CheckIncorrect",
+                   {"--check", "01", "03", "00", "00", "00", "0A", "CD", "C5"},
+                   "CRC incorrect : attendu C5 CD, trouv\xc3\xa9 CD C5",
+                   1}),
+    CaseName{});
+
+struct MistakeCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string message;  // the first line of standard error
+};
+
+class Mistakes : public testing::TestWithParam<MistakeCase> {};
+
+TEST_P(Mistakes, GetAMessageTheHintAndStatusTwoAndNothingElse) {
+  const MistakeCase& c = GetParam();
+  const CommandRun run = runCommand(c.arguments);
+  EXPECT_EQ(run.status, ExitStatus::exited(2));
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.errLines(), (std::vector<std::string>{c.message, kHint}));
+}
+
+const std::string kNotANumber =
+    " n'est pas un nombre (d\xc3\xa9"
+    "cimal, ou hexad\xc3\xa9"
+    "cimal \xc3\xa9"
+    "crit 0x\xe2\x80\xa6 ou &H\xe2\x80\xa6, de 0 \xc3\xa0 ";
+const std::string kNotAByte =
+    " n'est pas un octet (deux chiffres hexad\xc3\xa9"
+    "cimaux, de 00 \xc3\xa0 FF)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Mistakes,
+    testing::Values(
+        MistakeCase{"FrameTooFew",
+                    {"--frame", "1", "3", "0"},
+                    "crc16calc : --frame attend 4 arguments, ESCLAVE FONCTION ADRESSE NOMBRE (3 donn\xc3\xa9s)"},
+        MistakeCase{"FrameNone",
+                    {"--frame"},
+                    "crc16calc : --frame attend 4 arguments, ESCLAVE FONCTION ADRESSE NOMBRE (0 donn\xc3\xa9)"},
+        MistakeCase{"FrameTooMany",
+                    {"--frame", "1", "3", "0", "10", "5"},
+                    "crc16calc : --frame attend 4 arguments, ESCLAVE FONCTION ADRESSE NOMBRE (5 donn\xc3\xa9s)"},
+        MistakeCase{"FrameNotANumber",
+                    {"--frame", "1", "trois", "0", "10"},
+                    "crc16calc : --frame, FONCTION \xc2\xab trois \xc2\xbb" + kNotANumber + "255)"},
+        MistakeCase{"FrameHexWithoutPrefix",
+                    {"--frame", "1", "3", "9C40", "10"},
+                    "crc16calc : --frame, ADRESSE \xc2\xab 9C40 \xc2\xbb" + kNotANumber + "65535)"},
+        MistakeCase{"FrameEmptyNumber",
+                    {"--frame", "", "3", "0", "10"},
+                    "crc16calc : --frame, ESCLAVE \xc2\xab  \xc2\xbb" + kNotANumber + "255)"},
+        MistakeCase{"FrameSlaveOutOfRange",
+                    {"--frame", "256", "3", "0", "10"},
+                    "crc16calc : --frame, ESCLAVE \xc2\xab 256 \xc2\xbb hors limites : de 0 \xc3\xa0 255"},
+        MistakeCase{"FrameCountOutOfRange",
+                    {"--frame", "1", "3", "0", "0x10000"},
+                    "crc16calc : --frame, NOMBRE \xc2\xab 0x10000 \xc2\xbb hors limites : de 0 \xc3\xa0 65535"},
+        MistakeCase{"FrameNegative",
+                    {"--frame", "1", "3", "-1", "10"},
+                    "crc16calc : --frame, ADRESSE \xc2\xab -1 \xc2\xbb hors limites : de 0 \xc3\xa0 65535"},
+        MistakeCase{
+            "CrcBadByte", {"--crc", "01", "0G"}, "crc16calc : --crc, argument 2 : \xc2\xab 0G \xc2\xbb" + kNotAByte},
+        MistakeCase{"CrcOddDigitsInsideAnArgument",
+                    {"--crc", "01 123 45"},
+                    "crc16calc : --crc, argument 1 \xc2\xab 01 123 45 \xc2\xbb : \xc2\xab 123 \xc2\xbb" + kNotAByte},
+        MistakeCase{"CrcControlCharactersAreEscaped",
+                    {"--crc", "\x1b]0;x\x07"},
+                    "crc16calc : --crc, argument 1 : \xc2\xab \\x1B]0;x\\x07 \xc2\xbb" + kNotAByte},
+        MistakeCase{"CrcNoBytes", {"--crc", " , "}, "crc16calc : --crc : aucun octet"},
+        MistakeCase{"CheckTooShort",
+                    {"--check", "C5 CD"},
+                    "crc16calc : --check : trame de 2 octets ; il en faut au moins 3, dont les deux derniers sont le "
+                    "CRC"},
+        MistakeCase{"CheckBadByte",
+                    {"--check", "01030000000AC5CDX"},
+                    "crc16calc : --check, argument 1 : \xc2\xab 01030000000AC5CDX \xc2\xbb" + kNotAByte},
+        MistakeCase{"UnknownOption", {"--frames", "1"}, "crc16calc : option inconnue \xc2\xab --frames \xc2\xbb"},
+        MistakeCase{"NotAnOption",
+                    {"1", "3", "0", "10"},
+                    "crc16calc : argument inattendu \xc2\xab 1 \xc2\xbb : une option est attendue en premier"},
+        MistakeCase{"TwoForms",
+                    {"--crc", "--check", "01"},
+                    "crc16calc : --crc, argument 1 : \xc2\xab --check \xc2\xbb" + kNotAByte},
+        MistakeCase{"HelpWithAnArgument", {"--help", "frame"}, "crc16calc : --help ne prend pas d'argument"},
+        MistakeCase{"VersionWithAnArgument", {"-V", "x"}, "crc16calc : -V ne prend pas d'argument"}),
+    CaseName{});
+
+TEST(CommandLine, RandomFramesMatchAnIndependentCrc) {
+  std::mt19937 random(1223);
+  std::uniform_int_distribution<unsigned> byte(0, 255);
+  std::uniform_int_distribution<unsigned> word(0, 65535);
+  for (int i = 0; i < 25; ++i) {
+    const unsigned slave = byte(random);
+    const unsigned function = byte(random);
+    const unsigned address = word(random);
+    const unsigned count = word(random);
+    // Decimal and hexadecimal spellings alike.
+    const std::string addressText = i % 2 == 0 ? std::to_string(address) : "&H" + hex2(address >> 8U) + hex2(address);
+    const CommandRun run =
+        runCommand({"--frame", std::to_string(slave), "0x" + hex2(function), addressText, std::to_string(count)});
+    EXPECT_EQ(run.out, referenceAnswer({static_cast<std::uint8_t>(slave), static_cast<std::uint8_t>(function),
+                                        static_cast<std::uint8_t>(address >> 8U), static_cast<std::uint8_t>(address),
+                                        static_cast<std::uint8_t>(count >> 8U), static_cast<std::uint8_t>(count)}) +
+                           "\n");
+    EXPECT_EQ(run.status, ExitStatus::exited(0));
+  }
+  std::uniform_int_distribution<std::size_t> length(1, 256);
+  for (int i = 0; i < 25; ++i) {
+    const auto bytes = testsupport::randomBytes(random, length(random));
+    std::string packed;
+    for (const std::uint8_t b : bytes) packed += hex2(b);
+    const CommandRun run = runCommand({"--crc", packed});
+    EXPECT_EQ(run.out, referenceAnswer(bytes) + "\n");
+    EXPECT_EQ(run.status, ExitStatus::exited(0));
+  }
+}
+
+TEST(CommandLine, StandardInputAnswersThousandsOfRandomFramesInOrder) {
+  std::mt19937 random(2026);
+  std::uniform_int_distribution<std::size_t> length(1, 64);
+  std::string input;
+  std::string expected;
+  std::string checks;
+  for (int i = 0; i < 5000; ++i) {
+    const auto bytes = testsupport::randomBytes(random, length(random));
+    std::string line;
+    for (const std::uint8_t b : bytes) line += hex2(b) + (i % 3 == 0 ? "" : i % 3 == 1 ? " " : ":");
+    input += line + "\n";
+    expected += referenceAnswer(bytes) + "\n";
+    checks += referenceAnswer(bytes) + "\n";
+  }
+  const CommandRun crc = runCommand({"--crc"}, input);
+  EXPECT_EQ(crc.status, ExitStatus::exited(0));
+  EXPECT_EQ(crc.err, "");
+  EXPECT_TRUE(crc.out == expected) << "the answers differ from the reference";
+  const CommandRun check = runCommand({"--check"}, checks);
+  EXPECT_EQ(check.status, ExitStatus::exited(0));
+  EXPECT_EQ(check.outLines(), std::vector<std::string>(5000, "CRC correct"));
+}
+
+TEST(CommandLine, BadLinesInTheMiddleAreReportedAndTheRestAnswered) {
+  const std::string input =
+      "01 06 00 01 00 03\n"  // 1
+      "\n"                   // 2, blank: skipped
+      "01 0G\n"              // 3
+      "   \t \r\n"           // 4, blank: skipped
+      + std::string(5000, '0') +
+      "\n"                     // 5, too long
+      "01:03,00 00 00 0A\r\n"  // 6
+      "\x1b[2J\n"              // 7
+      ",\n"                    // 8
+      "ff";                    // 9, no line end
+  const CommandRun run = runCommand({"--crc"}, input);
+  EXPECT_EQ(run.status, ExitStatus::exited(2));
+  EXPECT_EQ(run.outLines(),
+            (std::vector<std::string>{"01 06 00 01 00 03 98 0B", "01 03 00 00 00 0A C5 CD", referenceAnswer({0xFF})}));
+  EXPECT_EQ(run.errLines(),
+            (std::vector<std::string>{"crc16calc : --crc, ligne 3 : \xc2\xab 0G \xc2\xbb" + kNotAByte,
+                                      "crc16calc : --crc, ligne 5 : ligne de plus de 4096 caract\xc3\xa8res",
+                                      "crc16calc : --crc, ligne 7 : \xc2\xab \\x1B[2J \xc2\xbb" + kNotAByte,
+                                      "crc16calc : --crc, ligne 8 : aucun octet", kHint}));
+}
+
+struct StreamStatusCase {
+  const char* name;
+  std::string input;
+  int status;
+  std::vector<std::string> out;
+};
+
+class CheckStream : public testing::TestWithParam<StreamStatusCase> {};
+
+TEST_P(CheckStream, EndsWithTwoForABadLineElseOneForAFailedCheckElseZero) {
+  const CommandRun run = runCommand({"--check"}, GetParam().input);
+  EXPECT_EQ(run.status, ExitStatus::exited(GetParam().status)) << run.err;
+  EXPECT_EQ(run.outLines(), GetParam().out);
+}
+
+const std::string kWrong = "CRC incorrect : attendu C5 CD, trouv\xc3\xa9 C5 CE";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CheckStream,
+    testing::Values(
+        StreamStatusCase{"AllCorrect", "01030000000AC5CD\n\n01030000000AC5CD\n", 0, {"CRC correct", "CRC correct"}},
+        StreamStatusCase{"OneWrong", "01030000000AC5CE\n01030000000AC5CD\n", 1, {kWrong, "CRC correct"}},
+        StreamStatusCase{"WrongAndBad", "01030000000AC5CE\nC5CD\n01030000000AC5CD\n", 2, {kWrong, "CRC correct"}},
+        StreamStatusCase{"Empty", "", 0, {}}, StreamStatusCase{"OnlyBlankLines", "\n \n\r\n", 0, {}}),
+    CaseName{});
+
+TEST(CommandLine, HelpShowsEveryFormInTheUsageFormAndEndsWithZero) {
+  for (const char* option : {"--help", "-h"}) {
+    const CommandRun run = runCommand({option});
+    EXPECT_EQ(run.status, ExitStatus::exited(0));
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.out.starts_with("Usage: crc16calc ")) << run.out;
+    for (const char* form : {"--frame ESCLAVE FONCTION ADRESSE NOMBRE", "--crc [OCTETS...]", "--check [OCTETS...]",
+                             "-h, --help", "-V, --version", "01 03 00 00 00 0A C5 CD"}) {
+      EXPECT_NE(run.out.find(form), std::string::npos) << form;
+    }
+    for (const std::string& line : run.outLines()) EXPECT_LE(line.size(), 84U) << line;  // UTF-8 bytes, 80 columns
+  }
+}
+
+TEST(CommandLine, VersionGivesTheNameTheVersionAndTheLicence) {
+  for (const char* option : {"--version", "-V"}) {
+    const CommandRun run = runCommand({option});
+    EXPECT_EQ(run.status, ExitStatus::exited(0));
+    const auto lines = run.outLines();
+    ASSERT_EQ(lines.size(), 2U) << run.out;
+    EXPECT_EQ(lines[0], std::string("crc16calc ") + CRC16CALC_VERSION);
+    EXPECT_NE(lines[1].find("MIT"), std::string::npos) << lines[1];
+  }
+}
+
+TEST(CommandLine, Help2manReadsTheSynopsisAndTheOptions) {
+  if (access("/usr/bin/help2man", X_OK) != 0) GTEST_SKIP() << "help2man is not installed";
+  const std::string command = std::string("/usr/bin/help2man --no-info ") + toolExecutable() + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string page;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) page.append(buffer, got);
+  EXPECT_EQ(pclose(pipe), 0) << page;
+  EXPECT_NE(page.find(std::string(".TH CRC16CALC \"1\"")), std::string::npos) << page;
+  EXPECT_NE(page.find(std::string("crc16calc ") + CRC16CALC_VERSION), std::string::npos) << page;
+  EXPECT_NE(page.find(".SH SYNOPSIS\n.B crc16calc\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("\\fB\\-\\-frame\\fR ESCLAVE FONCTION ADRESSE NOMBRE"), std::string::npos) << page;
+  EXPECT_NE(page.find("\\fB\\-\\-check\\fR"), std::string::npos) << page;
+}
+
+struct WriteFailureCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string input;
+  StdoutTo to;
+  std::string reason;
+};
+
+class WriteFailures : public testing::TestWithParam<WriteFailureCase> {};
+
+TEST_P(WriteFailures, AreReportedWithStatusThree) {
+  const WriteFailureCase& c = GetParam();
+  const CommandRun run = runCommand(c.arguments, c.input, c.to);
+  EXPECT_EQ(run.status, ExitStatus::exited(3));
+  EXPECT_EQ(run.err,
+            "crc16calc : impossible d'\xc3\xa9"
+            "crire sur la sortie standard : " +
+                c.reason + "\n");
+}
+
+std::string manyLines() {
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += "01 03 00 00 00 0A\n";
+  return input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, WriteFailures,
+    testing::Values(
+        WriteFailureCase{
+            "FrameToAFullDevice", {"--frame", "1", "3", "0", "10"}, "", StdoutTo::DevFull, "No space left on device"},
+        WriteFailureCase{"HelpToAFullDevice", {"--help"}, "", StdoutTo::DevFull, "No space left on device"},
+        WriteFailureCase{
+            "CheckToAGoneReader", {"--check", "01030000000AC5CD"}, "", StdoutTo::ClosedPipe, "Broken pipe"},
+        WriteFailureCase{"StreamToAFullDevice", {"--crc"}, manyLines(), StdoutTo::DevFull, "No space left on device"},
+        WriteFailureCase{"StreamToAGoneReader", {"--crc"}, manyLines(), StdoutTo::ClosedPipe, "Broken pipe"}),
+    CaseName{});
+
+TEST(CommandLine, AReaderThatLeavesMidStreamEndsTheToolWithStatusThree) {
+  // `crc16calc --crc | head -1`: the reader takes one line and goes.
+  const std::string command = std::string("yes 01 03 00 00 00 0A | ") + toolExecutable() +
+                              " --crc 2>/tmp/crc16calc-e2e-stderr-$$ | head -n 1; "
+                              "echo \"status ${PIPESTATUS[1]}\"; cat /tmp/crc16calc-e2e-stderr-$$; "
+                              "rm -f /tmp/crc16calc-e2e-stderr-$$";
+  FILE* pipe = popen(("bash -c '" + command + "'").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  pclose(pipe);
+  EXPECT_EQ(out,
+            "01 03 00 00 00 0A C5 CD\nstatus 3\n"
+            "crc16calc : impossible d'\xc3\xa9"
+            "crire sur la sortie standard : Broken pipe\n");
+}
+
+// Runs a shell command line and returns all it printed.
+std::string shellOutput(const std::string& command) {
+  FILE* pipe = popen(("bash -c '" + command + "' 2>&1").c_str(), "r");
+  if (pipe == nullptr) return "popen failed";
+  std::string out;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
+TEST(CommandLine, AClosedStandardOutputIsAWriteFailure) {
+  EXPECT_EQ(shellOutput(std::string(toolExecutable()) + " --frame 1 3 0 10 >&-; echo \"status $?\""),
+            "crc16calc : impossible d'\xc3\xa9"
+            "crire sur la sortie standard : Bad file descriptor\nstatus 3\n");
+}
+
+TEST(CommandLine, AClosedStandardInputIsReportedWithStatusTwo) {
+  EXPECT_EQ(shellOutput(std::string(toolExecutable()) + " --check <&-; echo \"status $?\""),
+            "crc16calc : impossible de lire l'entr\xc3\xa9"
+            "e standard : Bad file descriptor\n" +
+                std::string(kHint) + "\nstatus 2\n");
+}
+
+// A pipe kept open: each line sent on its own gets its answer before the
+// next is sent, and before the input ends.
+TEST(CommandLine, EachLineSentAloneIsAnsweredAtOnce) {
+  int in[2];
+  int out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ExecImage image(toolExecutable(), toolEnvironment("xterm-256color", {}), {"--check"});
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    image.exec();
+  }
+  close(in[0]);
+  close(out[1]);
+  std::string got;
+  for (const char* line : {"01030000000AC5CD\n", "01030000000AC5CE\n", "01 06 00 01 00 03 98 0B\n"}) {
+    ASSERT_EQ(write(in[1], line, std::strlen(line)), static_cast<ssize_t>(std::strlen(line)));
+    const std::size_t before = got.size();
+    const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
+    while (got.find('\n', before) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd fd{out[0], POLLIN, 0};
+      if (poll(&fd, 1, 100) > 0) {
+        char buffer[256];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    ASSERT_NE(got.find('\n', before), std::string::npos) << "no answer to " << line;
+  }
+  close(in[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(out[0]);
+  EXPECT_EQ(got, "CRC correct\nCRC incorrect : attendu C5 CD, trouv\xc3\xa9 C5 CE\nCRC correct\n");
+  EXPECT_EQ(ExitStatus::fromWaitStatus(status), ExitStatus::exited(1));
+}
+
+TEST(CommandLine, OnATerminalEachAnswerFollowsItsLineAndTheTerminalIsLeftAlone) {
+  PtySession session(PtyOptions{.command = {toolExecutable(), "--crc"}});
+  session.send("01 03 00 00 00 0A\r");
+  EXPECT_TRUE(session.waitForRow(2, "01 03 00 00 00 0A C5 CD"));
+  session.send("zz\r");
+  EXPECT_TRUE(session.waitForText(4, 1, "crc16calc : --crc, ligne 2"));
+  session.send("01 06 00 01 00 03\r");
+  EXPECT_TRUE(session.waitForRow(7, "01 06 00 01 00 03 98 0B")) << session.describe();
+  session.send("\x04");  // end of input
+  EXPECT_EQ(session.waitExit(), ExitStatus::exited(2));
+  EXPECT_FALSE(session.altScreen());
+  EXPECT_EQ(session.termiosNow(), session.termiosAtStart())
+      << session.termiosNow().differencesFrom(session.termiosAtStart());
+}
+
+struct StopCase {
+  const char* name;
+  std::string keys;
+  std::string report;
+  std::string hint;
+};
+
+class ConsoleStop : public testing::TestWithParam<StopCase> {};
+
+TEST_P(ConsoleStop, TheReportIsFollowedByTheFieldAndItsRange) {
+  const PlainRun run = runPlain(GetParam().keys);
+  EXPECT_EQ(run.status, ExitStatus::exited(6));
+  EXPECT_EQ(run.err, GetParam().report + "\n" + GetParam().hint + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ConsoleStop,
+    testing::Values(
+        StopCase{"Slave", "40000\r", "Erreur 6  au cpt-pgm : 309",
+                 "crc16calc : le champ \xc2\xab Numero automate \xc2\xbb prend un nombre de -32768 \xc3\xa0 "
+                 "32767."},
+        StopCase{"Function", "1\r-32769\r", "Erreur 6  au cpt-pgm : 402",
+                 "crc16calc : le champ \xc2\xab Fonction Modbus \xc2\xbb prend un nombre de -32768 \xc3\xa0 "
+                 "32767."},
+        StopCase{"Address", "1\r3\r40000\r", "Erreur 6  au cpt-pgm : 498",
+                 "crc16calc : le champ \xc2\xab Adresse (decimal) \xc2\xbb prend un nombre de -32768 \xc3\xa0 "
+                 "32767 ; crc16calc --frame prend l'adresse de 0 \xc3\xa0 65535."},
+        StopCase{"Count", "1\r3\r0\r1E5\r", "Erreur 6  au cpt-pgm : 644",
+                 "crc16calc : le champ \xc2\xab Nb de data \xc2\xbb prend un nombre de -32768 \xc3\xa0 32767 ; "
+                 "crc16calc --frame prend le nombre de 0 \xc3\xa0 65535."},
+        StopCase{"CrcLine", "-32701\r469\r21845\r21761\r", "Erreur 6  au cpt-pgm : 865",
+                 "crc16calc : le CRC d\xc3\xa9passe 65535, ce qui n'arrive qu'avec un champ n\xc3\xa9gatif, "
+                 "ou un num\xc3\xa9ro d'automate ou une fonction au-del\xc3\xa0 de 255 ; crc16calc --frame "
+                 "prend l'esclave et la fonction de 0 \xc3\xa0 255, l'adresse et le nombre de 0 \xc3\xa0 "
+                 "65535."}),
+    CaseName{});
+
+}  // namespace
+}  // namespace e2e
