@@ -88,7 +88,12 @@ std::string messageForLocale(std::string_view utf8) {
     const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(c), &state);
     if (n == static_cast<std::size_t>(-1)) {
       state = std::mbstate_t{};
-      out.push_back(standIn(c));
+      // The ellipsis, which code page 437 lacks, reads best as three dots.
+      if (c == U'\u2026') {
+        out.append("...");
+      } else {
+        out.push_back(standIn(c));
+      }
     } else {
       out.append(bytes, n);
     }

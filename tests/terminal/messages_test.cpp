@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "< xterm > ignore, a l'ecran +"},
                     // Neither the C locale nor code page 437 has the euro sign.
                     MessageCase{"OutsideCodePage437", "5 \xe2\x82\xac", "5 \xe2\x82\xac", "5 ?"},
+                    MessageCase{"Ellipsis", "0x\xe2\x80\xa6", "0x\xe2\x80\xa6", "0x..."},
                     // An argument or a variable quoted in a message cannot drive the
                     // terminal: ESC, BEL, CR, DEL and the C1 controls (CSI here) go.
                     MessageCase{"ControlCharacters", "a\x1b]0;x\x07z\r\x7f\xc2\x9b", "a?]0;x?z???", "a?]0;x?z???"},
