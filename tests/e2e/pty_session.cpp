@@ -322,6 +322,8 @@ Cell PtySession::cell(int row, int col) const {
   out.bg = colourOf(c.bg, false);
   out.bold = c.attrs.bold != 0;
   out.reverse = c.attrs.reverse != 0;
+  out.underline = c.attrs.underline != 0;
+  out.blink = c.attrs.blink != 0;
   return out;
 }
 

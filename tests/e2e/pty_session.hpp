@@ -57,6 +57,8 @@ struct Cell {
   TermColour bg;
   bool bold = false;
   bool reverse = false;
+  bool underline = false;
+  bool blink = false;
 
   // The console colour number (0 black, 1 blue, 2 green, 3 cyan, 4 red,
   // 5 magenta, 6 brown, 7 light grey, 8 to 15 their light forms) that the
