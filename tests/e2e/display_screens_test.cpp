@@ -4,8 +4,9 @@
 // buffer in use, through a whole session (two cycles, edits, a terminal too
 // small, a larger one, the end) and through Ctrl-Z and fg.
 //
-// CRC16CALC_RECORD_SCREENS=1 writes the references from the executable under
-// test instead of comparing; a change to them must be looked at by eye.
+// CRC16CALC_RECORD_SCREENS=1 writes the references instead of comparing
+// (from the executable CRC16CALC_SCREENS_EXECUTABLE names, if set); a change
+// to them must be looked at by eye.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -172,21 +173,25 @@ const Terminal kTerminals[] = {
 testing::AssertionResult waitForExitPromptRow(PtySession& s) { return s.waitForRow(kExitPromptRow, kExitPrompt); }
 
 // The screen back after the notice, in ASCII stand-ins or not.
-testing::AssertionResult waitForExitPromptAgain(PtySession& s) {
-  return s.waitFor(
-      [](const PtySession& p) {
-        return p.screenContains("CRC 16 calculs") && p.rowText(kExitPromptRow) == kExitPrompt;
-      },
-      "the screen back with the exit prompt");
+testing::AssertionResult waitForFieldAgain(PtySession& s) {
+  return s.waitFor([](const PtySession& p) { return p.screenContains("CRC 16 calculs") && p.cursor().visible; },
+                   "the screen back with field 1");
+}
+
+// The executable recorded: the one under test unless
+// CRC16CALC_SCREENS_EXECUTABLE names another.
+std::vector<std::string> command() {
+  const char* other = std::getenv("CRC16CALC_SCREENS_EXECUTABLE");
+  return {other != nullptr && other[0] != '\0' ? other : toolExecutable()};
 }
 
 class Screens : public testing::TestWithParam<Terminal> {};
 
-// Two cycles with edits, a terminal too small and one larger, then the end.
+// Two cycles with edits, then the end.
 TEST_P(Screens, ReadBackAsTheReferencesThroughASession) {
   const Terminal& t = GetParam();
   References refs(std::string(t.name) + ".session");
-  PtySession s({.term = t.term, .env = t.env});
+  PtySession s({.term = t.term, .env = t.env, .command = command()});
   ASSERT_TRUE(waitForField(s, 0));
   ASSERT_TRUE(refs.check(s, "start"));
 
@@ -213,19 +218,32 @@ TEST_P(Screens, ReadBackAsTheReferencesThroughASession) {
   ASSERT_TRUE(waitForExitPromptRow(s));
   ASSERT_TRUE(refs.check(s, "second cycle"));
 
+  s.send("s");
+  ASSERT_EQ(s.waitExit(), ExitStatus::exited(0));
+  EXPECT_TRUE(refs.check(s, "ended"));
+  EXPECT_TRUE(terminalRestored(s));
+}
+
+// A terminal too small, one larger, and one of the console's size again.
+TEST_P(Screens, ReadBackAsTheReferencesThroughResizes) {
+  const Terminal& t = GetParam();
+  References refs(std::string(t.name) + ".resize");
+  PtySession s({.term = t.term, .env = t.env, .command = command()});
+  ASSERT_TRUE(waitForField(s, 0));
+  s.send("7");
+  ASSERT_TRUE(s.waitForText(12, 20, "7"));
   s.resize(24, 80);
   ASSERT_TRUE(s.waitFor([](const PtySession& p) { return !p.screenContains("Numero"); }, "the notice"));
   ASSERT_TRUE(refs.check(s, "too small"));
   s.resize(30, 100);
-  ASSERT_TRUE(waitForExitPromptAgain(s));
+  ASSERT_TRUE(waitForFieldAgain(s));
   ASSERT_TRUE(refs.check(s, "larger"));
   s.resize(25, 80);
-  ASSERT_TRUE(waitForExitPromptAgain(s));
+  ASSERT_TRUE(waitForFieldAgain(s));
   ASSERT_TRUE(refs.check(s, "back to 80x25"));
 
-  s.send("s");
-  ASSERT_EQ(s.waitExit(), ExitStatus::exited(0));
-  EXPECT_TRUE(refs.check(s, "ended"));
+  s.send(kCtrlC);
+  EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
   EXPECT_TRUE(terminalRestored(s));
 }
 
@@ -236,7 +254,7 @@ TEST_P(Screens, ReadBackAsTheReferencesAfterCtrlZAndFg) {
   References refs(std::string(t.name) + ".suspend");
   // The shell's job notice is cleared away with the rest.
   const std::string script = "set -m; \"$0\"; printf '\\033[H\\033[2Jjunk'; fg >/dev/null";
-  PtySession s({.term = t.term, .env = t.env, .command = {"/bin/bash", "-c", script, toolExecutable()}});
+  PtySession s({.term = t.term, .env = t.env, .command = {"/bin/bash", "-c", script, command().front()}});
   ASSERT_TRUE(waitForField(s, 0));
   s.send("12");
   ASSERT_TRUE(s.waitForText(12, 20, "12"));
