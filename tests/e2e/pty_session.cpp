@@ -296,6 +296,10 @@ void PtySession::signal(int sig) {
   if (status_.kind == ExitStatus::Kind::Running) kill(pid_, sig);
 }
 
+void PtySession::stopOutput(bool stopped) {
+  if (tcflow(slave_, stopped ? TCOOFF : TCOON) != 0) ADD_FAILURE() << "tcflow failed: " << std::strerror(errno);
+}
+
 ExitStatus PtySession::waitExit(Duration timeout) {
   auto deadline = Clock::now() + timeout;
   for (;;) {

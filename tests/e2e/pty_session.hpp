@@ -130,6 +130,9 @@ public:
   void resize(int rows, int cols);
   // Sends a signal to the tool's process.
   void signal(int sig);
+  // Stops the tool's output as flow control does (its writes then block or
+  // fail with EAGAIN), or lets it flow again.
+  void stopOutput(bool stopped);
 
   // Waits for the tool to end and then takes in all it wrote. On timeout
   // the test fails with the screen shown and the result is running().
