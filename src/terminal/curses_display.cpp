@@ -352,8 +352,19 @@ void CursesDisplay::restoreStartMode() { stop(); }
 void CursesDisplay::suspend() { stop(); }
 
 void CursesDisplay::resumed() {
-  if (active_ || !haveScreen_) return;
-  start();
+  if (!haveScreen_) return;
+  if (active_) {
+    // Stopped without being told (SIGSTOP): whatever ran meanwhile may have
+    // changed the line settings and the screen.
+    tty_.applyRaw();
+    screenValid_ = false;
+    noticeShown_ = false;
+    cursorKnown_ = false;
+    penKnown_ = false;
+    cursorShown_ = true;
+  } else {
+    start();
+  }
   update();
 }
 
