@@ -428,7 +428,8 @@ void CursesDisplay::send(std::string bytes) {
 void CursesDisplay::flushBlocking() {
   while (!writePending()) {
     pollfd p{fd_, POLLOUT, 0};
-    if (poll(&p, 1, 1000) <= 0 && errno != EINTR) {
+    const int ready = poll(&p, 1, 1000);
+    if (ready == 0 || (ready < 0 && errno != EINTR)) {
       pending_.clear();
       return;
     }
