@@ -25,6 +25,7 @@
 #include "sound/tone_outputs.hpp"
 #include "terminal/curses_display.hpp"
 #include "terminal/messages.hpp"
+#include "terminal/line_display.hpp"
 #include "terminal/plain_output.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminal_host.hpp"
@@ -57,32 +58,45 @@ std::string utf8FromConsole(const std::string& text) {
   return out;
 }
 
+// A notice about the terminal, on standard error.
+void notice(const std::string& text) { message("crc16calc : " + text + ".\n"); }
+
 int run() {
   const bool unicode = utf8Locale();
 
   terminal::TerminalCheck check;
   const bool withTerminal = isatty(STDOUT_FILENO) != 0 && isatty(STDIN_FILENO) != 0;
   if (withTerminal) check = terminal::checkTerminal();
-  const bool onTerminal = withTerminal && check.usable;
-  if (withTerminal && !check.usable) {
-    message("crc16calc : " + check.why +
-            " ; fonctionnement sans \xc3\xa9"
-            "cran.\n");
-  }
+  const bool onScreen = withTerminal && check.kind == terminal::TerminalCheck::Kind::Screen;
+  const bool onLines = withTerminal && check.kind == terminal::TerminalCheck::Kind::Lines;
+  const bool onTerminal = onScreen || onLines;
+  // On the terminal itself the notice would be drawn over: it comes once
+  // the terminal is given back.
+  const bool noticeAtEnd = isatty(STDERR_FILENO) != 0;
+  if (!check.notice.empty() && !noticeAtEnd) notice(check.notice);
 
   console::BreakMark breakMark;
   terminal::SignalEvents signals(breakMark);
   terminal::TtyMode tty(STDIN_FILENO);
   std::unique_ptr<terminal::CursesDisplay> screen;
+  std::unique_ptr<terminal::LineDisplay> lines;
   terminal::NoDisplay noDisplay;
   console::Display* display = &noDisplay;
   terminal::TerminalHost::Hooks hooks;
-  if (onTerminal) {
-    screen = std::make_unique<terminal::CursesDisplay>(tty, unicode);
+  if (onScreen) {
+    screen = std::make_unique<terminal::CursesDisplay>(tty, unicode, STDOUT_FILENO);
     display = screen.get();
     hooks.resized = [&] { screen->resized(); };
     hooks.suspend = [&] { screen->suspend(); };
     hooks.resumed = [&] { screen->resumed(); };
+    hooks.pendingOutputFd = [&] { return screen->pendingOutputFd(); };
+    hooks.outputWritable = [&] { screen->flushOutput(); };
+  } else if (onLines) {
+    lines = std::make_unique<terminal::LineDisplay>(tty, unicode, STDOUT_FILENO);
+    display = lines.get();
+    hooks.suspend = [&] { lines->suspend(); };
+    hooks.resumed = [&] { lines->resumed(); };
+    terminal::setCrashRestorer(&terminal::TtyMode::restoreFromSignal);
   } else {
     // Keys typed on a terminal still arrive one by one and unechoed, and
     // the terminal is put back while the tool is suspended.
@@ -105,17 +119,20 @@ int run() {
     }
     soundChoice = decision.choice;
   }
-  const std::unique_ptr<console::ToneOutput> speaker = sound::makeToneOutput(soundChoice, [&screen] {
+  const std::unique_ptr<console::ToneOutput> speaker = sound::makeToneOutput(soundChoice, [&screen, &lines] {
     if (screen) screen->ringBell();
+    if (lines) lines->ringBell();
   });
   console::Console console(*display, host, *speaker, breakMark);
 
   const console::ToolEnd end = calculator::runTool(console);
 
   screen.reset();
+  lines.reset();
   tty.restore();
   terminal::setCrashRestorer(nullptr);
   if (!onTerminal) writeAll(STDOUT_FILENO, terminal::screenAsText(console.screen()));
+  if (!check.notice.empty() && noticeAtEnd) notice(check.notice);
   if (!end.report().empty()) {
     message(utf8FromConsole(end.report()) + "\n");
     if (const std::string hint = cli::stopReportHint(end.report()); !hint.empty()) cli::writeMessage(hint);

@@ -92,18 +92,33 @@ struct PcmToneOutput::Channel {
   bool busy = false;      // a tone handed over has not been played out yet
   bool finished = false;  // the thread has closed the device and is ending
   // Written under mutex, read without it.
-  std::atomic<State> state{State::Opening};
+  std::atomic<State> state{State::Unopened};
   // Used by the background thread only.
   std::unique_ptr<PcmDevice> device;
 };
 
 PcmToneOutput::PcmToneOutput(std::unique_ptr<PcmDevice> device)
-    : channel_(std::make_shared<Channel>(std::move(device))) {
+    : channel_(std::make_shared<Channel>(std::move(device))) {}
+
+void PcmToneOutput::open() {
+  if (channel_->state != State::Unopened) return;
+  {
+    const std::lock_guard lock(channel_->mutex);
+    channel_->state = State::Opening;
+  }
   try {
     thread_ = std::thread(&PcmToneOutput::run, channel_);
   } catch (const std::system_error&) {
+    const std::lock_guard lock(channel_->mutex);
     channel_->state = State::Failed;
   }
+}
+
+PcmToneOutput::State PcmToneOutput::awaitOpened(std::chrono::milliseconds most) {
+  Channel& c = *channel_;
+  std::unique_lock lock(c.mutex);
+  c.settled.wait_for(lock, most, [&] { return c.state != State::Opening; });
+  return c.state;
 }
 
 PcmToneOutput::~PcmToneOutput() {
@@ -126,6 +141,7 @@ PcmToneOutput::~PcmToneOutput() {
 PcmToneOutput::State PcmToneOutput::state() const { return channel_->state.load(); }
 
 void PcmToneOutput::play(double hz, console::TickUnits duration) {
+  open();
   if (failed()) return;
   const Clock::time_point now = Clock::now();
   lastToneEnd_ = std::max(lastToneEnd_, now + std::chrono::duration_cast<Clock::duration>(
@@ -140,7 +156,7 @@ void PcmToneOutput::play(double hz, console::TickUnits duration) {
 }
 
 void PcmToneOutput::silence() {
-  if (failed()) return;
+  if (failed() || state() == State::Unopened) return;
   Channel& c = *channel_;
   {
     const std::lock_guard lock(c.mutex);

@@ -26,6 +26,10 @@ FallbackToneOutput::FallbackToneOutput(std::unique_ptr<PcmToneOutput> pcm,
     : pcm_(std::move(pcm)), fallback_(std::move(fallback)) {}
 
 void FallbackToneOutput::play(double hz, console::TickUnits duration) {
+  if (pcm_->state() == PcmToneOutput::State::Unopened) {
+    pcm_->open();
+    pcm_->awaitOpened(kFirstOpenWait);
+  }
   if (pcm_->failed()) {
     fallback_->play(hz, duration);
   } else {

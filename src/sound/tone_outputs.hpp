@@ -64,10 +64,11 @@ std::unique_ptr<PcmDevice> makeAlsaDevice(std::string name = "default");
 #endif
 
 // A square wave at exactly the frequency asked, for exactly the duration
-// asked, on a PcmDevice. A background thread owns the device: it opens it
-// (so construction returns at once), writes one period at a time and looks
-// for new requests between periods, so play() and silence() never wait for
-// the device. Tones above 20000 Hz are inaudible and play as silence.
+// asked, on a PcmDevice. Nothing of the device is touched until open() or
+// the first play(): then a background thread opens it, writes one period at
+// a time and looks for new requests between periods, so play() and
+// silence() never wait for the device. Tones above 20000 Hz are inaudible
+// and play as silence.
 //
 // After each tone the thread writes one period of silence and drains the
 // device, so the stream is stopped between tones and plays exactly the
@@ -75,7 +76,7 @@ std::unique_ptr<PcmDevice> makeAlsaDevice(std::string name = "default");
 // failed() true; from then on tones are dropped and drain() returns at once.
 class PcmToneOutput final : public console::ToneOutput {
 public:
-  enum class State { Opening, Ready, Failed };
+  enum class State { Unopened, Opening, Ready, Failed };
 
 #ifdef CRC16CALC_HAVE_ALSA
   // The named ALSA device; see makeAlsaDevice.
@@ -89,7 +90,13 @@ public:
   PcmToneOutput(const PcmToneOutput&) = delete;
   PcmToneOutput& operator=(const PcmToneOutput&) = delete;
 
-  // Starts the tone, cutting the rest of one that has not all been handed to
+  // Starts opening the device in the background, once.
+  void open();
+  // Waits at most `most` for the device to be open or to have failed;
+  // the state then.
+  State awaitOpened(std::chrono::milliseconds most);
+
+  // Starts the tone (opening the device first), cutting the rest of one that has not all been handed to
   // the device yet (what the device already buffers, at most its buffer,
   // still plays). A tone that had to wait longer than kMaxLateness for the
   // device (while it opens, say) is shortened by the wait, so that it never
@@ -153,8 +160,10 @@ public:
 // ---------------------------------------------------------------- fallback
 
 // The PCM output while it works; once it has failed (its device would not
-// open, or broke), every later tone goes to the fallback instead. A tone
-// handed to the PCM before its failure was known is lost.
+// open, or broke), every later tone goes to the fallback instead. The device
+// is opened at the first tone, which waits at most kFirstOpenWait to learn
+// whether it opens, so that a machine without one rings the bell for it. A
+// tone handed to the PCM before its failure was known is lost.
 class FallbackToneOutput final : public console::ToneOutput {
 public:
   FallbackToneOutput(std::unique_ptr<PcmToneOutput> pcm, std::unique_ptr<console::ToneOutput> fallback);
@@ -162,6 +171,8 @@ public:
   void play(double hz, console::TickUnits duration) override;
   void silence() override;
   void drain() override;
+
+  static constexpr std::chrono::milliseconds kFirstOpenWait{30};
 
 private:
   std::unique_ptr<PcmToneOutput> pcm_;

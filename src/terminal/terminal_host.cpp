@@ -1,6 +1,8 @@
 #include "terminal/terminal_host.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,7 +55,22 @@ Clock::time_point SteadyTime::at(console::TickUnits units) const {
 }
 
 TerminalHost::TerminalHost(int inputFd, SignalEvents& signals, Hooks hooks)
-    : fd_(inputFd), signals_(signals), hooks_(std::move(hooks)) {}
+    : fd_(inputFd), signals_(signals), hooks_(std::move(hooks)) {
+  // A relative timeout runs late by a thousandth of its length; a timer set
+  // to the moment itself ends within the process's timer slack.
+  timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  // With a standard stream not open the timer would take its number, and
+  // its expirations would be read as keys: keep it above the three streams.
+  if (timerFd_ >= 0 && timerFd_ <= STDERR_FILENO) {
+    const int moved = fcntl(timerFd_, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(timerFd_);
+    timerFd_ = moved;
+  }
+}
+
+TerminalHost::~TerminalHost() {
+  if (timerFd_ >= 0) close(timerFd_);
+}
 
 void TerminalHost::discardInput() {
   if (isatty(fd_) != 0) tcflush(fd_, TCIFLUSH);
@@ -126,29 +143,48 @@ void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::Inp
       const Clock::time_point escapeAt = *pendingSince_ + kEscapeTimeout;
       if (!until || escapeAt < *until) until = escapeAt;
     }
-    std::array<pollfd, 2> fds{pollfd{signals_.wakeFd(), POLLIN, 0}, pollfd{fd_, POLLIN, 0}};
-    const nfds_t count = inputEnded_ ? 1 : 2;
     if (inputEnded_ && !until) return;
+    const int outputFd = hooks_.pendingOutputFd ? hooks_.pendingOutputFd() : -1;
+    // The signals, the keys (until they end), the clock and the output.
+    std::array<pollfd, 4> fds{pollfd{signals_.wakeFd(), POLLIN, 0}, pollfd{inputEnded_ ? -1 : fd_, POLLIN, 0},
+                              pollfd{-1, POLLIN, 0}, pollfd{outputFd, POLLOUT, 0}};
 
     timespec timeout{};
     timespec* timeoutPtr = nullptr;
     if (until) {
-      const auto left = std::max(Clock::duration::zero(), *until - Clock::now());
-      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-      timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-      timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-      timeoutPtr = &timeout;
+      // steady_clock is CLOCK_MONOTONIC.
+      const auto at = std::chrono::duration_cast<std::chrono::nanoseconds>(until->time_since_epoch()).count();
+      itimerspec timer{};
+      timer.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
+      timer.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
+      if (timer.it_value.tv_sec == 0 && timer.it_value.tv_nsec == 0) timer.it_value.tv_nsec = 1;
+      if (timerFd_ >= 0 && timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &timer, nullptr) == 0) {
+        fds[2].fd = timerFd_;
+      } else {
+        const auto left = std::max(Clock::duration::zero(), *until - Clock::now());
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+        timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        timeoutPtr = &timeout;
+      }
     }
-    const int ready = ppoll(fds.data(), count, timeoutPtr, nullptr);
+    const int ready = ppoll(fds.data(), fds.size(), timeoutPtr, nullptr);
     bool delivered = false;
+    bool timedOut = ready == 0;
     if (ready > 0) {
       if ((fds[0].revents & POLLIN) != 0) delivered |= handleSignals(sink);
-      if (count > 1 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) delivered |= readInput(sink);
+      if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) delivered |= readInput(sink);
       if ((fds[1].revents & POLLNVAL) != 0 && !inputEnded_) {
         inputEnded_ = true;
         sink.inputEnded();
         delivered = true;
       }
+      if (fds[2].revents != 0) {
+        std::uint64_t expirations = 0;
+        [[maybe_unused]] const ssize_t n = read(timerFd_, &expirations, sizeof expirations);
+        timedOut = true;
+      }
+      if (fds[3].revents != 0 && hooks_.outputWritable) hooks_.outputWritable();
     }
     if (pendingSince_ && Clock::now() - *pendingSince_ >= kEscapeTimeout) {
       decoder_.flush();
@@ -160,7 +196,7 @@ void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::Inp
     if (ready < 0 && errno != EINTR) return;
     // A resize, an ESC still waiting for its sequence, or an early wake:
     // sleep on.
-    if (ready == 0 && !pendingSince_ && deadline) return;
+    if (timedOut && !pendingSince_ && deadline) return;
   }
 }
 

@@ -36,9 +36,16 @@ public:
     std::function<void()> resized;  // the terminal's size may have changed
     std::function<void()> suspend;  // about to stop: put the terminal back
     std::function<void()> resumed;  // continued: set it up and redraw
+    // Output the terminal has not taken yet: while this gives a descriptor
+    // the host also wakes when it can take more, and calls outputWritable.
+    std::function<int()> pendingOutputFd;
+    std::function<void()> outputWritable;
   };
 
   TerminalHost(int inputFd, SignalEvents& signals, Hooks hooks);
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
 
   KeyDecoder& decoder() { return decoder_; }
 
@@ -56,6 +63,7 @@ private:
   Hooks hooks_;
   SteadyTime time_;
   KeyDecoder decoder_;
+  int timerFd_ = -1;  // timed waits end at an absolute moment of the clock
   bool inputEnded_ = false;
   bool hungUp_ = false;
   // When bytes that may start a sequence arrived, to tell a lone ESC.

@@ -296,6 +296,10 @@ void PtySession::signal(int sig) {
   if (status_.kind == ExitStatus::Kind::Running) kill(pid_, sig);
 }
 
+void PtySession::stopOutput(bool stopped) {
+  if (tcflow(slave_, stopped ? TCOOFF : TCOON) != 0) ADD_FAILURE() << "tcflow failed: " << std::strerror(errno);
+}
+
 ExitStatus PtySession::waitExit(Duration timeout) {
   auto deadline = Clock::now() + timeout;
   for (;;) {
@@ -322,6 +326,8 @@ Cell PtySession::cell(int row, int col) const {
   out.bg = colourOf(c.bg, false);
   out.bold = c.attrs.bold != 0;
   out.reverse = c.attrs.reverse != 0;
+  out.underline = c.attrs.underline != 0;
+  out.blink = c.attrs.blink != 0;
   return out;
 }
 

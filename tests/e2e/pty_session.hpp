@@ -57,6 +57,8 @@ struct Cell {
   TermColour bg;
   bool bold = false;
   bool reverse = false;
+  bool underline = false;
+  bool blink = false;
 
   // The console colour number (0 black, 1 blue, 2 green, 3 cyan, 4 red,
   // 5 magenta, 6 brown, 7 light grey, 8 to 15 their light forms) that the
@@ -128,6 +130,9 @@ public:
   void resize(int rows, int cols);
   // Sends a signal to the tool's process.
   void signal(int sig);
+  // Stops the tool's output as flow control does (its writes then block or
+  // fail with EAGAIN), or lets it flow again.
+  void stopOutput(bool stopped);
 
   // Waits for the tool to end and then takes in all it wrote. On timeout
   // the test fails with the screen shown and the result is running().

@@ -55,12 +55,13 @@ TEST(BellToneOutputTest, SilenceAndDrainDoNotRing) {
 
 // ---------------------------------------------------------------- fallback
 
+// The device is opened at the first tone, and a device that will not open
+// already leaves that tone to the bell.
 TEST(FallbackToneOutputTest, RingsTheBellOnceThePcmHasFailed) {
   for (const bool opens : {true, false}) {
     auto log = std::make_shared<test::DeviceLog>();
     log->opens = opens;
     auto pcm = std::make_unique<PcmToneOutput>(std::make_unique<test::FakeDevice>(log));
-    ASSERT_NE(test::settledState(*pcm), PcmToneOutput::State::Opening);
     int rings = 0;
     FallbackToneOutput out(std::move(pcm), std::make_unique<BellToneOutput>([&] { ++rings; }));
     out.play(200.0, 13);

@@ -33,6 +33,7 @@ struct DeviceLog {
   bool writesFail = false;
   // Recorded by the device:
   std::vector<DeviceEvent> events;
+  int opened = 0;  // calls of open()
   bool closed = false;
 
   void set(bool DeviceLog::*flag, bool value) {
@@ -63,6 +64,7 @@ public:
 
   bool open() override {
     std::unique_lock lock(log_->mutex);
+    ++log_->opened;
     log_->changed.wait(lock, [&] { return log_->openGate; });
     return log_->opens;
   }
@@ -90,9 +92,10 @@ private:
   std::shared_ptr<DeviceLog> log_;
 };
 
-// Waits, at most a few seconds, until the output has opened its device or
-// failed to.
-inline PcmToneOutput::State settledState(const PcmToneOutput& output) {
+// Opens the output's device and waits, at most a few seconds, until it has
+// opened it or failed to.
+inline PcmToneOutput::State settledState(PcmToneOutput& output) {
+  output.open();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (output.state() == PcmToneOutput::State::Opening && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -63,6 +63,22 @@ TEST(ToneFramesTest, CountsTheDurationInFramesOfTheSampleRate) {
   }
 }
 
+TEST_F(PcmToneOutputTest, TouchesNothingOfTheDeviceBeforeTheFirstTone) {
+  auto out = makeOutput();
+  out->silence();
+  out->drain();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(out->state(), PcmToneOutput::State::Unopened);
+  EXPECT_EQ(log->snapshot().size(), 0U);
+  EXPECT_TRUE(log->await([](const DeviceLog& l) { return l.opened == 0; }));
+
+  out->play(console::soundingFrequency(200.0), kExitToneUnits);
+  out->drain();
+  EXPECT_EQ(out->state(), PcmToneOutput::State::Ready);
+  EXPECT_GT(sounding(allFrames(log->snapshot())), 0U);
+  EXPECT_TRUE(log->await([](const DeviceLog& l) { return l.opened == 1; }));
+}
+
 TEST_F(PcmToneOutputTest, PlaysTheWholeToneThenASilentPeriodAndDrains) {
   auto out = makeOutput();
   ASSERT_EQ(test::settledState(*out), PcmToneOutput::State::Ready);
