@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <cstdio>
 #include <cstring>
 #include <langinfo.h>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "sound/tone_outputs.hpp"
 #include "terminal/curses_display.hpp"
 #include "terminal/plain_output.hpp"
+#include "terminal/process_output.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminal_host.hpp"
 #include "terminal/tty_mode.hpp"
@@ -29,21 +29,11 @@ bool utf8Locale() {
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-void writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 int usage(const char* argument) {
-  std::fprintf(stderr,
-               "crc16calc : argument inattendu \xc2\xab %s \xc2\xbb\n"
-               "usage : crc16calc   (sans argument ; les champs se saisissent \xc3\xa0 l'\xc3\xa9"
-               "cran)\n",
-               argument);
+  terminal::writeMessage(std::string("crc16calc : argument inattendu \xc2\xab ") + argument + " \xc2\xbb");
+  terminal::writeMessage(
+      "usage : crc16calc   (sans argument ; les champs se saisissent \xc3\xa0 l'\xc3\xa9"
+      "cran)");
   return 2;
 }
 
@@ -56,10 +46,9 @@ int run() {
   if (withTerminal) check = terminal::checkTerminal();
   const bool onTerminal = withTerminal && check.usable;
   if (withTerminal && !check.usable) {
-    std::fprintf(stderr,
-                 "crc16calc : %s ; fonctionnement sans \xc3\xa9"
-                 "cran.\n",
-                 check.why.c_str());
+    terminal::writeMessage("crc16calc : " + check.why +
+                           " ; fonctionnement sans \xc3\xa9"
+                           "cran.");
   }
 
   console::BreakMark breakMark;
@@ -93,7 +82,7 @@ int run() {
   if (onTerminal) {
     const sound::SoundDecision decision = sound::chooseSound(sound::readSoundEnvironment());
     if (decision.unknownSetting) {
-      std::fprintf(stderr, "crc16calc : CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).\n");
+      terminal::writeMessage("crc16calc : CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).");
     }
     soundChoice = decision.choice;
   }
@@ -107,9 +96,16 @@ int run() {
   screen.reset();
   tty.restore();
   terminal::setCrashRestorer(nullptr);
-  if (!onTerminal) writeAll(STDOUT_FILENO, terminal::screenAsText(console.screen()));
-  if (!end.report().empty()) std::fprintf(stderr, "%s\n", end.report().c_str());
-  return end.status();
+  int status = end.status();
+  if (!onTerminal) {
+    if (const int error = terminal::writeAll(STDOUT_FILENO, terminal::screenAsText(console.screen())); error != 0) {
+      status = terminal::reportWriteFailure("sur la sortie standard", error);
+    }
+  }
+  // The report of a run-time stop, once the terminal is restored. When it
+  // cannot be written there is nowhere left to say so: the status does.
+  if (!end.report().empty() && !terminal::writeMessage(end.report())) status = terminal::kWriteFailedStatus;
+  return status;
 }
 
 }  // namespace

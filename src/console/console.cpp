@@ -222,6 +222,11 @@ void Console::formattedOutput(TextView format, std::initializer_list<FormatItem>
 void Console::keyTyped(Key key) { keys_.push_back(key); }
 void Console::breakPressed() { breakMark_.set(); }
 void Console::inputEnded() { inputEnded_ = true; }
+void Console::endRequested() {
+  endRequested_ = true;
+  inputEnded_ = true;
+  breakMark_.set();
+}
 
 void Console::actOnBreak() {
   keys_.clear();
@@ -338,6 +343,8 @@ void Console::sleep(std::optional<TickUnits> deadline) {
   present();
   host_.wait(deadline, *this);
   advanceTones();
+  // Asked to end from outside: not even a pause is waited out.
+  if (endRequested_) actOnBreak();
 }
 
 void Console::pause(double seconds) {
@@ -390,13 +397,19 @@ void Console::advanceTones() {
 
 void Console::playOutTones() {
   advanceTones();
-  while (soundingEnd_ || !waiting_.empty()) {
+  // An end requested from outside does not wait for the tones either.
+  while (!endRequested_ && (soundingEnd_ || !waiting_.empty())) {
     const TickUnits until = soundingEnd_.value_or(host_.now());
     present();
     host_.wait(until, *this);
     advanceTones();
   }
-  speaker_.drain();
+  if (endRequested_) {
+    waiting_.clear();
+    soundingEnd_.reset();
+  } else {
+    speaker_.drain();
+  }
   speaker_.silence();
 }
 

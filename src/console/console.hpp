@@ -126,6 +126,7 @@ private:
   void keyTyped(Key key) override;
   void breakPressed() override;
   void inputEnded() override;
+  void endRequested() override;
 
   void actOnBreak();
   void writeCode(std::uint8_t code);
@@ -155,6 +156,7 @@ private:
 
   std::deque<Key> keys_;
   bool inputEnded_ = false;
+  bool endRequested_ = false;
 
   std::optional<TickUnits> soundingEnd_;
   std::deque<Tone> waiting_;

@@ -18,10 +18,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::int64_t kUnitNumerator = 1024'000'000'000;  // ns
 constexpr std::int64_t kUnitDenominator = 596591;
 
-// How long bytes that may start an escape sequence wait for the rest before
-// they count as typed on their own (a lone ESC).
-constexpr auto kEscapeTimeout = std::chrono::milliseconds(25);
-
 }  // namespace
 
 console::TickUnits unitsFromNanoseconds(std::int64_t ns) {
@@ -46,82 +42,35 @@ Clock::time_point SteadyTime::at(console::TickUnits units) const {
 }
 
 TerminalHost::TerminalHost(int inputFd, SignalEvents& signals, Hooks hooks)
-    : fd_(inputFd), signals_(signals), hooks_(std::move(hooks)) {}
+    : fd_(inputFd),
+      signals_(signals),
+      input_({std::move(hooks.resized), std::move(hooks.suspend), [this] { signals_.stopProcess(); },
+              std::move(hooks.resumed)}) {}
 
 void TerminalHost::discardInput() {
   if (isatty(fd_) != 0) tcflush(fd_, TCIFLUSH);
-  decoder_.flush();
-  while (decoder_.next()) {
-  }
-  pendingSince_.reset();
-}
-
-bool TerminalHost::deliverKeys(console::InputSink& sink) {
-  bool delivered = false;
-  while (const std::optional<console::Key> key = decoder_.next()) {
-    sink.keyTyped(*key);
-    delivered = true;
-  }
-  if (decoder_.pending()) {
-    if (!pendingSince_) pendingSince_ = Clock::now();
-  } else {
-    pendingSince_.reset();
-  }
-  return delivered;
+  input_.discard();
 }
 
 bool TerminalHost::readInput(console::InputSink& sink) {
   std::array<char, 4096> buffer{};
   const ssize_t n = read(fd_, buffer.data(), buffer.size());
-  if (n > 0) {
-    decoder_.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    return deliverKeys(sink);
-  }
+  if (n > 0) return input_.bytesRead(std::string_view(buffer.data(), static_cast<std::size_t>(n)), Clock::now(), sink);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
   // End of file, or the terminal is gone (EIO): no key will come again.
-  inputEnded_ = true;
-  decoder_.flush();
-  deliverKeys(sink);
-  sink.inputEnded();
-  return true;
-}
-
-bool TerminalHost::handleSignals(console::InputSink& sink) {
-  const PendingSignals p = signals_.take();
-  bool acted = false;
-  if (p.interrupt || p.terminate) {
-    sink.breakPressed();
-    acted = true;
-  }
-  if (p.hangup) hungUp_ = true;
-  if (p.terminate && !inputEnded_) {
-    // A request to end: no further key is taken.
-    inputEnded_ = true;
-    sink.inputEnded();
-  }
-  if (p.suspend && !hungUp_) {
-    if (hooks_.suspend) hooks_.suspend();
-    signals_.stopProcess();
-    if (hooks_.resumed) hooks_.resumed();
-  } else if (p.resumed && !hungUp_ && hooks_.resumed) {
-    // Continued after a stop we did not see coming (SIGSTOP).
-    hooks_.resumed();
-  }
-  if (p.resize && !hungUp_ && hooks_.resized) hooks_.resized();
-  return acted;
+  return input_.inputClosed(sink);
 }
 
 void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::InputSink& sink) {
   for (;;) {
     std::optional<Clock::time_point> until;
     if (deadline) until = time_.at(*deadline);
-    if (pendingSince_) {
-      const Clock::time_point escapeAt = *pendingSince_ + kEscapeTimeout;
-      if (!until || escapeAt < *until) until = escapeAt;
+    if (const std::optional<Clock::time_point> held = input_.heldUntil()) {
+      if (!until || *held < *until) until = held;
     }
     std::array<pollfd, 2> fds{pollfd{signals_.wakeFd(), POLLIN, 0}, pollfd{fd_, POLLIN, 0}};
-    const nfds_t count = inputEnded_ ? 1 : 2;
-    if (inputEnded_ && !until) return;
+    const nfds_t count = input_.ended() ? 1 : 2;
+    if (input_.ended() && !until) return;
 
     timespec timeout{};
     timespec* timeoutPtr = nullptr;
@@ -135,25 +84,17 @@ void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::Inp
     const int ready = ppoll(fds.data(), count, timeoutPtr, nullptr);
     bool delivered = false;
     if (ready > 0) {
-      if ((fds[0].revents & POLLIN) != 0) delivered |= handleSignals(sink);
+      if ((fds[0].revents & POLLIN) != 0) delivered |= input_.signalled(signals_.take(), sink);
       if (count > 1 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) delivered |= readInput(sink);
-      if ((fds[1].revents & POLLNVAL) != 0 && !inputEnded_) {
-        inputEnded_ = true;
-        sink.inputEnded();
-        delivered = true;
-      }
+      if (count > 1 && (fds[1].revents & POLLNVAL) != 0) delivered |= input_.inputClosed(sink);
     }
-    if (pendingSince_ && Clock::now() - *pendingSince_ >= kEscapeTimeout) {
-      decoder_.flush();
-      delivered |= deliverKeys(sink);
-      pendingSince_.reset();
-    }
+    delivered |= input_.expire(Clock::now(), sink);
     if (delivered) return;
     if (deadline && time_.now() >= *deadline) return;
     if (ready < 0 && errno != EINTR) return;
     // A resize, an ESC still waiting for its sequence, or an early wake:
     // sleep on.
-    if (ready == 0 && !pendingSince_ && deadline) return;
+    if (ready == 0 && !input_.heldUntil() && deadline) return;
   }
 }
 
