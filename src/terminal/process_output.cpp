@@ -54,8 +54,9 @@ bool writeMessage(std::string_view message) {
 }
 
 int reportWriteFailure(std::string_view what, int error) {
-  std::string message = "crc16calc : impossible d'\xc3\xa9"
-                        "crire ";
+  std::string message =
+      "crc16calc : impossible d'\xc3\xa9"
+      "crire ";
   message += what;
   message += " : ";
   message += std::strerror(error);

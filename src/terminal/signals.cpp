@@ -27,7 +27,7 @@ constexpr std::array<int, 7> kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGA
 // outside (the real-time signals too, added at run time). One that the
 // tool was started with ignored stays ignored. SIGPIPE is ignored: a write
 // that fails is reported as such.
-constexpr std::array<int, 11> kFatalSignals{SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+constexpr std::array<int, 11> kFatalSignals{SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF,
                                             SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT, SIGIO};
 // The dispositions found at start, by signal number, to put back.
 std::array<struct sigaction, NSIG> gOld{};

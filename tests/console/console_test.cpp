@@ -511,8 +511,7 @@ TEST_F(ConsoleTest, AnEndRequestedFromOutsideEndsAtOnceWhereverTheToolWaits) {
                              [](Console& k) {
                                for (int i = 0; i < 40; ++i) k.tone(440, 18);
                              }},
-                        Wait{"tonesAtTheEnd", false,
-                             [](Console& k) {
+                        Wait{"tonesAtTheEnd", false, [](Console& k) {
                                for (int i = 0; i < 5; ++i) k.tone(440, 18);
                                k.endTool();
                              }}}) {
