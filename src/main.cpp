@@ -74,9 +74,12 @@ int run() {
   }
   terminal::TerminalHost host(STDIN_FILENO, signals, hooks);
   for (auto& [bytes, key] : check.keys) host.decoder().addSequence(bytes, key);
-  // Keys from a file or a pipe come all at once: an ESC there is ESC, not
-  // the start of an Alt key.
-  if (!tty.isTerminal()) host.decoder().setAltPrefix(false);
+  // Keys from a file or a pipe come all at once and from no terminal: an
+  // ESC there is ESC, not the start of an Alt key or of a control string.
+  if (!tty.isTerminal()) {
+    host.decoder().setAltPrefix(false);
+    host.decoder().setControlStrings(false);
+  }
   // Sound only with a terminal: a pipeline or a log wants none.
   sound::SoundChoice soundChoice = sound::SoundChoice::Off;
   if (onTerminal) {
