@@ -208,11 +208,23 @@ std::string contents(const std::filesystem::path& path) {
   return text.str();
 }
 
-// The processes that `parent` started.
+// The processes whose parent is `parent`, from the process table.
 std::vector<pid_t> childrenOf(pid_t parent) {
-  std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
   std::vector<pid_t> children;
-  for (pid_t pid = 0; in >> pid;) children.push_back(pid);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (command) state ppid ...": the command may hold blanks and
+    // parentheses, so the fields are read after the last ')'.
+    const std::string stat = contents(entry.path() / "stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    pid_t ppid = 0;
+    if (fields >> state >> ppid && ppid == parent) children.push_back(static_cast<pid_t>(std::stoi(name)));
+  }
   return children;
 }
 
