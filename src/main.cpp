@@ -27,6 +27,7 @@
 #include "terminal/messages.hpp"
 #include "terminal/line_display.hpp"
 #include "terminal/plain_output.hpp"
+#include "terminal/process_output.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminal_host.hpp"
 #include "terminal/tty_mode.hpp"
@@ -38,18 +39,9 @@ bool utf8Locale() {
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-void writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 // Messages on standard error are UTF-8 here and reach the user in the
 // locale's character set.
-void message(const std::string& utf8) { terminal::writeMessage(STDERR_FILENO, utf8); }
+bool message(const std::string& utf8) { return terminal::writeMessage(STDERR_FILENO, utf8); }
 
 // A console text (code page 437) as UTF-8.
 std::string utf8FromConsole(const std::string& text) {
@@ -107,9 +99,12 @@ int run() {
   }
   terminal::TerminalHost host(STDIN_FILENO, signals, hooks);
   for (auto& [bytes, key] : check.keys) host.decoder().addSequence(bytes, key);
-  // Keys from a file or a pipe come all at once: an ESC there is ESC, not
-  // the start of an Alt key.
-  if (!tty.isTerminal()) host.decoder().setAltPrefix(false);
+  // Keys from a file or a pipe come all at once and from no terminal: an
+  // ESC there is ESC, not the start of an Alt key or of a control string.
+  if (!tty.isTerminal()) {
+    host.decoder().setAltPrefix(false);
+    host.decoder().setControlStrings(false);
+  }
   // Sound only with a terminal: a pipeline or a log wants none.
   sound::SoundChoice soundChoice = sound::SoundChoice::Off;
   if (onTerminal) {
@@ -131,13 +126,20 @@ int run() {
   lines.reset();
   tty.restore();
   terminal::setCrashRestorer(nullptr);
-  if (!onTerminal) writeAll(STDOUT_FILENO, terminal::screenAsText(console.screen()));
+  int status = end.status();
+  if (!onTerminal) {
+    if (const int error = terminal::writeAll(STDOUT_FILENO, terminal::screenAsText(console.screen())); error != 0) {
+      status = terminal::reportWriteFailure("sur la sortie standard", error);
+    }
+  }
   if (!check.notice.empty() && noticeAtEnd) notice(check.notice);
+  // The report of a run-time stop, once the terminal is restored. When it
+  // cannot be written there is nowhere left to say so: the status does.
   if (!end.report().empty()) {
-    message(utf8FromConsole(end.report()) + "\n");
+    if (!message(utf8FromConsole(end.report()) + "\n")) status = terminal::kWriteFailedStatus;
     if (const std::string hint = cli::stopReportHint(end.report()); !hint.empty()) cli::writeMessage(hint);
   }
-  return end.status();
+  return status;
 }
 
 }  // namespace

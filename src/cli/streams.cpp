@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "terminal/messages.hpp"
+#include "terminal/process_output.hpp"
 
 namespace cli {
 namespace {
@@ -27,19 +27,7 @@ bool waitFor(int fd, short events) {
 
 }  // namespace
 
-void writeMessage(std::string_view line) {
-  // In the locale's character set, with no control characters from quoted text.
-  std::string text = terminal::messageForLocale(line);
-  text += '\n';
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(STDERR_FILENO, POLLOUT)) continue;
-    if (n <= 0) return;  // nowhere left to say it
-    done += static_cast<std::size_t>(n);
-  }
-}
+void writeMessage(std::string_view line) { terminal::writeMessage(line); }
 
 char* OutputBuffer::makeRoom(std::size_t size) {
   flush();

@@ -95,6 +95,11 @@ void Console::formattedOutput(TextView format, std::initializer_list<FormatItem>
 void Console::keyTyped(Key key) { keys_.push_back(key); }
 void Console::breakPressed() { breakMark_.set(); }
 void Console::inputEnded() { inputEnded_ = true; }
+void Console::endRequested() {
+  endRequested_ = true;
+  inputEnded_ = true;
+  breakMark_.set();
+}
 
 void Console::actOnBreak() {
   keys_.clear();
@@ -195,6 +200,8 @@ void Console::sleep(std::optional<TickUnits> deadline) {
   present();
   host_.wait(deadline, *this);
   tones_.advance(host_.now());
+  // Asked to end from outside: not even a pause is waited out.
+  if (endRequested_) actOnBreak();
 }
 
 void Console::pause(double seconds) {
@@ -222,12 +229,19 @@ void Console::tone(double hz, double ticks) {
 
 void Console::playOutTones() {
   tones_.advance(host_.now());
-  while (const std::optional<TickUnits> until = tones_.soundingEnd()) {
+  // An end requested from outside does not wait for the tones either.
+  while (!endRequested_) {
+    const std::optional<TickUnits> until = tones_.soundingEnd();
+    if (!until) break;
     present();
     host_.wait(until, *this);
     tones_.advance(host_.now());
   }
-  speaker_.drain();
+  if (endRequested_) {
+    tones_.abandon();
+  } else {
+    speaker_.drain();
+  }
   speaker_.silence();
 }
 

@@ -103,6 +103,7 @@ private:
   void keyTyped(Key key) override;
   void breakPressed() override;
   void inputEnded() override;
+  void endRequested() override;
 
   void actOnBreak();
   void writeCode(std::uint8_t code);
@@ -123,6 +124,7 @@ private:
 
   std::deque<Key> keys_;
   bool inputEnded_ = false;
+  bool endRequested_ = false;
 
   TonePlayer tones_{speaker_};
 };

@@ -9,8 +9,10 @@ void VirtualHost::deliverDue(InputSink& sink, bool& delivered) {
     const Event& event = events_[next_++].event;
     if (const Key* key = std::get_if<Key>(&event)) {
       sink.keyTyped(*key);
-    } else {
+    } else if (std::holds_alternative<BreakEvent>(event)) {
       sink.breakPressed();
+    } else {
+      sink.endRequested();
     }
     delivered = true;
   }
@@ -52,6 +54,8 @@ void VirtualHost::schedule(TickUnits at, Event event) {
 void VirtualHost::typeKey(Key key, TickUnits at) { schedule(at, key); }
 
 void VirtualHost::pressBreak(TickUnits at) { schedule(at, BreakEvent{}); }
+
+void VirtualHost::requestEnd(TickUnits at) { schedule(at, EndRequestEvent{}); }
 
 Text rowText(const Screen& screen, int row) {
   Text text;

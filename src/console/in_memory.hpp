@@ -19,11 +19,16 @@ struct BreakEvent {
   friend bool operator==(const BreakEvent&, const BreakEvent&) = default;
 };
 
+// A request from outside to end the tool (SIGTERM), as a scripted event.
+struct EndRequestEvent {
+  friend bool operator==(const EndRequestEvent&, const EndRequestEvent&) = default;
+};
+
 // A host whose clock only moves when the console sleeps: a wait jumps to its
 // deadline or to the next scripted event, whichever comes first.
 class VirtualHost : public Host {
 public:
-  using Event = std::variant<Key, BreakEvent>;
+  using Event = std::variant<Key, BreakEvent, EndRequestEvent>;
 
   TickUnits now() override { return now_; }
   // Jumps to the deadline or the next scripted event. After the last one, a
@@ -35,6 +40,7 @@ public:
   void type(TextView keys, TickUnits at = 0);
   void typeKey(Key key, TickUnits at = 0);
   void pressBreak(TickUnits at = 0);
+  void requestEnd(TickUnits at = 0);
   int discards() const { return discards_; }
   // Every point in time at which the console slept, and until when.
   struct Sleep {

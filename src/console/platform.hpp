@@ -61,6 +61,10 @@ public:
   virtual void breakPressed() = 0;
   // No key will ever come again (the keyboard is gone).
   virtual void inputEnded() = 0;
+  // The tool is asked from outside to end (SIGTERM, a hang-up): it ends as
+  // Ctrl-Break ends it, but at once, wherever it waits, pauses and tones
+  // included.
+  virtual void endRequested() = 0;
 
 protected:
   virtual ~InputSink() = default;

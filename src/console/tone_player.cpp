@@ -50,4 +50,9 @@ std::optional<TickUnits> TonePlayer::nextStart() const {
   return soundingEnd_;
 }
 
+void TonePlayer::abandon() {
+  waiting_.clear();
+  soundingEnd_.reset();
+}
+
 }  // namespace console

@@ -35,6 +35,9 @@ public:
   void queue(double hz, TickUnits units, TickUnits now);
   // Stops the sounding tone at `now`, if any; the next queued one starts.
   void silence(TickUnits now);
+  // Forgets the sounding tone and every queued one, for an end that does
+  // not wait for them.
+  void abandon();
 
   bool full() const { return waiting_.size() >= kToneQueueCapacity; }
   std::size_t waiting() const { return waiting_.size(); }

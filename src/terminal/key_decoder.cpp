@@ -11,6 +11,7 @@ namespace {
 using console::Key;
 
 constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kBel = 0x07;
 
 // An escape sequence that has not ended after this many bytes is no key.
 constexpr std::size_t kMaxSequence = 32;
@@ -247,6 +248,9 @@ std::optional<Named> rxvtArrow(std::uint8_t final) {
 
 std::optional<Key> csiKey(const Parameters& p, std::uint8_t final) {
   if (!p.valid) return std::nullopt;
+  // "row ; column R" reports the cursor position; only row 1 can also be
+  // F3 with a modifier.
+  if (final == 'R' && p.count == 2 && p[0] != 1 && p[0] != Parameters::kDefault) return std::nullopt;
   switch (final) {
     case '~':
       if (p.count == 1) return tildeKey(p[0], {});
@@ -308,6 +312,17 @@ bool isParameterByte(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
 bool isIntermediateByte(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
 bool isFinalByte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
+// The byte after ESC that begins a control string: OSC, DCS, APC, PM, SOS.
+bool isStringIntroducer(std::uint8_t b) { return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X'; }
+
+bool isNumber(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void KeyDecoder::addSequence(std::string bytes, console::Key key) {
@@ -325,9 +340,16 @@ void KeyDecoder::addSequence(std::string bytes, console::Key key) {
 void KeyDecoder::feed(std::string_view bytes) {
   if (start_ > 0) {
     held_.erase(0, start_);
+    base_ += start_;
     start_ = 0;
   }
   held_.append(bytes);
+}
+
+void KeyDecoder::discardHeld() {
+  base_ += held_.size();
+  held_.clear();
+  start_ = 0;
 }
 
 std::optional<console::Key> KeyDecoder::next() {
@@ -343,14 +365,17 @@ std::optional<console::Key> KeyDecoder::next() {
   while (start_ < held_.size() && advance(false, key)) {
     if (key) return key;
   }
-  if (start_ == held_.size()) {
-    held_.clear();
-    start_ = 0;
-  }
+  if (start_ == held_.size()) discardHeld();
   return std::nullopt;
 }
 
-bool KeyDecoder::pending() const { return start_ < held_.size() || skipping_; }
+KeyDecoder::Hold KeyDecoder::hold() const {
+  if (skipping_ == Skip::String) return Hold::String;
+  if (skipping_ == Skip::SequenceTail || start_ < held_.size()) return Hold::Sequence;
+  return Hold::None;
+}
+
+std::uint64_t KeyDecoder::holdStart() const { return skipping_ != Skip::None ? skipFrom_ : base_ + start_; }
 
 void KeyDecoder::flush() {
   std::optional<Key> key;
@@ -358,20 +383,25 @@ void KeyDecoder::flush() {
     if (key) flushed_.push_back(*key);
     key.reset();
   }
-  held_.clear();
-  start_ = 0;
-  skipping_ = false;
+  // "ESC P" or "ESC X" and nothing more is what Alt with Shift and the
+  // letter sends.
+  if (skipping_ == Skip::String && stringLength_ == 0 && altPrefix_) {
+    if (auto alt = altKey(stringIntroducer_)) flushed_.push_back(*alt);
+  }
+  discardHeld();
+  skipping_ = Skip::None;
 }
 
 bool KeyDecoder::advance(bool complete, std::optional<console::Key>& key) {
   key.reset();
-  if (skipping_) {
+  if (skipping_ == Skip::String) return skipString(complete);
+  if (skipping_ == Skip::SequenceTail) {
     const std::uint8_t b = byteAt(held_, start_);
     if (isParameterByte(b) || isIntermediateByte(b)) {
       ++start_;
       return true;
     }
-    skipping_ = false;
+    skipping_ = Skip::None;
     if (isFinalByte(b)) {
       ++start_;
       return true;
@@ -379,9 +409,36 @@ bool KeyDecoder::advance(bool complete, std::optional<console::Key>& key) {
   }
   const Step step = decode(complete);
   if (step.outcome == Outcome::NeedMore) return false;
+  if (step.skipRest != Skip::None) {
+    skipping_ = step.skipRest;
+    skipFrom_ = base_ + start_;
+    stringLength_ = 0;
+    stringIntroducer_ = step.skipRest == Skip::String ? byteAt(held_, start_ + 1) : 0;
+  }
   start_ += step.length;
-  skipping_ = step.skipRest;
   if (step.outcome == Outcome::Key) key = step.key;
+  return true;
+}
+
+// One byte of a control string, dropped. BEL or "ESC \" ends the string
+// with it; an ESC followed by anything else ends it before the ESC, which
+// begins what comes next. False when an ESC at the end must wait for the
+// byte after it.
+bool KeyDecoder::skipString(bool complete) {
+  const std::uint8_t b = byteAt(held_, start_);
+  if (b == kEsc) {
+    if (start_ + 1 == held_.size()) {
+      if (!complete) return false;
+      ++start_;  // cut off within its terminator
+    } else if (byteAt(held_, start_ + 1) == '\\') {
+      start_ += 2;
+    }
+    skipping_ = Skip::None;
+    return true;
+  }
+  ++start_;
+  ++stringLength_;
+  if (b == kBel || stringLength_ >= kMaxControlString) skipping_ = Skip::None;
   return true;
 }
 
@@ -393,9 +450,9 @@ KeyDecoder::Step KeyDecoder::decode(bool complete) const {
     if (step.length > 0 || step.outcome == Outcome::NeedMore) return step;
   }
   if (b == kEsc) return decodeEscape(rest, complete);
-  if (b == 0) return {Outcome::Dropped, 1, {}, false};
-  if (b == 0x7F || b == 8) return {Outcome::Key, 1, character(8), false};
-  if (b < 0x80) return {Outcome::Key, 1, character(b), false};
+  if (b == 0) return {Outcome::Dropped, 1, {}, Skip::None};
+  if (b == 0x7F || b == 8) return {Outcome::Key, 1, character(8), Skip::None};
+  if (b < 0x80) return {Outcome::Key, 1, character(b), Skip::None};
   return decodeUtf8(rest, complete);
 }
 
@@ -411,58 +468,68 @@ KeyDecoder::Step KeyDecoder::decodeExtra(std::string_view rest, bool complete) c
       longerPossible = true;
     }
   }
-  if (longerPossible && !complete) return {Outcome::NeedMore, 0, {}, false};
-  if (best != nullptr) return {Outcome::Key, best->bytes.size(), best->key, false};
-  return {Outcome::Dropped, 0, {}, false};
+  if (longerPossible && !complete) return {Outcome::NeedMore, 0, {}, Skip::None};
+  if (best != nullptr) return {Outcome::Key, best->bytes.size(), best->key, Skip::None};
+  return {Outcome::Dropped, 0, {}, Skip::None};
 }
 
 KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view rest, bool complete) const {
   if (rest.size() == 1) {
-    if (!complete) return {Outcome::NeedMore, 0, {}, false};
-    return {Outcome::Key, 1, character(kEsc), false};
+    if (!complete) return {Outcome::NeedMore, 0, {}, Skip::None};
+    return {Outcome::Key, 1, character(kEsc), Skip::None};
   }
   const std::uint8_t b = byteAt(rest, 1);
   if (b == '[') return decodeCsi(rest, complete);
   if (b == 'O') return decodeSs3(rest, complete);
+  if (controlStrings_) {
+    if (isStringIntroducer(b)) return {Outcome::Dropped, 2, {}, Skip::String};
+    // A string terminator on its own: what is left of a string cut off.
+    if (b == '\\') return {Outcome::Dropped, 2, {}, Skip::None};
+  }
   if (altPrefix_) {
-    if (auto alt = altKey(b)) return {Outcome::Key, 2, *alt, false};
+    if (auto alt = altKey(b)) return {Outcome::Key, 2, *alt, Skip::None};
   }
   // ESC itself, then the next byte decoded on its own (a second ESC may
   // begin a sequence).
-  return {Outcome::Key, 1, character(kEsc), false};
+  return {Outcome::Key, 1, character(kEsc), Skip::None};
 }
 
 // "ESC [", parameter bytes, intermediate bytes, one final byte; and the
 // Linux console's "ESC [ [" with a letter.
 KeyDecoder::Step KeyDecoder::decodeCsi(std::string_view rest, bool complete) {
-  const Step needMore{Outcome::NeedMore, 0, {}, false};
+  const Step needMore{Outcome::NeedMore, 0, {}, Skip::None};
   if (rest.size() > 2 && byteAt(rest, 2) == '[') {
-    if (rest.size() == 3) return complete ? Step{Outcome::Dropped, 3, {}, false} : needMore;
+    if (rest.size() == 3) return complete ? Step{Outcome::Dropped, 3, {}, Skip::None} : needMore;
     const std::uint8_t letter = byteAt(rest, 3);
     if (letter >= 'A' && letter <= 'E') {
-      return {Outcome::Key, 4, namedKey(functionKey(letter - 'A' + 1), {}), false};
+      return {Outcome::Key, 4, namedKey(functionKey(letter - 'A' + 1), {}), Skip::None};
     }
     const bool printable = letter >= 0x20 && letter <= 0x7E;
-    return {Outcome::Dropped, printable ? 4u : 3u, {}, false};
+    return {Outcome::Dropped, printable ? 4u : 3u, {}, Skip::None};
   }
   std::size_t parametersEnd = 2;
   bool intermediates = false;
   for (std::size_t i = 2;; ++i) {
-    if (i >= kMaxSequence) return {Outcome::Dropped, i, {}, true};
-    if (i == rest.size()) return complete ? Step{Outcome::Dropped, i, {}, false} : needMore;
+    if (i >= kMaxSequence) return {Outcome::Dropped, i, {}, Skip::SequenceTail};
+    if (i == rest.size()) return complete ? Step{Outcome::Dropped, i, {}, Skip::None} : needMore;
     const std::uint8_t b = byteAt(rest, i);
-    if (isParameterByte(b) && !intermediates) {
-      parametersEnd = i + 1;
+    if (isParameterByte(b)) {
+      // After an intermediate byte a parameter byte breaks the sequence,
+      // which still runs to its final byte.
+      if (!intermediates) parametersEnd = i + 1;
       continue;
     }
-    // rxvt ends Shift forms with '$', which the grammar counts as an
-    // intermediate byte; no key sequence has it before another final.
-    const bool final = isFinalByte(b) || (b == '$' && !intermediates);
-    if (final) {
+    // "ESC [ M" and three bytes of button and position: an X10 mouse report.
+    if (b == 'M' && i == 2) return decodeMouse(rest, complete);
+    // rxvt ends the Shift forms of "n ~" keys with '$', which the grammar
+    // counts as an intermediate byte: after one plain number it is the end
+    // (a mode report has two, "ESC [ ? 1 ; 2 $ y" or "ESC [ 1 ; 2 $ y").
+    const bool rxvtShift = b == '$' && !intermediates && parametersEnd == i && isNumber(rest.substr(2, i - 2));
+    if (isFinalByte(b) || rxvtShift) {
       std::optional<Key> key;
-      if (!intermediates) key = csiKey(parseParameters(rest.substr(2, parametersEnd - 2)), b);
-      if (key) return {Outcome::Key, i + 1, *key, false};
-      return {Outcome::Dropped, i + 1, {}, false};
+      if (!intermediates && parametersEnd == i) key = csiKey(parseParameters(rest.substr(2, i - 2)), b);
+      if (key) return {Outcome::Key, i + 1, *key, Skip::None};
+      return {Outcome::Dropped, i + 1, {}, Skip::None};
     }
     if (isIntermediateByte(b)) {
       intermediates = true;
@@ -470,28 +537,36 @@ KeyDecoder::Step KeyDecoder::decodeCsi(std::string_view rest, bool complete) {
     }
     // A byte outside the grammar ends the broken sequence and is decoded
     // on its own.
-    return {Outcome::Dropped, i, {}, false};
+    return {Outcome::Dropped, i, {}, Skip::None};
   }
+}
+
+// "ESC [ M" and three bytes, each 32 plus a value, whatever they are.
+KeyDecoder::Step KeyDecoder::decodeMouse(std::string_view rest, bool complete) {
+  constexpr std::size_t kLength = 6;
+  if (rest.size() >= kLength) return {Outcome::Dropped, kLength, {}, Skip::None};
+  if (complete) return {Outcome::Dropped, rest.size(), {}, Skip::None};
+  return {Outcome::NeedMore, 0, {}, Skip::None};
 }
 
 // "ESC O", optional parameters (older terminals put the modifier there),
 // one final byte. "ESC O" that goes on with nothing of the kind is Alt+O.
 KeyDecoder::Step KeyDecoder::decodeSs3(std::string_view rest, bool complete) {
-  const Step altO{Outcome::Key, 2, *altKey('O'), false};
+  const Step altO{Outcome::Key, 2, *altKey('O'), Skip::None};
   for (std::size_t i = 2;; ++i) {
-    if (i >= kMaxSequence) return {Outcome::Dropped, i, {}, true};
+    if (i >= kMaxSequence) return {Outcome::Dropped, i, {}, Skip::SequenceTail};
     if (i == rest.size()) {
-      if (!complete) return {Outcome::NeedMore, 0, {}, false};
-      return i == 2 ? altO : Step{Outcome::Dropped, i, {}, false};
+      if (!complete) return {Outcome::NeedMore, 0, {}, Skip::None};
+      return i == 2 ? altO : Step{Outcome::Dropped, i, {}, Skip::None};
     }
     const std::uint8_t b = byteAt(rest, i);
     if (isParameterByte(b)) continue;
     if (isFinalByte(b)) {
       const std::optional<Key> key = ss3Key(parseParameters(rest.substr(2, i - 2)), b);
-      if (key) return {Outcome::Key, i + 1, *key, false};
-      return {Outcome::Dropped, i + 1, {}, false};
+      if (key) return {Outcome::Key, i + 1, *key, Skip::None};
+      return {Outcome::Dropped, i + 1, {}, Skip::None};
     }
-    return i == 2 ? altO : Step{Outcome::Dropped, i, {}, false};
+    return i == 2 ? altO : Step{Outcome::Dropped, i, {}, Skip::None};
   }
 }
 
@@ -499,7 +574,7 @@ KeyDecoder::Step KeyDecoder::decodeSs3(std::string_view rest, bool complete) {
 // valid UTF-8 drops the lead byte alone, so decoding picks up again at the
 // next byte.
 KeyDecoder::Step KeyDecoder::decodeUtf8(std::string_view rest, bool complete) {
-  const Step dropLead{Outcome::Dropped, 1, {}, false};
+  const Step dropLead{Outcome::Dropped, 1, {}, Skip::None};
   const std::uint8_t lead = byteAt(rest, 0);
   std::size_t length = 0;
   // The range allowed for the second byte, narrower after some lead bytes
@@ -524,14 +599,14 @@ KeyDecoder::Step KeyDecoder::decodeUtf8(std::string_view rest, bool complete) {
     return dropLead;
   }
   for (std::size_t i = 1; i < length; ++i) {
-    if (i == rest.size()) return complete ? dropLead : Step{Outcome::NeedMore, 0, {}, false};
+    if (i == rest.size()) return complete ? dropLead : Step{Outcome::NeedMore, 0, {}, Skip::None};
     const std::uint8_t b = byteAt(rest, i);
     if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return dropLead;
     c = (c << 6) | (b & 0x3Fu);
   }
   const std::optional<std::uint8_t> code = console::unicodeToCp437(c);
-  if (!code) return {Outcome::Dropped, length, {}, false};
-  return {Outcome::Key, length, character(*code), false};
+  if (!code) return {Outcome::Dropped, length, {}, Skip::None};
+  return {Outcome::Key, length, character(*code), Skip::None};
 }
 
 }  // namespace terminal

@@ -24,15 +24,33 @@ namespace terminal {
 //   function keys as xterm, VT220-style terminals, rxvt, tmux/screen and the
 //   Linux console send them, with xterm's modifier parameter, into code 0
 //   and the PC scan code of the key with its Shift, Ctrl or Alt form;
-//   well-formed sequences of other keys are dropped whole;
+//   CSI sequences are read by their grammar (parameter bytes 0x30-0x3F,
+//   intermediate bytes 0x20-0x2F, one final byte 0x40-0x7E), and a complete
+//   one that names no key (a report the terminal sends on its own: cursor
+//   position, mode, focus, mouse) is dropped whole;
+// - the control strings a terminal sends (OSC "ESC ]", DCS "ESC P", APC
+//   "ESC _", PM "ESC ^", SOS "ESC X"), dropped whole up to their terminator,
+//   BEL or ST ("ESC \"); an ESC followed by anything else inside one ends
+//   it and begins what follows, and one longer than kMaxControlString bytes
+//   ends there;
 // - ESC followed by a letter or digit into the PC key of Alt with it;
 // - a lone ESC, once the caller has waited in vain for more, into 27.
 //
 // Usage: feed() what was read, then call next() until it returns nothing.
-// If pending() then says bytes are held, wait about 25 ms for more; when
-// nothing came, call flush() and drain next() again.
+// If hold() then says bytes are held, wait for more: about 25 ms for a
+// sequence, about 100 ms for a control string, counted from the arrival of
+// the byte at holdStart(); when nothing came, call flush() and drain next()
+// again.
 class KeyDecoder {
 public:
+  // What is held after next() has returned nothing: nothing, the start of
+  // a sequence or character, or a control string not yet ended.
+  enum class Hold { None, Sequence, String };
+
+  // A control string ends after this many bytes even without its
+  // terminator, so that one that never ends cannot swallow the keyboard.
+  static constexpr std::size_t kMaxControlString = 4096;
+
   // Bytes of the exact form given are decoded as key, before any built-in
   // rule (for the key strings a terminal description lists). A later call
   // with the same bytes replaces the key; empty bytes are ignored.
@@ -48,25 +66,40 @@ public:
   // Whether bytes are held that next() could not decode yet because they may
   // be the start of a longer sequence (meaningful once next() has returned
   // nothing).
-  bool pending() const;
+  bool pending() const { return hold() != Hold::None; }
+  Hold hold() const;
+  // The position in the byte stream (bytes fed before it) of the first byte
+  // of what is held: it changes when a new sequence or string begins.
+  std::uint64_t holdStart() const;
 
   // Whether ESC followed by a letter or digit is Alt with it (default). Bytes
   // that do not come from a keyboard (a file, a pipe) arrive all at once, so
   // there "ESC 3" is ESC and then 3.
   void setAltPrefix(bool on) { altPrefix_ = on; }
 
+  // Whether control strings are recognised (default). Bytes from a file or
+  // a pipe come from no terminal: there "ESC ]" is ESC and then "]".
+  void setControlStrings(bool on) { controlStrings_ = on; }
+
   // Nothing more came for a while: whatever is held is decoded as complete.
-  // A lone ESC becomes key 27, a cut-off escape sequence or UTF-8 character
-  // is dropped whole. The keys this makes come from next().
+  // A lone ESC becomes key 27, a cut-off escape sequence, control string
+  // or UTF-8 character is dropped whole (an "ESC P" or "ESC X" with nothing
+  // after it is Alt with the letter). The keys this makes come from next().
   void flush();
 
 private:
   enum class Outcome { Key, Dropped, NeedMore };
+  // What the bytes after a step are, until the skipping ends.
+  enum class Skip : std::uint8_t {
+    None,
+    SequenceTail,  // the tail of an over-long escape sequence
+    String,        // the rest of a control string
+  };
   struct Step {
     Outcome outcome = Outcome::Dropped;
     std::size_t length = 0;  // bytes used (Key, Dropped)
     console::Key key{};
-    bool skipRest = false;  // dropped an over-long sequence: skip its tail
+    Skip skipRest = Skip::None;
   };
   struct Extra {
     std::string bytes;
@@ -78,18 +111,27 @@ private:
   Step decodeExtra(std::string_view rest, bool complete) const;
   Step decodeEscape(std::string_view rest, bool complete) const;
   static Step decodeCsi(std::string_view rest, bool complete);
+  static Step decodeMouse(std::string_view rest, bool complete);
   static Step decodeSs3(std::string_view rest, bool complete);
   static Step decodeUtf8(std::string_view rest, bool complete);
 
   // Takes one step over the held bytes; false when it needs more bytes.
   bool advance(bool complete, std::optional<console::Key>& key);
+  bool skipString(bool complete);
+  void discardHeld();
 
   bool altPrefix_ = true;
+  bool controlStrings_ = true;
   std::string held_;
-  std::size_t start_ = 0;  // bytes of held_ before this are decoded
-  // Inside the tail of an over-long escape sequence: its parameter and
-  // intermediate bytes and its final byte are dropped as they come.
-  bool skipping_ = false;
+  std::size_t start_ = 0;   // bytes of held_ before this are decoded
+  std::uint64_t base_ = 0;  // bytes of the stream before held_
+  // Inside the tail of an over-long escape sequence its parameter and
+  // intermediate bytes and its final byte are dropped as they come; inside
+  // a control string, every byte up to its terminator.
+  Skip skipping_ = Skip::None;
+  std::uint64_t skipFrom_ = 0;         // stream position where it began
+  std::size_t stringLength_ = 0;       // bytes of the control string so far
+  std::uint8_t stringIntroducer_ = 0;  // the byte after its ESC
   // Keys flush() decoded, not yet handed out by next().
   std::vector<console::Key> flushed_;
   std::size_t flushedNext_ = 0;

@@ -1,7 +1,5 @@
 #include "terminal/messages.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -9,6 +7,7 @@
 #include <optional>
 
 #include "console/cp437.hpp"
+#include "terminal/process_output.hpp"
 
 namespace terminal {
 
@@ -104,16 +103,6 @@ std::string messageForLocale(std::string_view utf8) {
   return out;
 }
 
-bool writeMessage(int fd, std::string_view utf8) {
-  const std::string text = messageForLocale(utf8);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+bool writeMessage(int fd, std::string_view utf8) { return writeAll(fd, messageForLocale(utf8)) == 0; }
 
 }  // namespace terminal

@@ -21,9 +21,17 @@ std::array<int, 2> gPipe{-1, -1};
 CrashRestorer gCrashRestorer = nullptr;
 
 constexpr std::array<int, 6> kEventSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
-constexpr std::array<int, 5> kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-std::array<struct sigaction, kEventSignals.size()> gOldEvents{};
-std::array<struct sigaction, kCrashSignals.size()> gOldCrashes{};
+// Signals that the process's own faults raise.
+constexpr std::array<int, 7> kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// The other signals whose default action ends the process, sent from
+// outside (the real-time signals too, added at run time). One that the
+// tool was started with ignored stays ignored. SIGPIPE is ignored: a write
+// that fails is reported as such.
+constexpr std::array<int, 11> kFatalSignals{SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF,
+                                            SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT, SIGIO};
+// The dispositions found at start, by signal number, to put back.
+std::array<struct sigaction, NSIG> gOld{};
+std::array<bool, NSIG> gInstalled{};
 
 void wake() {
   const int saved = errno;
@@ -60,19 +68,27 @@ extern "C" void onEventSignal(int sig) {
   wake();
 }
 
+// Puts the terminal back, then dies of the same signal with its default
+// action: the signal is blocked while its handler runs, so the raised one
+// is delivered as soon as the handler returns.
 extern "C" void onCrashSignal(int sig) {
   if (gCrashRestorer != nullptr) gCrashRestorer();
-  // Die of the same signal, with its default action.
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
-void install(int sig, void (*handler)(int), struct sigaction* old) {
+void install(int sig, void (*handler)(int), bool keepIgnored) {
+  if (sig <= 0 || sig >= NSIG) return;
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) != 0) return;
+  if (keepIgnored && old.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(sig, &action, old);
+  if (sigaction(sig, &action, nullptr) != 0) return;
+  gOld[static_cast<std::size_t>(sig)] = old;
+  gInstalled[static_cast<std::size_t>(sig)] = true;
 }
 
 }  // namespace
@@ -93,16 +109,20 @@ SignalEvents::SignalEvents(console::BreakMark& breakMark) {
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
-  for (std::size_t i = 0; i < kEventSignals.size(); ++i) install(kEventSignals[i], onEventSignal, &gOldEvents[i]);
-  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) install(kCrashSignals[i], onCrashSignal, &gOldCrashes[i]);
+  for (int sig : kEventSignals) install(sig, onEventSignal, false);
+  for (int sig : kCrashSignals) install(sig, onCrashSignal, false);
+  for (int sig : kFatalSignals) install(sig, onCrashSignal, true);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, onCrashSignal, true);
   // A write to a terminal that has gone away must not kill the tool before
   // it has put things back.
   signal(SIGPIPE, SIG_IGN);
 }
 
 SignalEvents::~SignalEvents() {
-  for (std::size_t i = 0; i < kEventSignals.size(); ++i) sigaction(kEventSignals[i], &gOldEvents[i], nullptr);
-  for (std::size_t i = 0; i < kCrashSignals.size(); ++i) sigaction(kCrashSignals[i], &gOldCrashes[i], nullptr);
+  for (std::size_t sig = 1; sig < gInstalled.size(); ++sig) {
+    if (gInstalled[sig]) sigaction(static_cast<int>(sig), &gOld[sig], nullptr);
+    gInstalled[sig] = false;
+  }
   gBreakMark = nullptr;
   for (int& fd : gPipe) {
     if (fd >= 0) close(fd);
@@ -139,6 +159,8 @@ void SignalEvents::stopProcess() {
   sigaction(SIGTSTP, &dfl, &old);
   raise(SIGTSTP);  // stops here until SIGCONT
   sigaction(SIGTSTP, &old, nullptr);
+  // The SIGCONT that ended this stop is the caller's to act on.
+  gResumed = 0;
 }
 
 void setCrashRestorer(CrashRestorer restorer) { gCrashRestorer = restorer; }

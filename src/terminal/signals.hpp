@@ -28,12 +28,14 @@ public:
   PendingSignals take();
 
   // Lets SIGTSTP stop the process (default action) and restores the tool's
-  // handler once it continues.
+  // handler once it continues; the SIGCONT that continued it is not
+  // reported by take().
   void stopProcess();
 };
 
-// A function run (async-signal-safely) by a crash signal before the
-// process dies with that signal, to put the terminal back.
+// A function run (async-signal-safely) by a crash signal, or by any other
+// signal whose default action ends the process, before the process dies
+// with that signal, to put the terminal back.
 using CrashRestorer = void (*)();
 void setCrashRestorer(CrashRestorer restorer);
 

@@ -27,10 +27,6 @@ constexpr std::int64_t kUnitNumerator = kUnitNanosecondsTimesDenominator / kUnit
 constexpr std::int64_t kUnitDenominator = kUnitDenominatorUnreduced / kUnitCommonFactor;
 static_assert(kUnitNumerator == 1024'000'000'000 && kUnitDenominator == 596591);
 
-// How long bytes that may start an escape sequence wait for the rest before
-// they count as typed on their own (a lone ESC).
-constexpr auto kEscapeTimeout = std::chrono::milliseconds(25);
-
 }  // namespace
 
 console::TickUnits unitsFromNanoseconds(std::int64_t ns) {
@@ -55,7 +51,12 @@ Clock::time_point SteadyTime::at(console::TickUnits units) const {
 }
 
 TerminalHost::TerminalHost(int inputFd, SignalEvents& signals, Hooks hooks)
-    : fd_(inputFd), signals_(signals), hooks_(std::move(hooks)) {
+    : fd_(inputFd),
+      signals_(signals),
+      pendingOutputFd_(std::move(hooks.pendingOutputFd)),
+      outputWritable_(std::move(hooks.outputWritable)),
+      input_({std::move(hooks.resized), std::move(hooks.suspend), [this] { signals_.stopProcess(); },
+              std::move(hooks.resumed)}) {
   // A relative timeout runs late by a thousandth of its length; a timer set
   // to the moment itself ends within the process's timer slack.
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
@@ -74,79 +75,29 @@ TerminalHost::~TerminalHost() {
 
 void TerminalHost::discardInput() {
   if (isatty(fd_) != 0) tcflush(fd_, TCIFLUSH);
-  decoder_.flush();
-  while (decoder_.next()) {
-  }
-  pendingSince_.reset();
-}
-
-bool TerminalHost::deliverKeys(console::InputSink& sink) {
-  bool delivered = false;
-  while (const std::optional<console::Key> key = decoder_.next()) {
-    sink.keyTyped(*key);
-    delivered = true;
-  }
-  if (decoder_.pending()) {
-    if (!pendingSince_) pendingSince_ = Clock::now();
-  } else {
-    pendingSince_.reset();
-  }
-  return delivered;
+  input_.discard();
 }
 
 bool TerminalHost::readInput(console::InputSink& sink) {
   std::array<char, 4096> buffer{};
   const ssize_t n = read(fd_, buffer.data(), buffer.size());
-  if (n > 0) {
-    decoder_.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    return deliverKeys(sink);
-  }
+  if (n > 0) return input_.bytesRead(std::string_view(buffer.data(), static_cast<std::size_t>(n)), Clock::now(), sink);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
   // End of file, or the terminal is gone (EIO): no key will come again.
-  inputEnded_ = true;
-  decoder_.flush();
-  deliverKeys(sink);
-  sink.inputEnded();
-  return true;
-}
-
-bool TerminalHost::handleSignals(console::InputSink& sink) {
-  const PendingSignals p = signals_.take();
-  bool acted = false;
-  if (p.interrupt || p.terminate) {
-    sink.breakPressed();
-    acted = true;
-  }
-  if (p.hangup) hungUp_ = true;
-  if (p.terminate && !inputEnded_) {
-    // A request to end: no further key is taken.
-    inputEnded_ = true;
-    sink.inputEnded();
-  }
-  if (p.suspend && !hungUp_) {
-    if (hooks_.suspend) hooks_.suspend();
-    signals_.stopProcess();
-    if (hooks_.resumed) hooks_.resumed();
-  } else if (p.resumed && !hungUp_ && hooks_.resumed) {
-    // Continued after a stop we did not see coming (SIGSTOP).
-    hooks_.resumed();
-  }
-  if (p.resize && !hungUp_ && hooks_.resized) hooks_.resized();
-  return acted;
+  return input_.inputClosed(sink);
 }
 
 void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::InputSink& sink) {
   for (;;) {
     std::optional<Clock::time_point> until;
     if (deadline) until = time_.at(*deadline);
-    if (pendingSince_) {
-      const Clock::time_point escapeAt = *pendingSince_ + kEscapeTimeout;
-      if (!until || escapeAt < *until) until = escapeAt;
+    if (const std::optional<Clock::time_point> held = input_.heldUntil()) {
+      if (!until || *held < *until) until = held;
     }
-    if (inputEnded_ && !until) return;
-    const int outputFd = hooks_.pendingOutputFd ? hooks_.pendingOutputFd() : -1;
+    if (input_.ended() && !until) return;
+    const int outputFd = pendingOutputFd_ ? pendingOutputFd_() : -1;
     // The signals, the keys (until they end), the clock and the output.
-    std::array<pollfd, 4> fds{pollfd{signals_.wakeFd(), POLLIN, 0}, pollfd{inputEnded_ ? -1 : fd_, POLLIN, 0},
+    std::array<pollfd, 4> fds{pollfd{signals_.wakeFd(), POLLIN, 0}, pollfd{input_.ended() ? -1 : fd_, POLLIN, 0},
                               pollfd{-1, POLLIN, 0}, pollfd{outputFd, POLLOUT, 0}};
 
     timespec timeout{};
@@ -172,31 +123,23 @@ void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::Inp
     bool delivered = false;
     bool timedOut = ready == 0;
     if (ready > 0) {
-      if ((fds[0].revents & POLLIN) != 0) delivered |= handleSignals(sink);
-      if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) delivered |= readInput(sink);
-      if ((fds[1].revents & POLLNVAL) != 0 && !inputEnded_) {
-        inputEnded_ = true;
-        sink.inputEnded();
-        delivered = true;
-      }
+      if ((fds[0].revents & POLLIN) != 0) delivered |= input_.signalled(signals_.take(), sink);
+      if (fds[1].fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) delivered |= readInput(sink);
+      if (fds[1].fd >= 0 && (fds[1].revents & POLLNVAL) != 0) delivered |= input_.inputClosed(sink);
       if (fds[2].revents != 0) {
         std::uint64_t expirations = 0;
         [[maybe_unused]] const ssize_t n = read(timerFd_, &expirations, sizeof expirations);
         timedOut = true;
       }
-      if (fds[3].revents != 0 && hooks_.outputWritable) hooks_.outputWritable();
+      if (fds[3].revents != 0 && outputWritable_) outputWritable_();
     }
-    if (pendingSince_ && Clock::now() - *pendingSince_ >= kEscapeTimeout) {
-      decoder_.flush();
-      delivered |= deliverKeys(sink);
-      pendingSince_.reset();
-    }
+    delivered |= input_.expire(Clock::now(), sink);
     if (delivered) return;
     if (deadline && time_.now() >= *deadline) return;
     if (ready < 0 && errno != EINTR) return;
     // A resize, an ESC still waiting for its sequence, or an early wake:
     // sleep on.
-    if (timedOut && !pendingSince_ && deadline) return;
+    if (timedOut && !input_.heldUntil() && deadline) return;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "console/platform.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/signals.hpp"
+#include "terminal/terminal_input.hpp"
 
 namespace terminal {
 
@@ -47,7 +48,7 @@ public:
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
-  KeyDecoder& decoder() { return decoder_; }
+  KeyDecoder& decoder() { return input_.decoder(); }
 
   console::TickUnits now() override { return time_.now(); }
   void wait(std::optional<console::TickUnits> deadline, console::InputSink& sink) override;
@@ -55,19 +56,14 @@ public:
 
 private:
   bool readInput(console::InputSink& sink);
-  bool deliverKeys(console::InputSink& sink);
-  bool handleSignals(console::InputSink& sink);
 
   int fd_;
   SignalEvents& signals_;
-  Hooks hooks_;
   SteadyTime time_;
-  KeyDecoder decoder_;
   int timerFd_ = -1;  // timed waits end at an absolute moment of the clock
-  bool inputEnded_ = false;
-  bool hungUp_ = false;
-  // When bytes that may start a sequence arrived, to tell a lone ESC.
-  std::optional<std::chrono::steady_clock::time_point> pendingSince_;
+  std::function<int()> pendingOutputFd_;
+  std::function<void()> outputWritable_;
+  TerminalInput input_;
 };
 
 }  // namespace terminal

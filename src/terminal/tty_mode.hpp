@@ -15,8 +15,9 @@ public:
   TtyMode& operator=(const TtyMode&) = delete;
 
   bool isTerminal() const { return saved_; }
-  // Keys one at a time, unechoed and untranslated, with no flow control, so
-  // that Ctrl-S and Ctrl-Q reach the tool; the interrupt key still signals.
+  // Keys one at a time, unechoed and untranslated, with no flow control and
+  // no quit key, so that Ctrl-S, Ctrl-Q and Ctrl-\ reach the tool; the
+  // interrupt and suspend keys still signal.
   void applyRaw();
   // The settings found at start.
   void restore();

@@ -497,6 +497,39 @@ TEST_F(ConsoleTest, BreakPointsEndTheTool) {
   }
 }
 
+// SIGTERM or a hang-up: unlike Ctrl-Break, which a pause only marks, the
+// request ends the tool at the moment it comes, wherever the tool waits.
+TEST_F(ConsoleTest, AnEndRequestedFromOutsideEndsAtOnceWhereverTheToolWaits) {
+  struct Wait {
+    const char* name;
+    bool keysTypedFirst;  // keys wait in the queue when the request comes
+    std::function<void(Console&)> act;
+  };
+  for (const Wait& w : {Wait{"pause", true, [](Console& k) { k.pause(2); }},
+                        Wait{"field", false, [](Console& k) { (void)k.lineInput(""); }},
+                        Wait{"keyWait", false, [](Console& k) { (void)k.waitForKey(); }},
+                        Wait{"fullToneQueue", false,
+                             [](Console& k) {
+                               for (int i = 0; i < 40; ++i) k.tone(440, 18);
+                             }},
+                        Wait{"tonesAtTheEnd", false, [](Console& k) {
+                               for (int i = 0; i < 5; ++i) k.tone(440, 18);
+                               k.endTool();
+                             }}}) {
+    InMemoryConsole fresh;
+    fresh.console.selectTextScreen();
+    if (w.keysTypedFirst) fresh.host.type("ab", 10);
+    fresh.host.requestEnd(100);
+    EXPECT_EQ(runToEnd([&] { w.act(fresh.console); }), 0) << w.name;
+    EXPECT_EQ(fresh.host.now(), 100) << w.name;
+    EXPECT_EQ(fresh.console.keysWaiting(), 0U) << w.name;
+    EXPECT_TRUE(fresh.display.restored) << w.name;
+    EXPECT_TRUE(fresh.display.last.cursorVisible) << w.name;
+    EXPECT_EQ(fresh.speaker.drains, 0) << w.name;  // the tones are cut short
+    EXPECT_FALSE(fresh.speaker.silenced.empty()) << w.name;
+  }
+}
+
 TEST_F(ConsoleTest, EndOfInputDuringAFieldEndsWithStatus0) {
   m.host.type("12");
   c.moveCursor(12, 1);

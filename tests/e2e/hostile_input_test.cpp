@@ -172,6 +172,34 @@ INSTANTIATE_TEST_SUITE_P(
                     DroppedCase{"Ss3CutByAPauseIsAltO", {{"1\x1bO", 22}, {"2"}}, "1 2", "1"}),
     CaseName{});
 
+// What terminals send on their own (answers, reports, titles), typed
+// between the 1 and the 2 of field 1: each must vanish whole.
+INSTANTIATE_TEST_SUITE_P(
+    TerminalStrings, DroppedInput,
+    testing::Values(DroppedCase{"OscEndedByBel",
+                                {{"1\x1b]0;title\x07"
+                                  "2"}},
+                                "12",
+                                "12"},
+                    DroppedCase{"OscEndedBySt", {{"1\x1b]11;rgb:0000/0000/0000\x1b\\2"}}, "12", "12"},
+                    DroppedCase{"DcsReply", {{"1\x1bP1$r0;1m\x1b\\2"}}, "12", "12"},
+                    DroppedCase{
+                        "ApcPmAndSosStrings", {{"1\x1b_Gi=1;OK\x1b\\\x1b^note\x1b\\\x1bXsos\x1b\\2"}}, "12", "12"},
+                    DroppedCase{"ModeReport", {{"1\x1b[?2004;2$y2"}}, "12", "12"},
+                    DroppedCase{"X10MouseReport",
+                                {{"1\x1b[M !!\x1b[M#\xff\x7f"
+                                  "2"}},
+                                "12",
+                                "12"},
+                    DroppedCase{"CursorPositionReport", {{"1\x1b[12;40R2"}}, "12", "12"},
+                    // A string split over writes, the pieces read apart.
+                    DroppedCase{"OscInPieces", {{"1\x1b]0;ti", 21}, {"tle\x1b", 21}, {"\\2"}}, "12", "12"},
+                    // A string that never ends is given up after a moment, and a long
+                    // one after a few kilobytes: the keys after it arrive.
+                    DroppedCase{"OscWithoutEnd", {{"1\x1b]0;no end", 21, true}, {"2"}}, "12", "12"},
+                    DroppedCase{"OscLongerThanAnyReply", {{"1\x1b]" + std::string(4096, 'x') + "2"}}, "12", "12"}),
+    CaseName{});
+
 TEST(HostileInput, ABurstOfResizesEndingAt80x25BringsTheWholeScreenBack) {
   struct Size {
     int rows;

@@ -54,7 +54,10 @@ TEST_P(PlainEndOfInput, EndsWithStatusZeroAndPrintsTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PlainEndOfInput,
                          testing::Values(EndOfInput{"Empty", "", " Numero automate ?"},
-                                         EndOfInput{"InTheSecondField", "1\r3", " Numero automate ? 1"}),
+                                         EndOfInput{"InTheSecondField", "1\r3", " Numero automate ? 1"},
+                                         // No terminal sends the bytes: the ESC is the Esc key,
+                                         // which erases the 9, not the start of a string.
+                                         EndOfInput{"EscapeIsEscNotAString", "9\x1b]5\r3", " Numero automate ? ]5"}),
                          CaseName{});
 
 TEST(PlainMode, RunTimeStopEndsWithStatusSixAndTheReportOnStandardError) {

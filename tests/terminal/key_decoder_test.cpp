@@ -318,6 +318,104 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
   });
 }
 
+// What terminals send on their own, between the typed keys 1 and 2.
+TEST(KeyDecoder, ControlStringsVanishWhole) {
+  const std::vector<Key> oneTwo{ch('1'), ch('2')};
+  checkCases({
+      {"1\x1b]0;title\x07"
+       "2",
+       oneTwo},
+      {"1\x1b]11;rgb:0000/0000/0000\x1b\\2", oneTwo},
+      {"1\x1bP1$r0m\x1b\\2", oneTwo},            // DCS
+      {"1\x1b_Gi=1;OK\x1b\\2", oneTwo},          // APC
+      {"1\x1b^privacy\x1b\\2", oneTwo},          // PM
+      {"1\x1bXstart of string\x1b\\2", oneTwo},  // SOS
+      // Control bytes, UTF-8 and a lone ESC's neighbours inside are all text.
+      {"1\x1b]2;\r\n\x7f\x03 \xc3\xa9t\xc3\xa9\x07"
+       "2",
+       oneTwo},
+      {"1\x1bP\x1b\\2", oneTwo},  // empty
+      {"1\x1b\\2", oneTwo},       // a terminator left over on its own
+  });
+}
+
+TEST(KeyDecoder, AnEscapeInsideAStringEndsItAndBeginsTheNextSequence) {
+  checkCases({
+      {"\x1b]0;title\x1b[A", {ext(72)}},
+      {"\x1bPdata\x1bs", {ext(31)}},
+      {"\x1b]0;title\x1b", {}, When::AfterFlush},
+  });
+}
+
+TEST(KeyDecoder, ReportsThatNameNoKeyVanishWhole) {
+  const std::vector<Key> oneTwo{ch('1'), ch('2')};
+  checkCases({
+      {"1\x1b[?2004;2$y2", oneTwo},  // mode reports, private and ANSI
+      {"1\x1b[4;1$y2", oneTwo},
+      {"1\x1b[12;40R2", oneTwo},                     // cursor position, not F3
+      {"1\x1b[1;2R2", {ch('1'), ext(86), ch('2')}},  // Shift+F3
+      {"1\x1b[M !!2", oneTwo},                       // X10 mouse: button, column, row
+      {"1\x1b[M\xff\x1b\r2", oneTwo},                // whatever the three bytes are
+      {"1\x1b[I\x1b[O2", oneTwo},                    // focus in and out
+      {"1\x1b[?62;22c2", oneTwo},                    // device attributes
+      {"1\x1b[ 1q2", oneTwo},                        // a parameter after an intermediate byte
+  });
+  checkCases({{"\x1b[M !", {}, When::AfterFlush}});
+}
+
+TEST(KeyDecoder, AStringCutOffIsDroppedWhole) {
+  checkCases({
+      {"1\x1b]0;no end", {ch('1')}, When::AfterFlush},
+      {"1\x1b]", {ch('1')}, When::AfterFlush},
+      {"1\x1b_", {ch('1')}, When::AfterFlush},
+      // With nothing after them, ESC P and ESC X are Alt+Shift with the
+      // letter.
+      {"1\x1bP", {ch('1'), ext(25)}, When::AfterFlush},
+      {"1\x1bX", {ch('1'), ext(45)}, When::AfterFlush},
+      {"1\x1bPx", {ch('1')}, When::AfterFlush},
+  });
+}
+
+TEST(KeyDecoder, AStringEndsAfterItsLongestLength) {
+  const std::string body(KeyDecoder::kMaxControlString, 'x');
+  checkCases({
+      {"\x1b]" + body + "ab", {ch('a'), ch('b')}},
+      {"\x1b]" + body.substr(1) + "ab", {ch('b')}},
+  });
+}
+
+TEST(KeyDecoder, WithoutControlStringsTheirBytesAreKeys) {
+  KeyDecoder decoder;
+  decoder.setAltPrefix(false);
+  decoder.setControlStrings(false);
+  const Decoded d = decodePieces("\x1b]0;t\x07\x1bP\x1b\\", 64, decoder);
+  EXPECT_EQ(d.all,
+            (std::vector<Key>{ch(27), ch(']'), ch('0'), ch(';'), ch('t'), ch(7), ch(27), ch('P'), ch(27), ch('\\')}));
+}
+
+TEST(KeyDecoder, SaysWhatItHoldsAndWhereItBegan) {
+  KeyDecoder decoder;
+  decoder.feed("a\x1b");
+  EXPECT_EQ(decoder.next(), ch('a'));
+  EXPECT_EQ(decoder.next(), std::nullopt);
+  EXPECT_EQ(decoder.hold(), KeyDecoder::Hold::Sequence);
+  EXPECT_EQ(decoder.holdStart(), 1u);
+  decoder.feed("]0;");
+  EXPECT_EQ(decoder.next(), std::nullopt);
+  EXPECT_EQ(decoder.hold(), KeyDecoder::Hold::String);
+  EXPECT_EQ(decoder.holdStart(), 1u);
+  decoder.feed(std::string(10000, 't'));  // no more is kept than the string's state
+  EXPECT_EQ(decoder.next(), ch('t'));
+  decoder.feed("\x1b[1");  // the string ended long ago; a new sequence
+  while (decoder.next()) {
+  }
+  EXPECT_EQ(decoder.hold(), KeyDecoder::Hold::Sequence);
+  EXPECT_EQ(decoder.holdStart(), 5u + 10000u);
+  decoder.feed(";5C");
+  EXPECT_EQ(decoder.next(), ext(116));
+  EXPECT_EQ(decoder.hold(), KeyDecoder::Hold::None);
+}
+
 TEST(KeyDecoder, OverLongSequencesAreDroppedWhole) {
   const std::string digits(40, '1');
   const std::string semicolons(100, ';');

@@ -1,0 +1,29 @@
+// What the tool writes to its standard streams outside the screen: the
+// last screen or other results on standard output, every message on
+// standard error, and the report of a write that failed.
+#pragma once
+
+#include <string_view>
+
+namespace terminal {
+
+// The exit status when what the tool had to write could not be written.
+inline constexpr int kWriteFailedStatus = 3;
+
+// Writes all of `text` to `fd`, going on after interruptions and waiting
+// while the descriptor can take no more. A reader that has gone away is a
+// failure like any other (EPIPE), never the end of the process by SIGPIPE.
+// Returns 0, or the errno of the failure.
+int writeAll(int fd, std::string_view text);
+
+// Writes one message, a line of UTF-8 text without its line end, to
+// standard error in the locale's character set (see messages.hpp). False
+// when it could not be written.
+bool writeMessage(std::string_view message);
+
+// Says on standard error that `what` (for instance "sur la sortie
+// standard") could not be written, with the system's reason for `error`,
+// and returns kWriteFailedStatus.
+int reportWriteFailure(std::string_view what, int error);
+
+}  // namespace terminal

@@ -1,0 +1,80 @@
+// What the terminal host makes of the bytes it reads and of the signals it
+// is told of, apart from the waiting itself: keys decoded with their
+// timeouts, and what Ctrl-Break, a request to end, a hang-up, a resize, a
+// suspension and a continuation do. It reads neither the clock nor the
+// terminal, so tests and fuzz targets drive it with any bytes at any times.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "console/platform.hpp"
+#include "terminal/key_decoder.hpp"
+#include "terminal/signals.hpp"
+
+namespace terminal {
+
+class TerminalInput {
+public:
+  using Clock = std::chrono::steady_clock;
+
+  // How long held bytes wait for the rest, counted from the arrival of
+  // their first byte: the start of an escape sequence or of a character
+  // (a lone ESC is the Esc key after this), and a control string.
+  static constexpr Clock::duration kSequenceTimeout = std::chrono::milliseconds(25);
+  static constexpr Clock::duration kStringTimeout = std::chrono::milliseconds(100);
+
+  struct Hooks {
+    std::function<void()> resized;  // the terminal's size may have changed
+    // Puts the terminal back as it was found: before the process stops,
+    // and after a stop it did not see coming, before resumed().
+    std::function<void()> suspend;
+    std::function<void()> stop;     // stops the process until it continues
+    std::function<void()> resumed;  // sets the terminal up again and redraws
+  };
+
+  explicit TerminalInput(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+  KeyDecoder& decoder() { return decoder_; }
+  // No key will come again: the input is closed, or the tool was asked to
+  // end.
+  bool ended() const { return ended_; }
+
+  // Bytes read at `now`. Delivers the keys they complete; true when any.
+  bool bytesRead(std::string_view bytes, Clock::time_point now, console::InputSink& sink);
+  // The input is gone (end of file, a terminal that hung up, a descriptor
+  // not open): what is held is decoded as complete, then the end of input.
+  bool inputClosed(console::InputSink& sink);
+  // When what is held has waited long enough for the rest; nothing when
+  // nothing is held.
+  std::optional<Clock::time_point> heldUntil() const;
+  // Once heldUntil() has come: decodes what is held as complete.
+  bool expire(Clock::time_point now, console::InputSink& sink);
+  // The signals that came. Ctrl-Break (SIGINT) sets the break mark;
+  // SIGTERM and SIGHUP set it too, end the input and ask the tool to end
+  // at once, wherever it waits; the terminal's own events run the hooks,
+  // except once the terminal has hung up. True when the tool has something
+  // to act on.
+  bool signalled(const PendingSignals& signals, console::InputSink& sink);
+  // Ctrl-Break: every key not yet delivered is dropped, held bytes too.
+  void discard();
+
+private:
+  bool deliver(Clock::time_point now, console::InputSink& sink);
+  static void call(const std::function<void()>& hook) {
+    if (hook) hook();
+  }
+
+  Hooks hooks_;
+  KeyDecoder decoder_;
+  bool ended_ = false;
+  bool hungUp_ = false;
+  // When the first byte of what is held came, and where it is in the stream.
+  std::optional<Clock::time_point> heldSince_;
+  std::uint64_t heldFrom_ = 0;
+};
+
+}  // namespace terminal

@@ -1,0 +1,156 @@
+#include "terminal/terminal_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace terminal {
+namespace {
+
+using console::Key;
+using std::chrono::milliseconds;
+using Time = TerminalInput::Clock::time_point;
+
+// What the console was told, in order, as short words.
+struct RecordingSink : console::InputSink {
+  void keyTyped(Key key) override {
+    events.push_back(key.code != 0 ? std::string(1, static_cast<char>(key.code)) : "0+" + std::to_string(key.scan));
+  }
+  void breakPressed() override { events.emplace_back("break"); }
+  void inputEnded() override { events.emplace_back("ended"); }
+  void endRequested() override { events.emplace_back("end"); }
+  std::vector<std::string> events;
+};
+
+using Events = std::vector<std::string>;
+
+const Time kStart = Time{} + std::chrono::hours(1);
+
+TEST(TerminalInput, ALoneEscapeIsTheEscKeyOnceItsTimeoutHasPassed) {
+  RecordingSink sink;
+  TerminalInput input({});
+  EXPECT_FALSE(input.bytesRead("\x1b", kStart, sink));
+  ASSERT_EQ(input.heldUntil(), kStart + TerminalInput::kSequenceTimeout);
+  EXPECT_FALSE(input.expire(kStart + milliseconds(24), sink));
+  // The rest of a sequence that comes in time joins it, and the clock still
+  // counts from its first byte.
+  EXPECT_FALSE(input.bytesRead("[1;", kStart + milliseconds(10), sink));
+  EXPECT_EQ(input.heldUntil(), kStart + TerminalInput::kSequenceTimeout);
+  EXPECT_TRUE(input.bytesRead("5C\x1b", kStart + milliseconds(20), sink));
+  // The ESC after the key begins a new wait.
+  EXPECT_EQ(input.heldUntil(), kStart + milliseconds(20) + TerminalInput::kSequenceTimeout);
+  EXPECT_TRUE(input.expire(kStart + milliseconds(45), sink));
+  EXPECT_EQ(sink.events, (Events{"0+116", "\x1b"}));
+  EXPECT_EQ(input.heldUntil(), std::nullopt);
+}
+
+TEST(TerminalInput, AControlStringWaitsLongerAndIsDroppedWhenItNeverEnds) {
+  RecordingSink sink;
+  TerminalInput input({});
+  input.bytesRead("1\x1b]0;ti", kStart, sink);
+  ASSERT_EQ(input.heldUntil(), kStart + TerminalInput::kStringTimeout);
+  // Bytes of the string keep coming: the time counts from its start, so a
+  // string that never ends cannot hold the keyboard.
+  input.bytesRead("tle 2", kStart + milliseconds(60), sink);
+  EXPECT_FALSE(input.expire(kStart + milliseconds(99), sink));
+  input.expire(kStart + milliseconds(100), sink);
+  EXPECT_EQ(input.heldUntil(), std::nullopt);
+  input.bytesRead("2", kStart + milliseconds(150), sink);
+  EXPECT_EQ(sink.events, (Events{"1", "2"}));
+}
+
+TEST(TerminalInput, AStringEndedInTimeLeavesNoTraceAndTheNextWaitStartsAfresh) {
+  RecordingSink sink;
+  TerminalInput input({});
+  input.bytesRead("1\x1bP1$r", kStart, sink);
+  input.bytesRead("0m\x1b", kStart + milliseconds(90), sink);
+  input.bytesRead("\\2\x1b", kStart + milliseconds(95), sink);
+  EXPECT_EQ(input.heldUntil(), kStart + milliseconds(95) + TerminalInput::kSequenceTimeout);
+  input.expire(kStart + milliseconds(120), sink);
+  EXPECT_EQ(sink.events, (Events{"1", "2", "\x1b"}));
+}
+
+TEST(TerminalInput, TheEndOfInputDecodesWhatIsHeldOnce) {
+  RecordingSink sink;
+  TerminalInput input({});
+  input.bytesRead("12\x1b", kStart, sink);
+  EXPECT_TRUE(input.inputClosed(sink));
+  EXPECT_TRUE(input.ended());
+  EXPECT_FALSE(input.inputClosed(sink));
+  EXPECT_FALSE(input.bytesRead("3", kStart, sink));
+  EXPECT_EQ(sink.events, (Events{"1", "2", "\x1b", "ended"}));
+}
+
+TEST(TerminalInput, DiscardDropsWhatIsHeld) {
+  RecordingSink sink;
+  TerminalInput input({});
+  input.bytesRead("\x1b[1;", kStart, sink);
+  input.discard();
+  EXPECT_EQ(input.heldUntil(), std::nullopt);
+  input.bytesRead("5C", kStart, sink);
+  EXPECT_EQ(sink.events, (Events{"5", "C"}));
+}
+
+struct SignalCase {
+  const char* name;
+  PendingSignals signals;
+  bool hungUpBefore;
+  Events told;   // to the console
+  Events hooks;  // run, in order
+  bool acted;    // wait() returns for the console to act
+  bool inputEnded;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalSignals : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(TerminalSignals, TellTheConsoleAndRunTheHooks) {
+  const SignalCase& c = GetParam();
+  Events hooks;
+  TerminalInput input({[&] { hooks.emplace_back("resized"); }, [&] { hooks.emplace_back("suspend"); },
+                       [&] { hooks.emplace_back("stop"); }, [&] { hooks.emplace_back("resumed"); }});
+  RecordingSink sink;
+  if (c.hungUpBefore) {
+    PendingSignals hangup;
+    hangup.hangup = true;
+    input.signalled(hangup, sink);
+    sink.events.clear();
+  }
+  EXPECT_EQ(input.signalled(c.signals, sink), c.acted);
+  EXPECT_EQ(sink.events, c.told);
+  EXPECT_EQ(hooks, c.hooks);
+  EXPECT_EQ(input.ended(), c.inputEnded);
+}
+
+PendingSignals with(bool PendingSignals::*flag) {
+  PendingSignals p;
+  p.*flag = true;
+  return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, TerminalSignals,
+    testing::Values(
+        SignalCase{"Interrupt", with(&PendingSignals::interrupt), false, {"break"}, {}, true, false},
+        SignalCase{"Terminate", with(&PendingSignals::terminate), false, {"break", "ended", "end"}, {}, true, true},
+        SignalCase{"Resize", with(&PendingSignals::resize), false, {}, {"resized"}, false, false},
+        SignalCase{"Suspend", with(&PendingSignals::suspend), false, {}, {"suspend", "stop", "resumed"}, false, false},
+        // Continued after SIGSTOP: the terminal is put back, then set up and
+        // drawn again, whatever the shell did to it meanwhile.
+        SignalCase{"ContinuedAfterAStopNotSeen",
+                   with(&PendingSignals::resumed),
+                   false,
+                   {},
+                   {"suspend", "resumed"},
+                   false,
+                   false},
+        SignalCase{"SuspendAfterHangup", with(&PendingSignals::suspend), true, {}, {}, false, false},
+        SignalCase{"ResizeAfterHangup", with(&PendingSignals::resize), true, {}, {}, false, false}),
+    [](const testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace terminal
