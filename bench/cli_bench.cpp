@@ -122,6 +122,7 @@ struct Answers {
 Measure run(const std::vector<std::string>& argv, const std::string& input, Answers* output,
             const std::string& errors) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   const int in = open(input.c_str(), O_RDONLY | O_CLOEXEC);

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <cstring>
 #include <langinfo.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "calculator/calculator.hpp"
@@ -53,6 +55,83 @@ std::string utf8FromConsole(const std::string& text) {
 // A notice about the terminal, on standard error.
 void notice(const std::string& text) { message("crc16calc : " + text + ".\n"); }
 
+// What every realisation shares: the break mark, the signals, the line
+// settings of standard input, and the terminal's description.
+struct Setting {
+  const terminal::TerminalCheck& check;
+  bool unicode;
+  console::BreakMark& breakMark;
+  terminal::SignalEvents& signals;
+  terminal::TtyMode& tty;
+};
+
+// How one run of the tool ended, with the last screen.
+struct Outcome {
+  console::ToolEnd end;
+  console::Screen last;
+};
+
+// The sound on a terminal: as CRC16CALC_SOUND asks, or as the session suits.
+sound::SoundChoice terminalSound() {
+  const sound::SoundDecision decision = sound::chooseSound(sound::readSoundEnvironment());
+  if (decision.unknownSetting) message("crc16calc : CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).\n");
+  return decision.choice;
+}
+
+// Runs the tool on `display`, with the host doing `hooks` for the
+// terminal's events and `bell` ringing where the sound cannot serve.
+Outcome runOn(const Setting& setting, console::Display& display, terminal::TerminalHost::Hooks hooks,
+              sound::SoundChoice soundChoice, std::function<void()> bell) {
+  terminal::TerminalHost host(STDIN_FILENO, setting.signals, std::move(hooks));
+  for (const auto& [bytes, key] : setting.check.keys) host.decoder().addSequence(bytes, key);
+  // Keys from a file or a pipe come all at once and from no terminal: an
+  // ESC there is ESC, not the start of an Alt key or of a control string.
+  if (!setting.tty.isTerminal()) {
+    host.decoder().setAltPrefix(false);
+    host.decoder().setControlStrings(false);
+  }
+  const std::unique_ptr<console::ToneOutput> speaker = sound::makeToneOutput(soundChoice, std::move(bell));
+  console::Console console(display, host, *speaker, setting.breakMark);
+  console::ToolEnd end = calculator::runTool(console);
+  return {std::move(end), console.screen()};
+}
+
+// The console drawn on a terminal that can place its cursor.
+Outcome runOnScreen(const Setting& setting) {
+  terminal::CursesDisplay screen(setting.tty, setting.unicode, STDOUT_FILENO);
+  terminal::TerminalHost::Hooks hooks;
+  hooks.resized = [&] { screen.resized(); };
+  hooks.suspend = [&] { screen.suspend(); };
+  hooks.resumed = [&] { screen.resumed(); };
+  hooks.pendingOutputFd = [&] { return screen.pendingOutputFd(); };
+  hooks.outputWritable = [&] { screen.flushOutput(); };
+  return runOn(setting, screen, std::move(hooks), terminalSound(), [&] { screen.ringBell(); });
+}
+
+// The console written a line at a time, on a terminal that cannot place
+// its cursor.
+Outcome runOnLines(const Setting& setting) {
+  terminal::LineDisplay lines(setting.tty, setting.unicode, STDOUT_FILENO);
+  terminal::setCrashRestorer(&terminal::TtyMode::restoreFromSignal);
+  terminal::TerminalHost::Hooks hooks;
+  hooks.suspend = [&] { lines.suspend(); };
+  hooks.resumed = [&] { lines.resumed(); };
+  return runOn(setting, lines, std::move(hooks), terminalSound(), [&] { lines.ringBell(); });
+}
+
+// No terminal to draw on: nothing is shown, and no sound (a pipeline or a
+// log wants none). Keys typed on a terminal still arrive one by one and
+// unechoed, and the terminal is put back while the tool is suspended.
+Outcome runWithoutTerminal(const Setting& setting) {
+  terminal::NoDisplay noDisplay;
+  setting.tty.applyRaw();
+  terminal::setCrashRestorer(&terminal::TtyMode::restoreFromSignal);
+  terminal::TerminalHost::Hooks hooks;
+  hooks.suspend = [&] { setting.tty.restore(); };
+  hooks.resumed = [&] { setting.tty.applyRaw(); };
+  return runOn(setting, noDisplay, std::move(hooks), sound::SoundChoice::Off, [] {});
+}
+
 int run() {
   const bool unicode = utf8Locale();
 
@@ -61,7 +140,6 @@ int run() {
   if (withTerminal) check = terminal::checkTerminal();
   const bool onScreen = withTerminal && check.kind == terminal::TerminalCheck::Kind::Screen;
   const bool onLines = withTerminal && check.kind == terminal::TerminalCheck::Kind::Lines;
-  const bool onTerminal = onScreen || onLines;
   // On the terminal itself the notice would be drawn over: it comes once
   // the terminal is given back.
   const bool noticeAtEnd = isatty(STDERR_FILENO) != 0;
@@ -70,65 +148,16 @@ int run() {
   console::BreakMark breakMark;
   terminal::SignalEvents signals(breakMark);
   terminal::TtyMode tty(STDIN_FILENO);
-  std::unique_ptr<terminal::CursesDisplay> screen;
-  std::unique_ptr<terminal::LineDisplay> lines;
-  terminal::NoDisplay noDisplay;
-  console::Display* display = &noDisplay;
-  terminal::TerminalHost::Hooks hooks;
-  if (onScreen) {
-    screen = std::make_unique<terminal::CursesDisplay>(tty, unicode, STDOUT_FILENO);
-    display = screen.get();
-    hooks.resized = [&] { screen->resized(); };
-    hooks.suspend = [&] { screen->suspend(); };
-    hooks.resumed = [&] { screen->resumed(); };
-    hooks.pendingOutputFd = [&] { return screen->pendingOutputFd(); };
-    hooks.outputWritable = [&] { screen->flushOutput(); };
-  } else if (onLines) {
-    lines = std::make_unique<terminal::LineDisplay>(tty, unicode, STDOUT_FILENO);
-    display = lines.get();
-    hooks.suspend = [&] { lines->suspend(); };
-    hooks.resumed = [&] { lines->resumed(); };
-    terminal::setCrashRestorer(&terminal::TtyMode::restoreFromSignal);
-  } else {
-    // Keys typed on a terminal still arrive one by one and unechoed, and
-    // the terminal is put back while the tool is suspended.
-    tty.applyRaw();
-    hooks.suspend = [&tty] { tty.restore(); };
-    hooks.resumed = [&tty] { tty.applyRaw(); };
-    terminal::setCrashRestorer(&terminal::TtyMode::restoreFromSignal);
-  }
-  terminal::TerminalHost host(STDIN_FILENO, signals, hooks);
-  for (auto& [bytes, key] : check.keys) host.decoder().addSequence(bytes, key);
-  // Keys from a file or a pipe come all at once and from no terminal: an
-  // ESC there is ESC, not the start of an Alt key or of a control string.
-  if (!tty.isTerminal()) {
-    host.decoder().setAltPrefix(false);
-    host.decoder().setControlStrings(false);
-  }
-  // Sound only with a terminal: a pipeline or a log wants none.
-  sound::SoundChoice soundChoice = sound::SoundChoice::Off;
-  if (onTerminal) {
-    const sound::SoundDecision decision = sound::chooseSound(sound::readSoundEnvironment());
-    if (decision.unknownSetting) {
-      message("crc16calc : CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).\n");
-    }
-    soundChoice = decision.choice;
-  }
-  const std::unique_ptr<console::ToneOutput> speaker = sound::makeToneOutput(soundChoice, [&screen, &lines] {
-    if (screen) screen->ringBell();
-    if (lines) lines->ringBell();
-  });
-  console::Console console(*display, host, *speaker, breakMark);
-
-  const console::ToolEnd end = calculator::runTool(console);
-
-  screen.reset();
-  lines.reset();
+  const Setting setting{check, unicode, breakMark, signals, tty};
+  // Each realisation has given the terminal back when it returns.
+  const Outcome outcome = onScreen ? runOnScreen(setting) : onLines ? runOnLines(setting) : runWithoutTerminal(setting);
   tty.restore();
   terminal::setCrashRestorer(nullptr);
+
+  const console::ToolEnd& end = outcome.end;
   int status = end.status();
-  if (!onTerminal) {
-    if (const int error = terminal::writeAll(STDOUT_FILENO, terminal::screenAsText(console.screen())); error != 0) {
+  if (!onScreen && !onLines) {
+    if (const int error = terminal::writeAll(STDOUT_FILENO, terminal::screenAsText(outcome.last)); error != 0) {
       status = terminal::reportWriteFailure("sur la sortie standard", error);
     }
   }

@@ -79,7 +79,7 @@ TEST(LineReader, ALineLongerThanTheLimitIsOneMarkerAndTheNextLineStillComes) {
   EXPECT_EQ(readAll(atLimit + "\n" + atLimit + "y\nafter\n", 16),
             (std::vector<std::string>{atLimit, "<too long>", "after"}));
   // Far longer than the reader's buffer: skipped, not held.
-  const std::string huge(3 * 1024 * 1024, '0');
+  const std::string huge(std::size_t{3} * 1024 * 1024, '0');
   EXPECT_EQ(readAll("first\n" + huge + "\nafter", 4096), (std::vector<std::string>{"first", "<too long>", "after"}));
   EXPECT_EQ(readAll("first\n" + huge, 4096), (std::vector<std::string>{"first", "<too long>"}));
 }
@@ -147,7 +147,7 @@ TEST(Streams, ANonBlockingDescriptorIsWaitedFor) {
   ASSERT_EQ(pipe(fds), 0);
   fcntl(fds[0], F_SETFL, O_NONBLOCK);
   fcntl(fds[1], F_SETFL, O_NONBLOCK);
-  const std::string text(1024 * 1024, 'x');  // more than the pipe holds
+  const std::string text(std::size_t{1024} * 1024, 'x');  // more than the pipe holds
   std::string got;
   // A reader that gives up closes its end, so that the writer fails
   // rather than waits for ever.
@@ -156,7 +156,7 @@ TEST(Streams, ANonBlockingDescriptorIsWaitedFor) {
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &previous);
   std::thread reader([&got, fd = fds[0]] {
-    LineReader lines(fd, 2 * 1024 * 1024, nullptr);
+    LineReader lines(fd, std::size_t{2} * 1024 * 1024, nullptr);
     const LineReader::Next next = lines.next();
     if (next.kind == LineReader::Kind::Line) got = next.text;
     close(fd);

@@ -96,17 +96,17 @@ std::string screenText(const PtySession& s) {
 // The checkpoints of one scenario, compared with (or recorded into) its file.
 class References {
 public:
-  explicit References(std::string name) : path_(kScreensDir / (name + ".txt")) {
+  explicit References(const std::string& name) : path_(kScreensDir / (name + ".txt")) {
     if (recording()) return;
     std::ifstream in(path_);
     std::string line;
-    std::string name_;
+    std::string checkpoint;
     while (std::getline(in, line)) {
       if (line.starts_with("== ")) {
-        name_ = line.substr(3);
-        expected_[name_];
-      } else if (!name_.empty()) {
-        expected_[name_] += line + "\n";
+        checkpoint = line.substr(3);
+        expected_[checkpoint];
+      } else if (!checkpoint.empty()) {
+        expected_[checkpoint] += line + "\n";
       }
     }
   }
