@@ -465,7 +465,7 @@ RunEnd runTool(console::Host& host) {
   console::Console console(display, host, speaker, breakMark);
   RunEnd end;
   try {
-    const console::ToolEnd toolEnd = calculator::RunTool(console);
+    const console::ToolEnd toolEnd = calculator::runTool(console);
     end.status = toolEnd.status();
     end.report = toolEnd.report();
   } catch (...) {
