@@ -11,6 +11,14 @@
 namespace e2e {
 namespace {
 
+#ifdef CRC16CALC_SANITIZED
+// The sanitizers' runtime probes memory with write calls of its own, so
+// only a plain build's writes are all the drawing's.
+constexpr bool kWritesAreTheDrawings = false;
+#else
+constexpr bool kWritesAreTheDrawings = true;
+#endif
+
 // The write calls the tool has made so far.
 long writeCalls(const PtySession& s) {
   std::ifstream io("/proc/" + std::to_string(s.pid()) + "/io");
@@ -28,7 +36,9 @@ TEST(DrawingCost, EachUpdateIsOneWriteOfFewBytes) {
   ASSERT_TRUE(waitForField(s, 0));
   s.pumpFor(Duration{100});
   EXPECT_LE(s.transcript().size(), 400U) << "the first complete screen";
-  EXPECT_EQ(writeCalls(s), 1) << "the first complete screen";
+  if (kWritesAreTheDrawings) {
+    EXPECT_EQ(writeCalls(s), 1) << "the first complete screen";
+  }
 
   struct Step {
     const char* what;
@@ -50,7 +60,7 @@ TEST(DrawingCost, EachUpdateIsOneWriteOfFewBytes) {
     s.pumpFor(Duration{100});
     EXPECT_LE(s.transcript().size() - bytesBefore, step.most) << step.what;
     // Twelve typed characters may reach the tool in more than one read.
-    if (step.keys.size() == 1) {
+    if (kWritesAreTheDrawings && step.keys.size() == 1) {
       EXPECT_EQ(writeCalls(s) - writesBefore, 1) << step.what;
     }
   }
