@@ -174,7 +174,7 @@ void PlainProcess::feed() {
       pending_.clear();
       closeFd(in_);
       return;
-    } else if (written < 0 && errno != EINTR) {
+    } else if (written == 0 || errno != EINTR) {
       return;  // EAGAIN: the pipe is full
     }
   }
@@ -185,7 +185,11 @@ void PlainProcess::pump(Duration wait) {
   const short inEvents = pending_.empty() ? 0 : POLLOUT;
   pollfd fds[3] = {{in_, inEvents, 0}, {out_, POLLIN, 0}, {err_, POLLIN, 0}};
   poll(fds, 3, static_cast<int>(wait.count()));
-  if (in_ >= 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) feed();
+  if (in_ >= 0 && (fds[0].revents & POLLERR) != 0 && pending_.empty()) {
+    closeFd(in_);  // the tool has closed its input, with nothing left to write
+  } else if (in_ >= 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+    feed();
+  }
   if (out_ >= 0) drain(out_, run_.out);
   if (err_ >= 0) drain(err_, run_.err);
   if (pid_ > 0 && run_.status.kind == ExitStatus::Kind::Running) {
