@@ -1,6 +1,7 @@
 // A program run in a pseudo-terminal of 80 × 25, with every byte it writes
 // kept and timed as it arrives, for the benchmark command. This is the one
-// place where the benchmark starts programs.
+// place where the benchmark starts programs; it starts them through the
+// tests' launcher and reads screens through their terminal emulator.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +13,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "support/pty_process.hpp"
+#include "support/terminal_emulator.hpp"
 
 namespace bench {
 
@@ -53,13 +57,11 @@ struct ShownScreen {
   std::size_t cellsDifferingFrom(const ShownScreen& other) const;
 };
 
-class EmulatedTerminal;
-
 class PtyChild {
 public:
   enum class Kind {
     Program,  // argv as given, the line left as the pty starts it
-    RawCat,   // cat, on a line set raw (no echo) by the child before it runs
+    RawCat,   // cat, on a line made raw (no echo) before it starts
   };
   struct Options {
     Kind kind = Kind::Program;
@@ -71,16 +73,18 @@ public:
   };
 
   // Starts argv[0] (looked up in PATH) with TERM=xterm-256color and the
-  // UTF-8 locale. Throws std::runtime_error when no pty can be had.
+  // UTF-8 locale. Throws std::runtime_error (std::system_error) when no pty
+  // or process can be had.
   PtyChild(const std::vector<std::string>& argv, const Options& options);
   explicit PtyChild(const std::vector<std::string>& argv) : PtyChild(argv, Options{}) {}
   ~PtyChild();
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;
 
-  // Taken just before fork().
-  Clock::time_point started() const { return started_; }
-  pid_t pid() const { return pid_; }
+  // Taken as the launch begins, before the pty is opened and the child
+  // forked.
+  Clock::time_point started() const { return process_.started(); }
+  pid_t pid() const { return process_.pid(); }
 
   // Writes bytes as typed on the terminal's keyboard; returns the moment
   // just before the write, when the keys were sent.
@@ -140,20 +144,15 @@ private:
   std::size_t visibleOffsetOf(std::size_t rawOffset) const;
   Hit hitAt(std::size_t rawEnd) const;
   std::optional<Hit> waitFor(std::string_view text, std::size_t from, Duration timeout, bool visible);
-  void reap(bool block);
 
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool reaped_ = false;
+  testsupport::PtyProcess process_;
   bool outputEnded_ = false;
-  int status_ = 0;
-  Clock::time_point started_;
   Clock::time_point endedAt_;
   std::string raw_;
   std::string visible_;
   std::vector<Chunk> chunks_;
   int escapeState_ = 0;
-  std::unique_ptr<EmulatedTerminal> terminal_;
+  std::unique_ptr<testsupport::TerminalEmulator> terminal_;
 };
 
 }  // namespace bench

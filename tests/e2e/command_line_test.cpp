@@ -1,21 +1,14 @@
 // The command line of the real executable: answers on standard output,
 // messages on standard error, exit statuses, standard input streamed line
 // by line, and write failures.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "e2e/case_name.hpp"
-#include "e2e/command_line_run.hpp"
 #include "e2e/plain_run.hpp"
 #include "e2e/pty_session.hpp"
 #include "support/crc16_reference.hpp"
@@ -45,7 +38,7 @@ class Answers : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(Answers, PrintOneLineAndEndWithTheirStatus) {
   const AnswerCase& c = GetParam();
-  const CommandRun run = runCommand(c.arguments);
+  const PlainRun run = runPlain({.arguments = c.arguments});
   EXPECT_EQ(run.out, c.out + "\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, ExitStatus::exited(c.status));
@@ -90,7 +83,7 @@ class Mistakes : public testing::TestWithParam<MistakeCase> {};
 
 TEST_P(Mistakes, GetAMessageTheHintAndStatusTwoAndNothingElse) {
   const MistakeCase& c = GetParam();
-  const CommandRun run = runCommand(c.arguments);
+  const PlainRun run = runPlain({.arguments = c.arguments});
   EXPECT_EQ(run.status, ExitStatus::exited(2));
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.errLines(), (std::vector<std::string>{c.message, kHint}));
@@ -173,8 +166,8 @@ TEST(CommandLine, RandomFramesMatchAnIndependentCrc) {
     const unsigned count = word(random);
     // Decimal and hexadecimal spellings alike.
     const std::string addressText = i % 2 == 0 ? std::to_string(address) : "&H" + hex2(address >> 8U) + hex2(address);
-    const CommandRun run =
-        runCommand({"--frame", std::to_string(slave), "0x" + hex2(function), addressText, std::to_string(count)});
+    const PlainRun run = runPlain(
+        {.arguments = {"--frame", std::to_string(slave), "0x" + hex2(function), addressText, std::to_string(count)}});
     EXPECT_EQ(run.out, referenceAnswer({static_cast<std::uint8_t>(slave), static_cast<std::uint8_t>(function),
                                         static_cast<std::uint8_t>(address >> 8U), static_cast<std::uint8_t>(address),
                                         static_cast<std::uint8_t>(count >> 8U), static_cast<std::uint8_t>(count)}) +
@@ -186,7 +179,7 @@ TEST(CommandLine, RandomFramesMatchAnIndependentCrc) {
     const auto bytes = testsupport::randomBytes(random, length(random));
     std::string packed;
     for (const std::uint8_t b : bytes) packed += hex2(b);
-    const CommandRun run = runCommand({"--crc", packed});
+    const PlainRun run = runPlain({.arguments = {"--crc", packed}});
     EXPECT_EQ(run.out, referenceAnswer(bytes) + "\n");
     EXPECT_EQ(run.status, ExitStatus::exited(0));
   }
@@ -206,11 +199,11 @@ TEST(CommandLine, StandardInputAnswersThousandsOfRandomFramesInOrder) {
     expected += referenceAnswer(bytes) + "\n";
     checks += referenceAnswer(bytes) + "\n";
   }
-  const CommandRun crc = runCommand({"--crc"}, input);
+  const PlainRun crc = runPlain({.arguments = {"--crc"}, .input = input});
   EXPECT_EQ(crc.status, ExitStatus::exited(0));
   EXPECT_EQ(crc.err, "");
   EXPECT_TRUE(crc.out == expected) << "the answers differ from the reference";
-  const CommandRun check = runCommand({"--check"}, checks);
+  const PlainRun check = runPlain({.arguments = {"--check"}, .input = checks});
   EXPECT_EQ(check.status, ExitStatus::exited(0));
   EXPECT_EQ(check.outLines(), std::vector<std::string>(5000, "CRC correct"));
 }
@@ -227,7 +220,7 @@ TEST(CommandLine, BadLinesInTheMiddleAreReportedAndTheRestAnswered) {
       "\x1b[2J\n"              // 7
       ",\n"                    // 8
       "ff";                    // 9, no line end
-  const CommandRun run = runCommand({"--crc"}, input);
+  const PlainRun run = runPlain({.arguments = {"--crc"}, .input = input});
   EXPECT_EQ(run.status, ExitStatus::exited(2));
   EXPECT_EQ(run.outLines(),
             (std::vector<std::string>{"01 06 00 01 00 03 98 0B", "01 03 00 00 00 0A C5 CD", referenceAnswer({0xFF})}));
@@ -248,7 +241,7 @@ struct StreamStatusCase {
 class CheckStream : public testing::TestWithParam<StreamStatusCase> {};
 
 TEST_P(CheckStream, EndsWithTwoForABadLineElseOneForAFailedCheckElseZero) {
-  const CommandRun run = runCommand({"--check"}, GetParam().input);
+  const PlainRun run = runPlain({.arguments = {"--check"}, .input = GetParam().input});
   EXPECT_EQ(run.status, ExitStatus::exited(GetParam().status)) << run.err;
   EXPECT_EQ(run.outLines(), GetParam().out);
 }
@@ -266,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, HelpShowsEveryFormInTheUsageFormAndEndsWithZero) {
   for (const char* option : {"--help", "-h"}) {
-    const CommandRun run = runCommand({option});
+    const PlainRun run = runPlain({.arguments = {option}});
     EXPECT_EQ(run.status, ExitStatus::exited(0));
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.out.starts_with("Usage: crc16calc ")) << run.out;
@@ -280,7 +273,7 @@ TEST(CommandLine, HelpShowsEveryFormInTheUsageFormAndEndsWithZero) {
 
 TEST(CommandLine, VersionGivesTheNameTheVersionAndTheLicence) {
   for (const char* option : {"--version", "-V"}) {
-    const CommandRun run = runCommand({option});
+    const PlainRun run = runPlain({.arguments = {option}});
     EXPECT_EQ(run.status, ExitStatus::exited(0));
     const auto lines = run.outLines();
     ASSERT_EQ(lines.size(), 2U) << run.out;
@@ -310,7 +303,7 @@ struct WriteFailureCase {
   const char* name;
   std::vector<std::string> arguments;
   std::string input;
-  StdoutTo to;
+  Output to;
   std::string reason;
 };
 
@@ -318,7 +311,7 @@ class WriteFailures : public testing::TestWithParam<WriteFailureCase> {};
 
 TEST_P(WriteFailures, AreReportedWithStatusThree) {
   const WriteFailureCase& c = GetParam();
-  const CommandRun run = runCommand(c.arguments, c.input, c.to);
+  const PlainRun run = runPlain({.arguments = c.arguments, .input = c.input, .out = c.to});
   EXPECT_EQ(run.status, ExitStatus::exited(3));
   EXPECT_EQ(run.err,
             "crc16calc : impossible d'\xc3\xa9"
@@ -336,12 +329,11 @@ INSTANTIATE_TEST_SUITE_P(
     Outputs, WriteFailures,
     testing::Values(
         WriteFailureCase{
-            "FrameToAFullDevice", {"--frame", "1", "3", "0", "10"}, "", StdoutTo::DevFull, "No space left on device"},
-        WriteFailureCase{"HelpToAFullDevice", {"--help"}, "", StdoutTo::DevFull, "No space left on device"},
-        WriteFailureCase{
-            "CheckToAGoneReader", {"--check", "01030000000AC5CD"}, "", StdoutTo::ClosedPipe, "Broken pipe"},
-        WriteFailureCase{"StreamToAFullDevice", {"--crc"}, manyLines(), StdoutTo::DevFull, "No space left on device"},
-        WriteFailureCase{"StreamToAGoneReader", {"--crc"}, manyLines(), StdoutTo::ClosedPipe, "Broken pipe"}),
+            "FrameToAFullDevice", {"--frame", "1", "3", "0", "10"}, "", Output::DevFull, "No space left on device"},
+        WriteFailureCase{"HelpToAFullDevice", {"--help"}, "", Output::DevFull, "No space left on device"},
+        WriteFailureCase{"CheckToAGoneReader", {"--check", "01030000000AC5CD"}, "", Output::ReaderGone, "Broken pipe"},
+        WriteFailureCase{"StreamToAFullDevice", {"--crc"}, manyLines(), Output::DevFull, "No space left on device"},
+        WriteFailureCase{"StreamToAGoneReader", {"--crc"}, manyLines(), Output::ReaderGone, "Broken pipe"}),
     CaseName{});
 
 TEST(CommandLine, AReaderThatLeavesMidStreamEndsTheToolWithStatusThree) {
@@ -391,42 +383,16 @@ TEST(CommandLine, AClosedStandardInputIsReportedWithStatusTwo) {
 // A pipe kept open: each line sent on its own gets its answer before the
 // next is sent, and before the input ends.
 TEST(CommandLine, EachLineSentAloneIsAnsweredAtOnce) {
-  int in[2];
-  int out[2];
-  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  ExecImage image(toolExecutable(), toolEnvironment("xterm-256color", {}), {"--check"});
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    image.exec();
-  }
-  close(in[0]);
-  close(out[1]);
-  std::string got;
+  PlainProcess tool({.arguments = {"--check"}, .keepInputOpen = true});
   for (const char* line : {"01030000000AC5CD\n", "01030000000AC5CE\n", "01 06 00 01 00 03 98 0B\n"}) {
-    ASSERT_EQ(write(in[1], line, std::strlen(line)), static_cast<ssize_t>(std::strlen(line)));
-    const std::size_t before = got.size();
-    const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
-    while (got.find('\n', before) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd fd{out[0], POLLIN, 0};
-      if (poll(&fd, 1, 100) > 0) {
-        char buffer[256];
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        got.append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-    ASSERT_NE(got.find('\n', before), std::string::npos) << "no answer to " << line;
+    const std::size_t before = tool.run().out.size();
+    tool.send(line);
+    ASSERT_TRUE(tool.pumpUntil([&](const PlainRun& r) { return r.out.find('\n', before) != std::string::npos; }))
+        << "no answer to " << line;
   }
-  close(in[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(out[0]);
-  EXPECT_EQ(got, "CRC correct\nCRC incorrect : attendu C5 CD, trouv\xc3\xa9 C5 CE\nCRC correct\n");
-  EXPECT_EQ(ExitStatus::fromWaitStatus(status), ExitStatus::exited(1));
+  const PlainRun& run = tool.finish();
+  EXPECT_EQ(run.out, "CRC correct\nCRC incorrect : attendu C5 CD, trouv\xc3\xa9 C5 CE\nCRC correct\n");
+  EXPECT_EQ(run.status, ExitStatus::exited(1));
 }
 
 TEST(CommandLine, OnATerminalEachAnswerFollowsItsLineAndTheTerminalIsLeftAlone) {
@@ -454,7 +420,7 @@ struct StopCase {
 class ConsoleStop : public testing::TestWithParam<StopCase> {};
 
 TEST_P(ConsoleStop, TheReportIsFollowedByTheFieldAndItsRange) {
-  const PlainRun run = runPlain(GetParam().keys);
+  const PlainRun run = runPlain({.input = GetParam().keys});
   EXPECT_EQ(run.status, ExitStatus::exited(6));
   EXPECT_EQ(run.err, GetParam().report + "\n" + GetParam().hint + "\n");
 }

@@ -3,22 +3,13 @@
 // and a standard input that ends or is missing. After each the tool must
 // still be alive and take keys, or end with status 0 and leave the
 // terminal as it found it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#include <utmp.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
-#include <system_error>
+#include <string_view>
 #include <vector>
 
 #include "e2e/case_name.hpp"
@@ -272,96 +263,19 @@ INSTANTIATE_TEST_SUITE_P(Moments, HangupSignal,
                                                     }}),
                          CaseName{});
 
-// The tool in a pseudo-terminal whose master side the test closes, as a
-// terminal window does when it is closed: the line hangs up, the tool gets
-// SIGHUP and its reads and writes fail. Only the bytes the tool writes are
-// kept; there is no screen to read.
-class ClosableTerminal {
-public:
-  ClosableTerminal() {
-    ExecImage image(toolExecutable(), toolEnvironment("xterm-256color", {}));
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    int slave = -1;
-    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
-      throw std::system_error(errno, std::generic_category(), "openpty");
-    }
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    pid_ = fork();
-    if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "fork");
-    if (pid_ == 0) {
-      close(master_);
-      if (login_tty(slave) != 0) _exit(126);
-      image.exec();
-    }
-    // Only the tool holds the slave side: closing the master hangs it up.
-    close(slave);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  }
-  ~ClosableTerminal() {
-    closeMaster();
-    if (!ended_) killAndReap(pid_);
-  }
-  ClosableTerminal(const ClosableTerminal&) = delete;
-  ClosableTerminal& operator=(const ClosableTerminal&) = delete;
-
-  // Reads what the tool writes until `text` has come since the last call.
-  testing::AssertionResult waitForOutput(std::string_view text) {
-    auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
-    for (;;) {
-      if (std::size_t at = output_.find(text, seen_); at != std::string::npos) {
-        seen_ = at + text.size();
-        return testing::AssertionSuccess();
-      }
-      if (std::chrono::steady_clock::now() >= deadline) {
-        return testing::AssertionFailure()
-               << "the tool did not write \"" << text << "\"; it wrote " << output_.size() << " bytes";
-      }
-      pollfd fd{master_, POLLIN, 0};
-      if (poll(&fd, 1, 50) > 0) {
-        char buffer[4096];
-        ssize_t got = read(master_, buffer, sizeof buffer);
-        if (got > 0) output_.append(buffer, static_cast<std::size_t>(got));
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
-          return testing::AssertionFailure() << "the terminal line closed before \"" << text << "\" came";
-        }
-      }
-    }
-  }
-
-  void send(std::string_view bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  void closeMaster() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
-
-  // Waits for the tool to end; on timeout the test fails and the result is
-  // running().
-  ExitStatus waitExit() {
-    auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (auto status = reapIfEnded(pid_)) {
-        ended_ = true;
-        return *status;
-      }
-      usleep(10'000);
-    }
-    ADD_FAILURE() << "the tool did not end within " << kDefaultTimeout.count() << " ms of the hang-up";
-    return ExitStatus::running();
-  }
-
-private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  std::string output_;
-  std::size_t seen_ = 0;
-};
+// Waits until the tool has written `text` after raw offset `seen`, and
+// moves `seen` past it.
+testing::AssertionResult waitForOutput(PtySession& s, std::string_view text, std::size_t& seen) {
+  std::size_t at = std::string::npos;
+  auto written = s.waitFor(
+      [&](const PtySession& t) {
+        at = t.transcript().find(text, seen);
+        return at != std::string::npos;
+      },
+      "\"" + std::string(text) + "\" written");
+  if (written) seen = at + text.size();
+  return written;
+}
 
 struct ClosingCase {
   const char* name;
@@ -372,12 +286,16 @@ struct ClosingCase {
 class ClosedTerminal : public testing::TestWithParam<ClosingCase> {};
 
 TEST_P(ClosedTerminal, EndsWithStatusZero) {
-  ClosableTerminal t;
-  ASSERT_TRUE(t.waitForOutput("Numero automate ?"));
-  t.send(GetParam().keys);
-  ASSERT_TRUE(t.waitForOutput(GetParam().thenOutput));
-  t.closeMaster();
-  EXPECT_EQ(t.waitExit(), ExitStatus::exited(0));
+  // Only the tool holds the line, so that closing the master side, as a
+  // terminal window does when it is closed, hangs it up: the tool gets
+  // SIGHUP and its reads and writes fail.
+  PtySession s({.keepLine = false});
+  std::size_t seen = 0;
+  ASSERT_TRUE(waitForOutput(s, "Numero automate ?", seen));
+  s.send(GetParam().keys);
+  ASSERT_TRUE(waitForOutput(s, GetParam().thenOutput, seen));
+  s.closeTerminal();
+  EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ClosedTerminal,
@@ -397,10 +315,10 @@ struct PlainEndCase {
 class PlainInputEnds : public testing::TestWithParam<PlainEndCase> {};
 
 TEST_P(PlainInputEnds, EndsWithStatusZeroAndPrintsTheLastScreen) {
-  PlainRun run = runPlain(GetParam().input);
+  PlainRun run = runPlain({.input = GetParam().input});
   EXPECT_EQ(run.status, ExitStatus::exited(0));
   EXPECT_EQ(run.err, "");
-  auto lines = run.lines();
+  auto lines = run.outLines();
   ASSERT_EQ(lines.size(), 25u) << run.out;
   EXPECT_EQ(lines[3], "  ║  CRC 16 calculs   ║");
   for (const auto& [row, text] : GetParam().rows) EXPECT_EQ(lines[static_cast<std::size_t>(row - 1)], text) << run.out;
@@ -421,66 +339,14 @@ INSTANTIATE_TEST_SUITE_P(
         PlainEndCase{"AfterALoneEsc", "12\x1b", {{12, " Numero automate ?"}, {13, ""}}}),
     CaseName{});
 
-// Runs the tool with standard input on /dev/null or not open at all, and
-// its output and errors both on one pipe.
-PlainRun runWithoutInput(bool stdinOpen) {
-  ExecImage image(toolExecutable(), toolEnvironment("xterm-256color", {}));
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
-  pid_t pid = fork();
-  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    dup2(fds[1], STDERR_FILENO);
-    if (stdinOpen) {
-      int null = open("/dev/null", O_RDONLY);
-      if (null < 0 || dup2(null, STDIN_FILENO) < 0) _exit(126);
-    } else {
-      close(STDIN_FILENO);
-    }
-    image.exec();
-  }
-  close(fds[1]);
-  PlainRun run;
-  auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
-  for (;;) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      killAndReap(pid);
-      ADD_FAILURE() << "the tool did not end within " << kDefaultTimeout.count() << " ms; it wrote:\n" << run.out;
-      close(fds[0]);
-      return run;
-    }
-    pollfd fd{fds[0], POLLIN, 0};
-    if (poll(&fd, 1, 50) <= 0) continue;
-    char buffer[4096];
-    ssize_t got = read(fds[0], buffer, sizeof buffer);
-    if (got > 0) {
-      run.out.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  close(fds[0]);
-  while (std::chrono::steady_clock::now() < deadline && run.status == ExitStatus::running()) {
-    if (auto ended = reapIfEnded(pid)) {
-      run.status = *ended;
-    } else {
-      usleep(10'000);
-    }
-  }
-  if (run.status == ExitStatus::running()) {
-    killAndReap(pid);
-    ADD_FAILURE() << "the tool closed its output but did not end";
-  }
-  return run;
-}
-
 class NoStandardInput : public testing::TestWithParam<bool> {};
 
 TEST_P(NoStandardInput, EndsWithStatusZeroAndPrintsTheStartScreen) {
-  PlainRun run = runWithoutInput(GetParam());
+  // Standard input on /dev/null or not open at all; standard output and
+  // error on one pipe, read back together.
+  PlainRun run = runPlain({.in = GetParam() ? Input::DevNull : Input::Closed, .err = Output::ToOutput});
   EXPECT_EQ(run.status, ExitStatus::exited(0));
-  auto lines = run.lines();
+  auto lines = run.outLines();
   ASSERT_EQ(lines.size(), 25u) << run.out;
   EXPECT_EQ(lines[3], "  ║  CRC 16 calculs   ║");
   EXPECT_EQ(lines[11], kFieldOnePrompt);

@@ -11,18 +11,6 @@
 namespace e2e {
 namespace {
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 bool isPrintableAscii(const std::string& text) {
   for (const char c : text) {
     if (c != '\n' && (c < 0x20 || c > 0x7E)) return false;
@@ -51,14 +39,14 @@ const EnvChanges kCLocale = {{"LANG", "C"}, {"LC_ALL", "C"}};
 // and guillemets: UTF-8 in a UTF-8 locale; in the C locale the same message
 // with one ASCII stand-in for each character the locale lacks.
 TEST(Messages, AreWrittenInTheLocalesCharacterSet) {
-  const PlainRun utf8 = runPlainWithArguments({"--x"}, "");
-  const PlainRun ascii = runPlainWithArguments({"--x"}, "", kCLocale);
+  const PlainRun utf8 = runPlain({.arguments = {"--x"}});
+  const PlainRun ascii = runPlain({.arguments = {"--x"}, .env = kCLocale});
   EXPECT_EQ(utf8.status, ExitStatus::exited(2));
   EXPECT_EQ(ascii.status, ExitStatus::exited(2));
   ASSERT_TRUE(hasNonAscii(utf8.err)) << utf8.err;
   EXPECT_TRUE(isPrintableAscii(ascii.err)) << ascii.err;
-  const std::vector<std::string> utf8Lines = splitLines(utf8.err);
-  const std::vector<std::string> asciiLines = splitLines(ascii.err);
+  const std::vector<std::string> utf8Lines = utf8.errLines();
+  const std::vector<std::string> asciiLines = ascii.errLines();
   ASSERT_EQ(utf8Lines.size(), asciiLines.size()) << utf8.err << ascii.err;
   for (std::size_t i = 0; i < utf8Lines.size(); ++i) {
     EXPECT_EQ(console::utf8Length(utf8Lines[i]), asciiLines[i].size()) << utf8Lines[i] << "\n" << asciiLines[i];
@@ -70,7 +58,7 @@ TEST(Messages, AreWrittenInTheLocalesCharacterSet) {
 TEST(Messages, QuoteNoControlCharacters) {
   const std::string hostile = "\x1b]0;title\x07\x1b[2J\r\x7f\xc2\x9b";
   for (const EnvChanges& locale : {EnvChanges{}, kCLocale}) {
-    const PlainRun run = runPlainWithArguments({hostile}, "", locale);
+    const PlainRun run = runPlain({.arguments = {hostile}, .env = locale});
     EXPECT_FALSE(run.err.empty());
     EXPECT_FALSE(hasControls(run.err)) << run.err;
     EXPECT_EQ(run.err.find("\xc2\x9b"), std::string::npos) << run.err;

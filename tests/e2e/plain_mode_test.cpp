@@ -13,9 +13,9 @@ namespace {
 using e2e::PrintTo;  // names the cases where gtest prints them
 
 TEST(PlainMode, ExampleCyclePrintsTheLastScreen) {
-  PlainRun run = runPlain("1\r3\r0\r10\rs");
+  PlainRun run = runPlain({.input = "1\r3\r0\r10\rs"});
   EXPECT_EQ(run.status, ExitStatus::exited(0));
-  auto lines = run.lines();
+  auto lines = run.outLines();
   ASSERT_EQ(lines.size(), 25u) << run.out;
   EXPECT_EQ(lines[2], "  ╔═══════════════════╗");
   EXPECT_EQ(lines[3], "  ║  CRC 16 calculs   ║");
@@ -43,9 +43,9 @@ struct EndOfInput {
 class PlainEndOfInput : public testing::TestWithParam<EndOfInput> {};
 
 TEST_P(PlainEndOfInput, EndsWithStatusZeroAndPrintsTheScreen) {
-  PlainRun run = runPlain(GetParam().input);
+  PlainRun run = runPlain({.input = GetParam().input});
   EXPECT_EQ(run.status, ExitStatus::exited(0));
-  auto lines = run.lines();
+  auto lines = run.outLines();
   ASSERT_EQ(lines.size(), 25u) << run.out;
   EXPECT_EQ(lines[3], "  ║  CRC 16 calculs   ║");
   EXPECT_EQ(lines[11], GetParam().row12);
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PlainEndOfInput,
                          CaseName{});
 
 TEST(PlainMode, RunTimeStopEndsWithStatusSixAndTheReportOnStandardError) {
-  PlainRun run = runPlain("40000\r");
+  PlainRun run = runPlain({.input = "40000\r"});
   EXPECT_EQ(run.status, ExitStatus::exited(6));
   EXPECT_NE(run.err.find("Erreur 6  au cpt-pgm : 309"), std::string::npos) << run.err;
 }

@@ -1,20 +1,14 @@
 #include "e2e/pty_session.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
-#include <utmp.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <sstream>
-#include <system_error>
+#include <thread>
 
 #include "console/utf8.hpp"
 
@@ -48,62 +42,22 @@ std::string escaped(std::string_view bytes) {
   return out;
 }
 
-TermColour colourOf(const VTermColor& c, bool isForeground) {
-  if (isForeground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) {
-    return {TermColour::Kind::Default, -1};
-  }
-  if (VTERM_COLOR_IS_INDEXED(&c)) return {TermColour::Kind::Indexed, c.indexed.idx};
-  return {TermColour::Kind::Rgb, -1};
-}
-
-// Terminal palette index of a base colour -> console colour number, and
-// back (the mapping is its own inverse).
-constexpr int kConsoleOfPalette[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int consoleColour(const TermColour& colour, bool brightenedByBold) {
-  if (colour.kind != TermColour::Kind::Indexed || colour.index >= 16) return -1;
-  int base = kConsoleOfPalette[colour.index % 8];
-  bool light = colour.index >= 8 || brightenedByBold;
-  return light ? base + 8 : base;
+// The tool, or the command the options name, in a terminal of their size
+// and type.
+testsupport::PtyLaunch launchOf(const PtyOptions& options) {
+  const bool tool = options.command.empty();
+  return {
+      .program = tool ? toolExecutable() : options.command.front(),
+      .arguments = tool ? std::vector<std::string>{}
+                        : std::vector<std::string>(options.command.begin() + 1, options.command.end()),
+      .environment = testsupport::childEnvironment(options.term, options.env),
+      .rows = options.rows,
+      .cols = options.cols,
+      .keepSlave = options.keepLine,
+  };
 }
 
 }  // namespace
-
-int Cell::consoleForeground() const { return consoleColour(fg, bold); }
-int Cell::consoleBackground() const { return consoleColour(bg, false); }
-
-// The emulator's hooks into a session.
-struct VTermCallbacks {
-  static int setTermProp(VTermProp prop, VTermValue* value, void* user) {
-    auto* session = static_cast<PtySession*>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE) session->cursorVisible_ = value->boolean != 0;
-    if (prop == VTERM_PROP_ALTSCREEN) session->altScreen_ = value->boolean != 0;
-    return 1;
-  }
-
-  // Answers the terminal gives to the tool's queries go back to the tool,
-  // as a real terminal sends them.
-  static void output(const char* bytes, size_t length, void* user) {
-    auto* session = static_cast<PtySession*>(user);
-    while (length > 0) {
-      ssize_t written = write(session->master_, bytes, length);
-      if (written <= 0) return;
-      bytes += written;
-      length -= static_cast<size_t>(written);
-    }
-  }
-
-  static constexpr VTermScreenCallbacks kScreen = {
-      .damage = nullptr,
-      .moverect = nullptr,
-      .movecursor = nullptr,
-      .settermprop = &setTermProp,
-      .bell = nullptr,
-      .resize = nullptr,
-      .sb_pushline = nullptr,
-      .sb_popline = nullptr,
-  };
-};
 
 TermiosSnapshot TermiosSnapshot::of(const termios& t) {
   TermiosSnapshot s;
@@ -139,56 +93,17 @@ void PrintTo(const TermiosSnapshot& s, std::ostream* os) {
   *os << "}";
 }
 
-PtySession::PtySession(PtyOptions options) : rows_(options.rows), cols_(options.cols) {
-  const bool tool = options.command.empty();
-  ExecImage image(
-      tool ? toolExecutable() : options.command.front(), toolEnvironment(options.term, options.env),
-      tool ? std::vector<std::string>{} : std::vector<std::string>(options.command.begin() + 1, options.command.end()));
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(cols_);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
-    throw std::system_error(errno, std::generic_category(), "openpty");
-  }
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
-  fcntl(slave_, F_SETFD, FD_CLOEXEC);
-  termios settings{};
-  tcgetattr(slave_, &settings);
-  termiosAtStart_ = TermiosSnapshot::of(settings);
+PtySession::PtySession(const PtyOptions& options)
+    : process_(launchOf(options)),
+      terminal_(options.rows, options.cols, process_.master()),
+      termiosAtStart_(TermiosSnapshot::of(process_.lineAtStart())) {}
 
-  pid_ = fork();
-  if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "fork");
-  if (pid_ == 0) {
-    close(master_);
-    // A new session with the pseudo-terminal as its controlling terminal
-    // and as standard input, output and error.
-    if (login_tty(slave_) != 0) _exit(126);
-    image.exec();
-  }
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-
-  vt_ = vterm_new(rows_, cols_);
-  vterm_set_utf8(vt_, 1);
-  vterm_output_set_callback(vt_, &VTermCallbacks::output, this);
-  state_ = vterm_obtain_state(vt_);
-  screen_ = vterm_obtain_screen(vt_);
-  vterm_screen_enable_altscreen(screen_, 1);
-  vterm_screen_set_callbacks(screen_, &VTermCallbacks::kScreen, this);
-  vterm_screen_reset(screen_, 1);
-}
-
-PtySession::~PtySession() {
-  checkEnded();
-  if (pid_ > 0 && status_.kind == ExitStatus::Kind::Running) killAndReap(pid_);
-  if (vt_ != nullptr) vterm_free(vt_);
-  if (master_ >= 0) close(master_);
-  if (slave_ >= 0) close(slave_);
-}
+PtySession::~PtySession() = default;
 
 void PtySession::send(std::string_view bytes) {
   auto deadline = Clock::now() + kDefaultTimeout;
   while (!bytes.empty()) {
-    ssize_t written = write(master_, bytes.data(), bytes.size());
+    ssize_t written = write(process_.master(), bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
       continue;
@@ -207,17 +122,22 @@ void PtySession::send(std::string_view bytes) {
 }
 
 bool PtySession::pump(Duration wait) {
-  pollfd fd{master_, POLLIN, 0};
+  if (process_.master() < 0) {
+    // The terminal is closed: nothing more can come.
+    std::this_thread::sleep_for(wait);
+    return false;
+  }
+  pollfd fd{process_.master(), POLLIN, 0};
   int ready = poll(&fd, 1, static_cast<int>(wait.count()));
   if (ready <= 0) return false;
   bool any = false;
   char buffer[4096];
   for (;;) {
-    ssize_t got = read(master_, buffer, sizeof buffer);
+    ssize_t got = read(process_.master(), buffer, sizeof buffer);
     if (got > 0) {
       auto length = static_cast<std::size_t>(got);
       transcript_.append(buffer, length);
-      vterm_input_write(vt_, buffer, length);
+      terminal_.feed({buffer, length});
       any = true;
       continue;
     }
@@ -229,12 +149,6 @@ bool PtySession::pump(Duration wait) {
 void PtySession::pumpFor(Duration duration) {
   auto deadline = Clock::now() + duration;
   while (Clock::now() < deadline) pump(Duration{millisecondsLeft(deadline, Duration{50})});
-}
-
-void PtySession::checkEnded() {
-  if (pid_ > 0 && status_.kind == ExitStatus::Kind::Running) {
-    if (auto ended = reapIfEnded(pid_)) status_ = *ended;
-  }
 }
 
 void PtySession::drainAfterExit() {
@@ -249,8 +163,7 @@ testing::AssertionResult PtySession::waitFor(const std::function<bool(const PtyS
   auto deadline = Clock::now() + timeout;
   for (;;) {
     if (done(*this)) return testing::AssertionSuccess();
-    checkEnded();
-    if (status_.kind != ExitStatus::Kind::Running) {
+    if (process_.checkEnded().kind != ExitStatus::Kind::Running) {
       drainAfterExit();
       if (done(*this)) return testing::AssertionSuccess();
       return testing::AssertionFailure() << "the tool ended before this was seen: " << what << "\n" << describe();
@@ -280,56 +193,37 @@ testing::AssertionResult PtySession::waitForRow(int row, std::string_view utf8, 
 void PtySession::resize(int rows, int cols) {
   while (pump(Duration{0})) {
   }
-  rows_ = rows;
-  cols_ = cols;
-  vterm_set_size(vt_, rows, cols);
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(cols);
-  if (ioctl(master_, TIOCSWINSZ, &size) != 0) {
+  terminal_.resize(rows, cols);
+  if (!process_.resize(rows, cols)) {
     ADD_FAILURE() << "TIOCSWINSZ failed: " << std::strerror(errno);
   }
 }
 
-void PtySession::signal(int sig) {
-  checkEnded();
-  if (status_.kind == ExitStatus::Kind::Running) kill(pid_, sig);
-}
+void PtySession::signal(int sig) { process_.signal(sig); }
+
+void PtySession::closeTerminal() { process_.closeMaster(); }
 
 void PtySession::stopOutput(bool stopped) {
-  if (tcflow(slave_, stopped ? TCOOFF : TCOON) != 0) ADD_FAILURE() << "tcflow failed: " << std::strerror(errno);
+  if (tcflow(process_.slave(), stopped ? TCOOFF : TCOON) != 0)
+    ADD_FAILURE() << "tcflow failed: " << std::strerror(errno);
 }
 
 ExitStatus PtySession::waitExit(Duration timeout) {
   auto deadline = Clock::now() + timeout;
   for (;;) {
-    checkEnded();
-    if (status_.kind != ExitStatus::Kind::Running) {
+    if (const ExitStatus status = process_.checkEnded(); status.kind != ExitStatus::Kind::Running) {
       drainAfterExit();
-      return status_;
+      return status;
     }
     if (Clock::now() >= deadline) {
       ADD_FAILURE() << "the tool did not end within " << timeout.count() << " ms\n" << describe();
-      return status_;
+      return process_.status();
     }
     pump(Duration{millisecondsLeft(deadline, Duration{20})});
   }
 }
 
-Cell PtySession::cell(int row, int col) const {
-  Cell out;
-  if (row < 1 || row > rows_ || col < 1 || col > cols_) return out;
-  VTermScreenCell c{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
-  if (c.chars[0] != 0 && c.chars[0] != static_cast<uint32_t>(-1)) out.ch = c.chars[0];
-  out.fg = colourOf(c.fg, true);
-  out.bg = colourOf(c.bg, false);
-  out.bold = c.attrs.bold != 0;
-  out.reverse = c.attrs.reverse != 0;
-  out.underline = c.attrs.underline != 0;
-  out.blink = c.attrs.blink != 0;
-  return out;
-}
+Cell PtySession::cell(int row, int col) const { return terminal_.cell(row, col); }
 
 std::string PtySession::text(int row, int col, int length) const {
   std::string out;
@@ -338,31 +232,27 @@ std::string PtySession::text(int row, int col, int length) const {
 }
 
 std::string PtySession::rowText(int row) const {
-  std::string out = text(row, 1, cols_);
+  std::string out = text(row, 1, cols());
   out.erase(out.find_last_not_of(' ') + 1);
   return out;
 }
 
 bool PtySession::screenContains(std::string_view utf8) const {
-  for (int row = 1; row <= rows_; ++row) {
+  for (int row = 1; row <= rows(); ++row) {
     if (rowText(row).find(utf8) != std::string::npos) return true;
   }
   return false;
 }
 
-Cursor PtySession::cursor() const {
-  VTermPos pos{};
-  vterm_state_get_cursorpos(state_, &pos);
-  return {pos.row + 1, pos.col + 1, cursorVisible_};
-}
+Cursor PtySession::cursor() const { return terminal_.cursor(); }
 
 std::string PtySession::describe() const {
   std::ostringstream out;
   Cursor c = cursor();
-  out << "tool: " << status_.describe() << "; terminal " << cols_ << "x" << rows_ << ", "
-      << (altScreen_ ? "alternate" : "normal") << " screen, cursor at row " << c.row << ", column " << c.col
+  out << "tool: " << status().describe() << "; terminal " << cols() << "x" << rows() << ", "
+      << (altScreen() ? "alternate" : "normal") << " screen, cursor at row " << c.row << ", column " << c.col
       << (c.visible ? " (visible)" : " (hidden)") << "\n";
-  for (int row = 1; row <= rows_; ++row) {
+  for (int row = 1; row <= rows(); ++row) {
     out << (row < 10 ? " " : "") << row << "|" << rowText(row) << "\n";
   }
   constexpr std::size_t kTail = 400;
@@ -374,7 +264,7 @@ std::string PtySession::describe() const {
 
 TermiosSnapshot PtySession::termiosNow() const {
   termios settings{};
-  tcgetattr(slave_, &settings);
+  tcgetattr(process_.slave(), &settings);
   return TermiosSnapshot::of(settings);
 }
 

@@ -15,66 +15,16 @@
 #include <string_view>
 
 #include "e2e/process.hpp"
-
-struct VTerm;
-struct VTermScreen;
-struct VTermState;
+#include "support/pty_process.hpp"
+#include "support/terminal_emulator.hpp"
 
 namespace e2e {
 
-// A colour as the terminal holds it.
-struct TermColour {
-  enum class Kind { Default, Indexed, Rgb };
-  Kind kind = Kind::Default;
-  int index = -1;  // palette index when Indexed
-  bool operator==(const TermColour&) const = default;
-};
-
-// The console's colour numbers, as Cell::consoleForeground() gives them.
-enum ConsoleColour : int {
-  kBlack,
-  kBlue,
-  kGreen,
-  kCyan,
-  kRed,
-  kMagenta,
-  kBrown,
-  kLightGrey,
-  kDarkGrey,
-  kLightBlue,
-  kLightGreen,
-  kLightCyan,
-  kLightRed,
-  kLightMagenta,
-  kYellow,
-  kWhite,
-};
-
-// One cell of the terminal's screen.
-struct Cell {
-  char32_t ch = U' ';  // an empty cell reads as a blank
-  TermColour fg;
-  TermColour bg;
-  bool bold = false;
-  bool reverse = false;
-  bool underline = false;
-  bool blink = false;
-
-  // The console colour number (0 black, 1 blue, 2 green, 3 cyan, 4 red,
-  // 5 magenta, 6 brown, 7 light grey, 8 to 15 their light forms) that the
-  // foreground shows: the terminal palette orders the eight base colours
-  // differently (1 red, 4 blue, 3 brown, 6 cyan), and an 8-colour terminal
-  // shows the light forms as bold. -1 for a default or RGB colour.
-  int consoleForeground() const;
-  // The console colour number of the background, -1 for a default or RGB one.
-  int consoleBackground() const;
-};
-
-struct Cursor {
-  int row = 1;  // 1-based
-  int col = 1;
-  bool visible = true;
-};
+// The terminal's screen as the emulator reads it back.
+using testsupport::Cell;
+using testsupport::Cursor;
+using testsupport::TermColour;
+using enum testsupport::ConsoleColour;
 
 // The settings of a terminal line that a tool may change and must put back.
 struct TermiosSnapshot {
@@ -99,12 +49,16 @@ struct PtyOptions {
   // Another program to start in the terminal instead of the tool, with its
   // arguments (for instance a shell that starts the tool as a job).
   std::vector<std::string> command = {};
+  // The test holds the terminal's line open too, so that its settings can
+  // be read after the tool ends (termiosNow(), stopOutput()). Without it
+  // only the tool holds it, and closeTerminal() hangs the line up.
+  bool keepLine = true;
 };
 
 class PtySession {
 public:
   // Starts the tool in a new pseudo-terminal of the chosen size.
-  explicit PtySession(PtyOptions options = {});
+  explicit PtySession(const PtyOptions& options = {});
   // Kills the tool if it still runs.
   ~PtySession();
   PtySession(const PtySession&) = delete;
@@ -130,6 +84,10 @@ public:
   void resize(int rows, int cols);
   // Sends a signal to the tool's process.
   void signal(int sig);
+  // Closes the terminal as a terminal window does when it is closed: the
+  // master side goes, and with keepLine false the line hangs up. Nothing
+  // more can be sent or read.
+  void closeTerminal();
   // Stops the tool's output as flow control does (its writes then block or
   // fail with EAGAIN), or lets it flow again.
   void stopOutput(bool stopped);
@@ -138,10 +96,10 @@ public:
   // the test fails with the screen shown and the result is running().
   ExitStatus waitExit(Duration timeout = kDefaultTimeout);
   // How the tool ended so far, without waiting.
-  ExitStatus status() const { return status_; }
+  ExitStatus status() const { return process_.status(); }
 
-  int rows() const { return rows_; }
-  int cols() const { return cols_; }
+  int rows() const { return terminal_.rows(); }
+  int cols() const { return terminal_.cols(); }
   Cell cell(int row, int col) const;  // 1-based
   // `length` cells from (row, col), as UTF-8.
   std::string text(int row, int col, int length) const;
@@ -149,7 +107,7 @@ public:
   std::string rowText(int row) const;
   bool screenContains(std::string_view utf8) const;
   Cursor cursor() const;
-  bool altScreen() const { return altScreen_; }
+  bool altScreen() const { return terminal_.altScreen(); }
   // Every byte the tool wrote, in order.
   const std::string& transcript() const { return transcript_; }
   // The screen, cursor and state, for failure messages.
@@ -159,27 +117,15 @@ public:
   TermiosSnapshot termiosAtStart() const { return termiosAtStart_; }
   TermiosSnapshot termiosNow() const;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return process_.pid(); }
 
 private:
   // Reads what the tool wrote, waiting at most `wait`; false when nothing came.
   bool pump(Duration wait);
   void drainAfterExit();
-  void checkEnded();
 
-  friend struct VTermCallbacks;
-
-  int rows_;
-  int cols_;
-  int master_ = -1;
-  int slave_ = -1;  // kept open so the line settings can be read after the tool ends
-  pid_t pid_ = -1;
-  ExitStatus status_;
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  VTermState* state_ = nullptr;
-  bool cursorVisible_ = true;
-  bool altScreen_ = false;
+  testsupport::PtyProcess process_;
+  testsupport::TerminalEmulator terminal_;
   std::string transcript_;
   TermiosSnapshot termiosAtStart_;
 };
