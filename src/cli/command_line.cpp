@@ -145,7 +145,13 @@ int runOnArguments(Mode mode, std::span<const std::string_view> arguments) {
     const ParsedBytes parsed = parseBytes(arguments[i], bytes.data() + at);
     if (!parsed.ok()) {
       std::string where = std::string(modeName(mode)) + ", argument " + std::to_string(i + 1);
-      if (parsed.badToken != arguments[i]) where += " " + inQuotes(arguments[i]);
+      // Appended piece by piece: with optimisation GCC 12 misreads
+      // `" " + inQuotes(...)` as an overlapping memcpy (a false -Wrestrict
+      // warning), which -Werror would turn into a failed build.
+      if (parsed.badToken != arguments[i]) {
+        where += ' ';
+        where += inQuotes(arguments[i]);
+      }
       return usageError(where + " : " + inQuotes(parsed.badToken) + " " + std::string(kNotAByte));
     }
     bytes.resize(at + parsed.count);
