@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,6 +32,8 @@ static_assert(kUnitNumerator == 1024'000'000'000 && kUnitDenominator == 596591);
 // they count as typed on their own (a lone ESC).
 constexpr auto kEscapeTimeout = std::chrono::milliseconds(25);
 
+constexpr unsigned long kTimerSlackNanoseconds = 1000;
+
 }  // namespace
 
 console::TickUnits unitsFromNanoseconds(std::int64_t ns) {
@@ -57,7 +60,10 @@ Clock::time_point SteadyTime::at(console::TickUnits units) const {
 TerminalHost::TerminalHost(int inputFd, SignalEvents& signals, Hooks hooks)
     : fd_(inputFd), signals_(signals), hooks_(std::move(hooks)) {
   // A relative timeout runs late by a thousandth of its length; a timer set
-  // to the moment itself ends within the process's timer slack.
+  // to the moment itself ends within the process's timer slack, which is
+  // cut from its default 50 µs so that a pause ends on its tick (the tool
+  // sleeps through whole ticks, so the wake-ups it costs are few).
+  prctl(PR_SET_TIMERSLACK, kTimerSlackNanoseconds);
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   // With a standard stream not open the timer would take its number, and
   // its expirations would be read as keys: keep it above the three streams.
