@@ -34,6 +34,9 @@ constexpr auto kEscapeTimeout = std::chrono::milliseconds(25);
 
 constexpr unsigned long kTimerSlackNanoseconds = 1000;
 
+// How long before a deadline of the console the host wakes.
+constexpr auto kDeadlineLead = std::chrono::microseconds(200);
+
 }  // namespace
 
 console::TickUnits unitsFromNanoseconds(std::int64_t ns) {
@@ -145,10 +148,16 @@ void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::Inp
   for (;;) {
     std::optional<Clock::time_point> until;
     if (deadline) until = time_.at(*deadline);
+    // Waking from a sleep takes tens of microseconds, more on a busy
+    // machine: the console's own deadline is woken for a little before and
+    // waited out on the processor, so that what follows it leaves on time.
+    const std::optional<Clock::time_point> deadlineAt = until;
     if (pendingSince_) {
       const Clock::time_point escapeAt = *pendingSince_ + kEscapeTimeout;
       if (!until || escapeAt < *until) until = escapeAt;
     }
+    const bool onDeadline = until && until == deadlineAt;
+    if (onDeadline) until = *until - kDeadlineLead;
     if (inputEnded_ && !until) return;
     const int outputFd = hooks_.pendingOutputFd ? hooks_.pendingOutputFd() : -1;
     // The signals, the keys (until they end), the clock and the output.
@@ -198,6 +207,12 @@ void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::Inp
       pendingSince_.reset();
     }
     if (delivered) return;
+    if (timedOut && onDeadline) {
+      while (Clock::now() < *deadlineAt) {
+        // The deadline is at most kDeadlineLead away.
+      }
+      return;
+    }
     if (deadline && time_.now() >= *deadline) return;
     if (ready < 0 && errno != EINTR) return;
     // A resize, an ESC still waiting for its sequence, or an early wake:
