@@ -34,8 +34,10 @@ constexpr auto kEscapeTimeout = std::chrono::milliseconds(25);
 
 constexpr unsigned long kTimerSlackNanoseconds = 1000;
 
-// How long before a deadline of the console the host wakes.
-constexpr auto kDeadlineLead = std::chrono::microseconds(200);
+// How long before a deadline of the console the host wakes: more than a
+// wake-up takes on a loaded machine, and little processor time for a pause
+// of a whole tick or more.
+constexpr auto kDeadlineLead = std::chrono::microseconds(500);
 
 }  // namespace
 
@@ -104,7 +106,7 @@ bool TerminalHost::deliverKeys(console::InputSink& sink) {
 }
 
 bool TerminalHost::readInput(console::InputSink& sink) {
-  std::array<char, 4096> buffer{};
+  std::array<char, 4096> buffer;  // not cleared: read() fills what is used
   const ssize_t n = read(fd_, buffer.data(), buffer.size());
   if (n > 0) {
     decoder_.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
@@ -207,9 +209,9 @@ void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::Inp
       pendingSince_.reset();
     }
     if (delivered) return;
-    if (timedOut && onDeadline) {
+    if (timedOut && onDeadline && *deadlineAt - Clock::now() <= kDeadlineLead) {
       while (Clock::now() < *deadlineAt) {
-        // The deadline is at most kDeadlineLead away.
+        // At most kDeadlineLead on the processor.
       }
       return;
     }
