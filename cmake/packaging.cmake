@@ -92,6 +92,9 @@ input and writes the last screen to standard output.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The sound library is loaded at the first tone, so the shared library
+# dependencies do not list it; without it the tool rings the terminal bell.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2t64 | libasound2")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # Directories in the package as Debian wants them (0755), whatever the

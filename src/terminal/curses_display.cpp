@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "console/cp437.hpp"
 #include "console/utf8.hpp"
@@ -93,6 +94,48 @@ struct Capabilities {
 };
 Capabilities gCaps;
 
+// The parametrised strings the display sends, each expanded once: formatting
+// them anew for every cursor move costs more than the rest of an update. A
+// slot holds a short expansion in place (the tables stay untouched memory
+// until used); a longer one is made every time.
+struct ExpansionSlot {
+  enum : std::uint8_t { kUnknown, kKept, kTooLong };
+  std::uint8_t state = kUnknown;
+  std::uint8_t length = 0;
+  std::array<char, 14> bytes{};
+};
+struct Expansions {
+  std::array<ExpansionSlot, console::kCellCount> cup;                        // by cell of the console
+  std::array<ExpansionSlot, console::kColumns + 1> cuf, cub, hpa, ech, rep;  // by count or column
+};
+Expansions gExpanded;
+bool gExpandedUsed = false;
+
+template <typename Make>
+std::string expandedOnce(ExpansionSlot& slot, Make make) {
+  if (slot.state == ExpansionSlot::kKept) return std::string(slot.bytes.data(), slot.length);
+  std::string value = make();
+  if (slot.state == ExpansionSlot::kUnknown) {
+    gExpandedUsed = true;
+    if (value.size() <= slot.bytes.size()) {
+      std::copy(value.begin(), value.end(), slot.bytes.begin());
+      slot.length = static_cast<std::uint8_t>(value.size());
+      slot.state = ExpansionSlot::kKept;
+    } else {
+      slot.state = ExpansionSlot::kTooLong;
+    }
+  }
+  return value;
+}
+
+// Counts and columns of the console index the small tables; anything else
+// (a larger terminal) is expanded every time.
+template <typename Make>
+std::string expandedOnce(std::array<ExpansionSlot, console::kColumns + 1>& table, int index, Make make) {
+  if (index < 0 || index > console::kColumns) return make();
+  return expandedOnce(table[static_cast<std::size_t>(index)], make);
+}
+
 void loadCapabilities() {
   Capabilities c;
   c.cup = capability("cup");
@@ -139,6 +182,10 @@ void loadCapabilities() {
     c.background[static_cast<std::size_t>(i)] = expand(c.setab, i);
   }
   gCaps = std::move(c);
+  if (gExpandedUsed) {
+    gExpanded = Expansions{};
+    gExpandedUsed = false;
+  }
 }
 
 void restoreAfterCrash() {
@@ -522,6 +569,7 @@ void CursesDisplay::drawScreen(std::string& out) {
     } else {
       stale_.set();
     }
+    anyStale_ = !erasesInColour;
     if (columns_ > console::kColumns || rows_ > console::kRows) {
       setPen(out, outsideStyle_);
       if (columns_ > console::kColumns) {
@@ -539,6 +587,9 @@ void CursesDisplay::drawScreen(std::string& out) {
     noticeShown_ = false;
   }
   for (int row = 1; row <= console::kRows; ++row) {
+    // Most updates change a cell or two: a row the terminal shows as the
+    // model has it is passed over whole.
+    if (!anyStale_ && rowShown(row)) continue;
     int column = 1;
     while (column <= console::kColumns) {
       const std::size_t i = cellIndex(row, column);
@@ -557,7 +608,16 @@ void CursesDisplay::drawScreen(std::string& out) {
       column += length;
     }
   }
+  // Every stale cell has been written.
+  anyStale_ = false;
   placeCursor(out);
+}
+
+bool CursesDisplay::rowShown(int row) const {
+  static_assert(sizeof(console::Cell) == 2 && std::has_unique_object_representations_v<console::Cell>,
+                "cells compare as bytes");
+  const std::size_t first = cellIndex(row, 1);
+  return std::memcmp(&shown_[first], &last_.cells[first], sizeof(console::Cell) * console::kColumns) == 0;
 }
 
 // Writes `length` cells from (row, column), all the same cell of the model.
@@ -598,7 +658,7 @@ void CursesDisplay::drawRun(std::string& out, int row, int column, int length) {
       return;
     }
     if (gCaps.ech != nullptr) {
-      std::string erase = expand(gCaps.ech, length);
+      std::string erase = expandedOnce(gExpanded.ech, length, [length] { return expand(gCaps.ech, length); });
       if (erase.size() < static_cast<std::size_t>(length)) {
         out += erase;
         return;
@@ -608,7 +668,8 @@ void CursesDisplay::drawRun(std::string& out, int row, int column, int length) {
   if (gCaps.rep != nullptr && length > 1) {
     std::string repeat;
     if (gCaps.repeatsPrevious) {
-      const std::string sample = expand(gCaps.rep, 'x', length);
+      const std::string sample =
+          expandedOnce(gExpanded.rep, length, [length] { return expand(gCaps.rep, 'x', length); });
       repeat = glyph + sample.substr(1);
     } else if (glyph.size() == 1) {
       repeat = expand(gCaps.rep, static_cast<unsigned char>(glyph[0]), length);
@@ -628,7 +689,10 @@ void CursesDisplay::drawRun(std::string& out, int row, int column, int length) {
 // The cheapest way the description offers from where the cursor is.
 void CursesDisplay::moveTo(std::string& out, int row, int column) {
   if (cursorKnown_ && cursorRow_ == row && cursorColumn_ == column) return;
-  std::string best = expand(gCaps.cup, row - 1, column - 1);
+  const auto cup = [row, column] { return expand(gCaps.cup, row - 1, column - 1); };
+  std::string best = row <= console::kRows && column <= console::kColumns
+                         ? expandedOnce(gExpanded.cup[cellIndex(row, column)], cup)
+                         : cup();
   auto consider = [&best](std::string candidate) {
     if (!candidate.empty() && (best.empty() || candidate.size() < best.size())) best = std::move(candidate);
   };
@@ -648,10 +712,16 @@ void CursesDisplay::moveTo(std::string& out, int row, int column) {
       appendRepeated(steps, step, n);
       keep(steps);
     }
-    if (jump != nullptr) keep(expand(jump, n));
-    if (gCaps.hpa != nullptr) keep(expand(gCaps.hpa, column - 1));
+    if (jump != nullptr) {
+      keep(expandedOnce(column > from ? gExpanded.cuf : gExpanded.cub, n, [jump, n] { return expand(jump, n); }));
+    }
+    if (gCaps.hpa != nullptr) {
+      keep(expandedOnce(gExpanded.hpa, column - 1, [column] { return expand(gCaps.hpa, column - 1); }));
+    }
     if (!gCaps.cr.empty() && column == 1) keep(gCaps.cr);
-    if (!gCaps.cr.empty() && column > 1 && gCaps.cuf != nullptr) keep(gCaps.cr + expand(gCaps.cuf, column - 1));
+    if (!gCaps.cr.empty() && column > 1 && gCaps.cuf != nullptr) {
+      keep(gCaps.cr + expandedOnce(gExpanded.cuf, column - 1, [column] { return expand(gCaps.cuf, column - 1); }));
+    }
     return way;
   };
   if (cursorKnown_) {

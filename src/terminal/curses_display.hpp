@@ -74,6 +74,7 @@ private:
   void update();
   void drawNotice(std::string& out);
   void drawScreen(std::string& out);
+  bool rowShown(int row) const;
   void clearAll(std::string& out);
   void drawRun(std::string& out, int row, int column, int length);
   void moveTo(std::string& out, int row, int column);
@@ -101,6 +102,7 @@ private:
   // What the terminal shows, as far as the bytes sent make it.
   std::array<console::Cell, console::kCellCount> shown_{};
   std::bitset<console::kCellCount> stale_;  // cells whose look is not known
+  bool anyStale_ = false;                   // some bit of stale_ is set
   bool screenValid_ = false;                // false: the next update redraws everything
   bool noticeShown_ = false;
   bool altScreen_ = false;

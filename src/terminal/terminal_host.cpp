@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,6 +27,13 @@ constexpr std::int64_t kUnitCommonFactor = std::gcd(kUnitNanosecondsTimesDenomin
 constexpr std::int64_t kUnitNumerator = kUnitNanosecondsTimesDenominator / kUnitCommonFactor;  // ns
 constexpr std::int64_t kUnitDenominator = kUnitDenominatorUnreduced / kUnitCommonFactor;
 static_assert(kUnitNumerator == 1024'000'000'000 && kUnitDenominator == 596591);
+
+constexpr unsigned long kTimerSlackNanoseconds = 1000;
+
+// How long before a deadline of the console the host wakes: more than a
+// wake-up takes on a loaded machine, and little processor time for a pause
+// of a whole tick or more.
+constexpr auto kDeadlineLead = std::chrono::microseconds(500);
 
 }  // namespace
 
@@ -58,7 +66,10 @@ TerminalHost::TerminalHost(int inputFd, SignalEvents& signals, Hooks hooks)
       input_({std::move(hooks.resized), std::move(hooks.suspend), [this] { signals_.stopProcess(); },
               std::move(hooks.resumed)}) {
   // A relative timeout runs late by a thousandth of its length; a timer set
-  // to the moment itself ends within the process's timer slack.
+  // to the moment itself ends within the process's timer slack, which is
+  // cut from its default 50 µs so that a pause ends on its tick (the tool
+  // sleeps through whole ticks, so the wake-ups it costs are few).
+  prctl(PR_SET_TIMERSLACK, kTimerSlackNanoseconds);
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   // With a standard stream not open the timer would take its number, and
   // its expirations would be read as keys: keep it above the three streams.
@@ -79,7 +90,7 @@ void TerminalHost::discardInput() {
 }
 
 bool TerminalHost::readInput(console::InputSink& sink) {
-  std::array<char, 4096> buffer{};
+  std::array<char, 4096> buffer;  // not cleared: read() fills what is used
   const ssize_t n = read(fd_, buffer.data(), buffer.size());
   if (n > 0) return input_.bytesRead(std::string_view(buffer.data(), static_cast<std::size_t>(n)), Clock::now(), sink);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
@@ -91,9 +102,15 @@ void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::Inp
   for (;;) {
     std::optional<Clock::time_point> until;
     if (deadline) until = time_.at(*deadline);
+    // Waking from a sleep takes tens of microseconds, more on a busy
+    // machine: the console's own deadline is woken for a little before and
+    // waited out on the processor, so that what follows it leaves on time.
+    const std::optional<Clock::time_point> deadlineAt = until;
     if (const std::optional<Clock::time_point> held = input_.heldUntil()) {
       if (!until || *held < *until) until = held;
     }
+    const bool onDeadline = until && until == deadlineAt;
+    if (onDeadline) until = *until - kDeadlineLead;
     if (input_.ended() && !until) return;
     const int outputFd = pendingOutputFd_ ? pendingOutputFd_() : -1;
     // The signals, the keys (until they end), the clock and the output.
@@ -135,6 +152,18 @@ void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::Inp
     }
     delivered |= input_.expire(Clock::now(), sink);
     if (delivered) return;
+    if (timedOut && onDeadline && *deadlineAt - Clock::now() <= kDeadlineLead) {
+      while (Clock::now() < *deadlineAt) {
+        // At most kDeadlineLead on the processor.
+      }
+      return;
+    }
+    if (timedOut && onDeadline && *deadlineAt - Clock::now() <= kDeadlineLead) {
+      while (Clock::now() < *deadlineAt) {
+        // At most kDeadlineLead on the processor.
+      }
+      return;
+    }
     if (deadline && time_.now() >= *deadline) return;
     if (ready < 0 && errno != EINTR) return;
     // A resize, an ESC still waiting for its sequence, or an early wake:
