@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "machine.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -57,24 +59,6 @@ struct Program {
   std::vector<Measure> runs;
   Measure small;
 };
-
-std::string cpuModel() {
-  std::ifstream info("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(info, line)) {
-    if (line.starts_with("model name")) {
-      const std::size_t colon = line.find(':');
-      if (colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
-    }
-  }
-  return "unknown processor";
-}
-
-std::string machine() {
-  utsname name{};
-  const std::string kernel = uname(&name) == 0 ? std::string(name.sysname) + " " + name.release : "unknown kernel";
-  return cpuModel() + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, " + kernel;
-}
 
 std::string today() {
   const std::time_t now = std::time(nullptr);
@@ -348,7 +332,7 @@ int main(int argc, char** argv) {
   }
 
   std::printf("crc16calc --crc on standard input, %s\n", today().c_str());
-  std::printf("Machine: %s\n", machine().c_str());
+  std::printf("Machine: %s\n", bench::machine().c_str());
   std::printf("%zu lines of six random bytes (18 characters each), %d round%s, the programs alternating\n\n",
               options.lines, options.rounds, options.rounds == 1 ? "" : "s");
   std::printf(

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "machine.hpp"
 #include "console/console.hpp"
 #include "pty_child.hpp"
 
@@ -168,24 +169,6 @@ void printTable(const std::vector<Row>& rows) {
 }
 
 // ---------------------------------------------------------------- machine
-
-std::string cpuModel() {
-  std::ifstream info("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(info, line)) {
-    if (line.starts_with("model name")) {
-      const std::size_t colon = line.find(':');
-      if (colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
-    }
-  }
-  return "unknown processor";
-}
-
-std::string machine() {
-  utsname name{};
-  const std::string kernel = uname(&name) == 0 ? std::string(name.sysname) + " " + name.release : "unknown kernel";
-  return format("%s, %ld cores, %s", cpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN), kernel.c_str());
-}
 
 std::string today() {
   const std::time_t now = std::time(nullptr);
@@ -896,7 +879,7 @@ int run(int argc, char** argv) {
 
   std::printf("crc16calc-bench, %s run of %s\n\n", plan->name, tool.c_str());
   std::printf("%s; %s; load average %s before, %s after; pseudo-terminal 80 × 25, TERM=xterm-256color.\n\n",
-              date.c_str(), machine().c_str(), loadBefore.c_str(), loadAverage().c_str());
+              date.c_str(), bench::machine().c_str(), loadBefore.c_str(), loadAverage().c_str());
   printTable(report(start, echo, first, pauses));
   int status = 0;
   for (const std::string* failure :

@@ -29,28 +29,6 @@ const std::string kFieldOnePrompt(kFields[0].prompt);
 // The number of cells a UTF-8 text takes: one per character.
 int cellsOf(std::string_view utf8) { return static_cast<int>(console::utf8Length(utf8)); }
 
-// Ends the tool from its exit prompt without sitting through the 2-second
-// pause: a Ctrl-C during the first pause only marks the break, and the key
-// that follows makes the prompt's poll act on it.
-testing::AssertionResult endAtExitPrompt(PtySession& s) {
-  if (auto shown = waitForExitPrompt(s); !shown) return shown;
-  s.send(kCtrlC);
-  s.send("x");
-  if (ExitStatus status = s.waitExit(); status != ExitStatus::exited(0)) {
-    return testing::AssertionFailure() << "ended at the exit prompt: " << status.describe() << "\n" << s.describe();
-  }
-  return terminalRestored(s);
-}
-
-// Types fields 2 to 4 of the example cycle (3, 0 and 10) once field 1 has
-// been entered.
-testing::AssertionResult typeRestOfExample(PtySession& s) {
-  for (auto [index, value] : {std::pair{1, "3"}, std::pair{2, "0"}, std::pair{3, "10"}}) {
-    if (auto typed = typeField(s, index, value); !typed) return typed;
-  }
-  return testing::AssertionSuccess();
-}
-
 TEST(HostileInput, APasteOfTenThousandCharactersKeepsTheFirst255AndTheToolGoesOn) {
   static constexpr std::string_view kAlphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
   // "42", then letters and digits in a cycle of 62, which the 80-column rows

@@ -32,26 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kCtrlBackslash = "\x1c";
 
-// Types field 1 and the rest of the example cycle (3, 0, 10).
-testing::AssertionResult typeExampleAfterFirstField(PtySession& s) {
-  for (auto [index, value] : {std::pair{1, "3"}, std::pair{2, "0"}, std::pair{3, "10"}}) {
-    if (auto typed = typeField(s, index, value); !typed) return typed;
-  }
-  return testing::AssertionSuccess();
-}
-
-// Ends the tool at its exit prompt: Ctrl-C marks the break during the
-// pause, the next key acts on it.
-testing::AssertionResult endAtExitPrompt(PtySession& s) {
-  if (auto shown = waitForExitPrompt(s); !shown) return shown;
-  s.send(kCtrlC);
-  s.send("x");
-  if (ExitStatus status = s.waitExit(); status != ExitStatus::exited(0)) {
-    return testing::AssertionFailure() << "ended at the exit prompt: " << status.describe() << "\n" << s.describe();
-  }
-  return terminalRestored(s);
-}
-
 // ---------------------------------------------------------------- Ctrl-backslash
 
 TEST(CtrlBackslash, IsCode28InAFieldAndMovesTheEchoOneColumnRight) {
@@ -66,7 +46,7 @@ TEST(CtrlBackslash, IsCode28InAFieldAndMovesTheEchoOneColumnRight) {
       },
       "\" Numero automate ? 1 2\" with the cursor after the 2"));
   s.send(kEnter);
-  ASSERT_TRUE(typeExampleAfterFirstField(s));
+  ASSERT_TRUE(typeRestOfExample(s));
   // The text holds 1, code 28 and 2: its number ends at the code 28.
   EXPECT_TRUE(waitForRows(s, 17, {"numero automate            1"}));
   EXPECT_TRUE(s.waitForRow(kCrcRow, "CRC16  =  50637  C5CD"));
@@ -296,7 +276,7 @@ TEST(StoppedFromOutside, FgSetsTheTerminalUpAgainAndRedrawsTheWholeScreen) {
   // The keys reach the tool as before: Enter ends the field.
   s.send("3\r");
   ASSERT_TRUE(waitForField(s, 1));
-  ASSERT_TRUE(typeExampleAfterFirstField(s));
+  ASSERT_TRUE(typeRestOfExample(s));
   ASSERT_TRUE(s.waitForRow(17, "numero automate            123"));
   ASSERT_TRUE(waitForExitPrompt(s));
   s.send(kCtrlC);

@@ -88,4 +88,22 @@ testing::AssertionResult waitForRows(PtySession& session, int first, const std::
       what);
 }
 
+testing::AssertionResult typeRestOfExample(PtySession& session) {
+  for (auto [index, value] : {std::pair{1, "3"}, std::pair{2, "0"}, std::pair{3, "10"}}) {
+    if (auto typed = typeField(session, index, value); !typed) return typed;
+  }
+  return testing::AssertionSuccess();
+}
+
+testing::AssertionResult endAtExitPrompt(PtySession& session) {
+  if (auto shown = waitForExitPrompt(session); !shown) return shown;
+  session.send(kCtrlC);
+  session.send("x");
+  if (ExitStatus status = session.waitExit(); status != ExitStatus::exited(0)) {
+    return testing::AssertionFailure() << "ended at the exit prompt: " << status.describe() << "\n"
+                                       << session.describe();
+  }
+  return terminalRestored(session);
+}
+
 }  // namespace e2e

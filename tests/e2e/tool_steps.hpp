@@ -49,6 +49,16 @@ testing::AssertionResult typeField(PtySession& session, int index, std::string_v
 // Types the four fields, each once its prompt is shown, each ended by Enter.
 testing::AssertionResult typeFields(PtySession& session, const std::string (&values)[4]);
 
+// Types fields 2 to 4 of the example cycle (3, 0 and 10) once field 1 has
+// been entered.
+testing::AssertionResult typeRestOfExample(PtySession& session);
+
+// Ends the tool from its exit prompt without sitting through the 2-second
+// pause: a Ctrl-C during the first pause only marks the break, and the key
+// that follows makes the prompt's poll act on it. Checks the status (0)
+// and that the terminal is put back.
+testing::AssertionResult endAtExitPrompt(PtySession& session);
+
 // Waits until the start screen is drawn whole: the title frame on rows 3
 // to 5 from column 3, the references on rows 6 to 9.
 testing::AssertionResult waitForStartScreen(PtySession& session);
