@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -106,12 +108,21 @@ void PcmToneOutput::open() {
     const std::lock_guard lock(channel_->mutex);
     channel_->state = State::Opening;
   }
+  // The thread, and any the sound library starts from it, takes none of
+  // the signals sent to the process: they reach the main thread, whose
+  // waits they must end. Only the faults a thread raises itself stay open.
+  sigset_t blocked;
+  sigfillset(&blocked);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&blocked, fault);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
   try {
     thread_ = std::thread(&PcmToneOutput::run, channel_);
   } catch (const std::system_error&) {
     const std::lock_guard lock(channel_->mutex);
     channel_->state = State::Failed;
   }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 PcmToneOutput::State PcmToneOutput::awaitOpened(std::chrono::milliseconds most) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -18,6 +19,15 @@ volatile std::sig_atomic_t gSuspend = 0;
 volatile std::sig_atomic_t gResumed = 0;
 console::BreakMark* gBreakMark = nullptr;
 std::array<int, 2> gPipe{-1, -1};
+// The descriptor readOrSignal() sleeps on, its usual file status flags, and
+// whether a read on it is under way or about to start; a handler that finds
+// one makes the descriptor non-blocking, so that the read ends at once
+// (restarted after the handler, or not yet begun) instead of sleeping on.
+std::atomic<int> gReadFd{-1};
+std::atomic<int> gReadFlags{0};
+std::atomic<bool> gReadArmed{false};
+std::atomic<bool> gReadUnblocked{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 CrashRestorer gCrashRestorer = nullptr;
 
 constexpr std::array<int, 6> kEventSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
@@ -37,7 +47,15 @@ void wake() {
   const int saved = errno;
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = write(gPipe[1], &byte, 1);
+  if (gReadArmed.load()) {
+    fcntl(gReadFd.load(), F_SETFL, gReadFlags.load() | O_NONBLOCK);
+    gReadUnblocked.store(true);
+  }
   errno = saved;
+}
+
+bool eventPending() {
+  return gInterrupt != 0 || gTerminate != 0 || gHangup != 0 || gResize != 0 || gSuspend != 0 || gResumed != 0;
 }
 
 extern "C" void onEventSignal(int sig) {
@@ -124,6 +142,7 @@ SignalEvents::~SignalEvents() {
     gInstalled[sig] = false;
   }
   gBreakMark = nullptr;
+  gReadFd.store(-1);
   for (int& fd : gPipe) {
     if (fd >= 0) close(fd);
     fd = -1;
@@ -131,6 +150,33 @@ SignalEvents::~SignalEvents() {
 }
 
 int SignalEvents::wakeFd() const { return gPipe[0]; }
+
+bool SignalEvents::setReadDescriptor(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) != 0) return false;
+  gReadFlags.store(flags);
+  gReadFd.store(fd);
+  return true;
+}
+
+ssize_t SignalEvents::readOrSignal(void* buffer, std::size_t size) {
+  const int fd = gReadFd.load();
+  gReadArmed.store(true);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  ssize_t n = -1;
+  int error = EINTR;
+  // A signal from here on either is seen now or unblocks the read.
+  if (!eventPending()) {
+    n = read(fd, buffer, size);
+    error = errno;
+  }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  gReadArmed.store(false);
+  if (gReadUnblocked.exchange(false)) fcntl(fd, F_SETFL, gReadFlags.load());
+  if (n < 0 && error == EAGAIN) error = EINTR;  // only a handler unblocks it
+  errno = error;
+  return n;
+}
 
 PendingSignals SignalEvents::take() {
   std::array<char, 64> buffer{};

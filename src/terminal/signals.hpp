@@ -2,6 +2,10 @@
 // break mark) and wake the waiting loop through a pipe.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+
 #include "console/platform.hpp"
 
 namespace terminal {
@@ -26,6 +30,16 @@ public:
   // Readable when a signal came; take() drains it.
   int wakeFd() const;
   PendingSignals take();
+
+  // Makes fd, a blocking descriptor that no other process shares (its
+  // flags change for a moment when a signal comes), the one readOrSignal()
+  // reads. False if it cannot serve.
+  bool setReadDescriptor(int fd);
+  // One read() that sleeps until bytes come or one of the signals above
+  // does: -1 with errno EINTR when a signal came first (take() tells
+  // which), else what read() gave. The signals must reach this thread: the
+  // tool's other threads block them.
+  ssize_t readOrSignal(void* buffer, std::size_t size);
 
   // Lets SIGTSTP stop the process (default action) and restores the tool's
   // handler once it continues; the SIGCONT that continued it is not

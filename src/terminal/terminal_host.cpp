@@ -35,6 +35,15 @@ constexpr unsigned long kTimerSlackNanoseconds = 1000;
 // of a whole tick or more.
 constexpr auto kDeadlineLead = std::chrono::microseconds(500);
 
+// With a standard stream not open, a new descriptor would take its number
+// and be read or written as that stream: keep it above the three.
+int aboveStandardStreams(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
 }  // namespace
 
 console::TickUnits unitsFromNanoseconds(std::int64_t ns) {
@@ -71,17 +80,26 @@ TerminalHost::TerminalHost(int inputFd, SignalEvents& signals, Hooks hooks)
   // sleeps through whole ticks, so the wake-ups it costs are few).
   prctl(PR_SET_TIMERSLACK, kTimerSlackNanoseconds);
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  // With a standard stream not open the timer would take its number, and
-  // its expirations would be read as keys: keep it above the three streams.
-  if (timerFd_ >= 0 && timerFd_ <= STDERR_FILENO) {
-    const int moved = fcntl(timerFd_, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    close(timerFd_);
-    timerFd_ = moved;
+  timerFd_ = aboveStandardStreams(timerFd_);
+  // Keys are read from a descriptor of the tool's own on the terminal, so
+  // that a signal can make it non-blocking for a moment without touching
+  // the one the shell shares: with nothing else to wait for, one read()
+  // then sleeps until a key comes, with no poll() before it.
+  if (isatty(fd_) != 0) {
+    if (const char* path = ttyname(fd_)) {
+      readFd_ = aboveStandardStreams(open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC));
+      if (readFd_ >= 0 && !signals_.setReadDescriptor(readFd_)) {
+        close(readFd_);
+        readFd_ = -1;
+      }
+    }
   }
+  if (readFd_ >= 0) fd_ = readFd_;
 }
 
 TerminalHost::~TerminalHost() {
   if (timerFd_ >= 0) close(timerFd_);
+  if (readFd_ >= 0) close(readFd_);
 }
 
 void TerminalHost::discardInput() {
@@ -89,10 +107,12 @@ void TerminalHost::discardInput() {
   input_.discard();
 }
 
-bool TerminalHost::readInput(console::InputSink& sink) {
+bool TerminalHost::readInput(console::InputSink& sink, bool untilSignal) {
   std::array<char, 4096> buffer;  // not cleared: read() fills what is used
-  const ssize_t n = read(fd_, buffer.data(), buffer.size());
+  const ssize_t n =
+      untilSignal ? signals_.readOrSignal(buffer.data(), buffer.size()) : read(fd_, buffer.data(), buffer.size());
   if (n > 0) return input_.bytesRead(std::string_view(buffer.data(), static_cast<std::size_t>(n)), Clock::now(), sink);
+  if (n < 0 && errno == EINTR && untilSignal) return input_.signalled(signals_.take(), sink);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
   // End of file, or the terminal is gone (EIO): no key will come again.
   return input_.inputClosed(sink);
@@ -113,6 +133,11 @@ void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::Inp
     if (onDeadline) until = *until - kDeadlineLead;
     if (input_.ended() && !until) return;
     const int outputFd = pendingOutputFd_ ? pendingOutputFd_() : -1;
+    if (!until && outputFd < 0 && readFd_ >= 0) {
+      // Only keys and signals can end this wait.
+      if (readInput(sink, true)) return;
+      continue;
+    }
     // The signals, the keys (until they end), the clock and the output.
     std::array<pollfd, 4> fds{pollfd{signals_.wakeFd(), POLLIN, 0}, pollfd{input_.ended() ? -1 : fd_, POLLIN, 0},
                               pollfd{-1, POLLIN, 0}, pollfd{outputFd, POLLOUT, 0}};
@@ -141,7 +166,7 @@ void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::Inp
     bool timedOut = ready == 0;
     if (ready > 0) {
       if ((fds[0].revents & POLLIN) != 0) delivered |= input_.signalled(signals_.take(), sink);
-      if (fds[1].fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) delivered |= readInput(sink);
+      if (fds[1].fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) delivered |= readInput(sink, false);
       if (fds[1].fd >= 0 && (fds[1].revents & POLLNVAL) != 0) delivered |= input_.inputClosed(sink);
       if (fds[2].revents != 0) {
         std::uint64_t expirations = 0;
@@ -152,12 +177,6 @@ void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::Inp
     }
     delivered |= input_.expire(Clock::now(), sink);
     if (delivered) return;
-    if (timedOut && onDeadline && *deadlineAt - Clock::now() <= kDeadlineLead) {
-      while (Clock::now() < *deadlineAt) {
-        // At most kDeadlineLead on the processor.
-      }
-      return;
-    }
     if (timedOut && onDeadline && *deadlineAt - Clock::now() <= kDeadlineLead) {
       while (Clock::now() < *deadlineAt) {
         // At most kDeadlineLead on the processor.

@@ -55,9 +55,12 @@ public:
   void discardInput() override;
 
 private:
-  bool readInput(console::InputSink& sink);
+  // Reads what the terminal has, or, with untilSignal, sleeps in the read
+  // until keys or a signal come.
+  bool readInput(console::InputSink& sink, bool untilSignal);
 
-  int fd_;
+  int fd_;           // where keys are read
+  int readFd_ = -1;  // the tool's own descriptor on the terminal, if any
   SignalEvents& signals_;
   SteadyTime time_;
   int timerFd_ = -1;  // timed waits end at an absolute moment of the clock

@@ -3,6 +3,8 @@
 // the test lets it go.
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -33,7 +35,8 @@ struct DeviceLog {
   bool writesFail = false;
   // Recorded by the device:
   std::vector<DeviceEvent> events;
-  int opened = 0;  // calls of open()
+  int opened = 0;       // calls of open()
+  sigset_t openMask{};  // the signals blocked in the thread that opened it
   bool closed = false;
 
   void set(bool DeviceLog::*flag, bool value) {
@@ -65,6 +68,7 @@ public:
   bool open() override {
     std::unique_lock lock(log_->mutex);
     ++log_->opened;
+    pthread_sigmask(SIG_BLOCK, nullptr, &log_->openMask);
     log_->changed.wait(lock, [&] { return log_->openGate; });
     return log_->opens;
   }

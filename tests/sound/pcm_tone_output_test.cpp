@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,6 +79,26 @@ TEST_F(PcmToneOutputTest, TouchesNothingOfTheDeviceBeforeTheFirstTone) {
   EXPECT_EQ(out->state(), PcmToneOutput::State::Ready);
   EXPECT_GT(sounding(allFrames(log->snapshot())), 0U);
   EXPECT_TRUE(log->await([](const DeviceLog& l) { return l.opened == 1; }));
+}
+
+// The signals sent to the process must reach the main thread, which waits
+// for them; the faults a thread raises itself must still reach their
+// handlers.
+TEST_F(PcmToneOutputTest, ThePlayerThreadTakesNoSignalsSentToTheProcess) {
+  auto out = makeOutput();
+  ASSERT_EQ(test::settledState(*out), PcmToneOutput::State::Ready);
+  const sigset_t mask = [&] {
+    const std::lock_guard lock(log->mutex);
+    return log->openMask;
+  }();
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGQUIT, SIGUSR1}) {
+    EXPECT_EQ(sigismember(&mask, sig), 1) << "signal " << sig;
+  }
+  for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) EXPECT_EQ(sigismember(&mask, sig), 0) << sig;
+  // The thread that started it is left as it was.
+  sigset_t own;
+  pthread_sigmask(SIG_BLOCK, nullptr, &own);
+  EXPECT_EQ(sigismember(&own, SIGWINCH), 0);
 }
 
 TEST_F(PcmToneOutputTest, PlaysTheWholeToneThenASilentPeriodAndDrains) {
