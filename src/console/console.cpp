@@ -190,7 +190,7 @@ Text Console::lineInput(TextView prompt) {
 
 // ---------------------------------------------------------------- time
 
-void Console::present() { display_.present(text_.screen()); }
+void Console::present() { display_.presentChanged(text_.screen(), text_.takeChangedRows()); }
 
 // Shows the screen and sleeps until input, the deadline or the next tone
 // change, then lets the tone player catch up.

@@ -77,6 +77,12 @@ public:
   // Brings what the operator sees up to date. Called before every wait, not
   // once per character written.
   virtual void present(const Screen& screen) = 0;
+  // The same, told which rows may have changed since the last call (every
+  // other row is as it was then), for a display that can use it.
+  virtual void presentChanged(const Screen& screen, RowSet changedRows) {
+    static_cast<void>(changedRows);
+    present(screen);
+  }
   // Screen selection switched to the tool's text mode.
   virtual void enterTextMode() {}
   // The end of the tool switches back to the mode found at start.

@@ -11,6 +11,11 @@ inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
 inline constexpr std::size_t kCellCount = std::size_t{kRows} * std::size_t{kColumns};
 
+// A set of rows: bit 0 is row 1, bit 24 row 25.
+using RowSet = std::uint32_t;
+inline constexpr RowSet kAllRows = (RowSet{1} << kRows) - 1;
+constexpr RowSet rowBit(int row) { return RowSet{1} << (row - 1); }
+
 // Attribute bytes: bits 0-3 foreground, 4-6 background, 7 blink.
 inline constexpr std::uint8_t kDefaultAttribute = 0x07;
 

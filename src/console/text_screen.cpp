@@ -23,6 +23,7 @@ constexpr int kLastScrollingRow = 24;
 
 void TextScreen::clear() {
   screen_.cells.fill(Cell{kBlank, attribute_});
+  changedRows_ = kAllRows;
   moveTo(1, 1);
 }
 
@@ -75,6 +76,7 @@ void TextScreen::put(std::uint8_t code) {
 void TextScreen::writeGlyph(std::uint8_t code) {
   if (pendingScroll_) scrollToLastRow();
   screen_.at(row(), column()) = Cell{code, attribute_};
+  changedRows_ |= rowBit(row());
   if (column() < kColumns) {
     moveTo(row(), column() + 1);
   } else if (row() < kLastScrollingRow) {
@@ -104,6 +106,7 @@ void TextScreen::eraseLeft() {
     moveTo(row() - 1, kColumns);
   }
   screen_.at(row(), column()) = Cell{kBlank, attribute_};
+  changedRows_ |= rowBit(row());
 }
 
 void TextScreen::scrollToLastRow() {
@@ -113,6 +116,7 @@ void TextScreen::scrollToLastRow() {
   auto& cells = screen_.cells;
   std::copy(cells.begin() + kRow, cells.begin() + kScrollEnd, cells.begin());
   std::fill(cells.begin() + (kScrollEnd - kRow), cells.begin() + kScrollEnd, Cell{kBlank, attribute_});
+  changedRows_ |= rowBit(kLastScrollingRow + 1) - 1;  // rows 1 to 24
   moveTo(kLastScrollingRow, 1);
 }
 

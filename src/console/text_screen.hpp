@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "console/screen.hpp"
 
@@ -20,6 +21,10 @@ public:
   int column() const { return screen_.cursorColumn; }
   bool scrollPending() const { return pendingScroll_; }
   std::uint8_t attribute() const { return attribute_; }
+
+  // The rows whose cells may have changed since the last call (all at
+  // first), so that a display need look at no other.
+  RowSet takeChangedRows() { return std::exchange(changedRows_, RowSet{0}); }
 
   void setAttribute(std::uint8_t attribute) { attribute_ = attribute; }
   void showCursor(bool visible) { screen_.cursorVisible = visible; }
@@ -55,6 +60,7 @@ private:
   // The wrap from the last cell of row 24 or 25 waits for the next
   // character: the position stays on that cell until then.
   bool pendingScroll_ = false;
+  RowSet changedRows_ = kAllRows;
 };
 
 }  // namespace console

@@ -427,8 +427,21 @@ void CursesDisplay::ringBell() {
   if (active_) send(gCaps.bel.empty() ? std::string("\a") : gCaps.bel);
 }
 
-void CursesDisplay::present(const console::Screen& screen) {
-  last_ = screen;
+void CursesDisplay::present(const console::Screen& screen) { presentChanged(screen, console::kAllRows); }
+
+void CursesDisplay::presentChanged(const console::Screen& screen, console::RowSet changedRows) {
+  // Only the rows that changed are copied and later compared: an update
+  // for a key then touches a row or two of memory, not the whole screen.
+  for (int row = 1; row <= console::kRows; ++row) {
+    if ((changedRows & console::rowBit(row)) == 0) continue;
+    const std::size_t first = cellIndex(row, 1);
+    std::copy_n(screen.cells.begin() + static_cast<std::ptrdiff_t>(first), console::kColumns,
+                last_.cells.begin() + static_cast<std::ptrdiff_t>(first));
+  }
+  last_.cursorVisible = screen.cursorVisible;
+  last_.cursorRow = screen.cursorRow;
+  last_.cursorColumn = screen.cursorColumn;
+  rowsToCheck_ |= changedRows;
   haveScreen_ = true;
   if (active_) update();
 }
@@ -585,11 +598,13 @@ void CursesDisplay::drawScreen(std::string& out) {
     }
     screenValid_ = true;
     noticeShown_ = false;
+    rowsToCheck_ = console::kAllRows;
   }
   for (int row = 1; row <= console::kRows; ++row) {
-    // Most updates change a cell or two: a row the terminal shows as the
-    // model has it is passed over whole.
-    if (!anyStale_ && rowShown(row)) continue;
+    // Most updates change a cell or two: a row that has not changed since
+    // it was drawn, or that the terminal shows as the model has it, is
+    // passed over whole.
+    if (!anyStale_ && ((rowsToCheck_ & console::rowBit(row)) == 0 || rowShown(row))) continue;
     int column = 1;
     while (column <= console::kColumns) {
       const std::size_t i = cellIndex(row, column);
@@ -608,8 +623,9 @@ void CursesDisplay::drawScreen(std::string& out) {
       column += length;
     }
   }
-  // Every stale cell has been written.
+  // Every stale cell and every changed row has been written.
   anyStale_ = false;
+  rowsToCheck_ = 0;
   placeCursor(out);
 }
 

@@ -47,6 +47,7 @@ public:
   CursesDisplay& operator=(const CursesDisplay&) = delete;
 
   void present(const console::Screen& screen) override;
+  void presentChanged(const console::Screen& screen, console::RowSet changedRows) override;
   void enterTextMode() override;
   void restoreStartMode() override;
 
@@ -98,6 +99,9 @@ private:
   int rows_ = 25;
   int columns_ = 80;
   console::Screen last_;
+  // Rows of last_ that may differ from what the terminal shows; the others
+  // are passed over without being looked at.
+  console::RowSet rowsToCheck_ = console::kAllRows;
 
   // What the terminal shows, as far as the bytes sent make it.
   std::array<console::Cell, console::kCellCount> shown_{};

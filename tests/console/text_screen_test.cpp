@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace console {
 namespace {
@@ -124,6 +125,56 @@ TEST(TextScreen, TabStopsAtTheLastCellWhenTheScrollIsLeftPending) {
   EXPECT_EQ(codeAt(s, 24, 80), ' ');  // the Z is blanked over
   EXPECT_TRUE(s.scrollPending());
   EXPECT_EQ(codeAt(s, 1, 1), 'A');
+}
+
+// A display looks only at the rows said to have changed, so every row whose
+// cells differ must be among them: over random writes, erases, line ends,
+// scrolls (with colours, so a scrolled blank differs) and clears.
+TEST(TextScreen, EveryRowWhoseCellsChangedIsReportedAsChanged) {
+  TextScreen s;
+  EXPECT_EQ(s.takeChangedRows(), kAllRows);  // nothing has been shown yet
+  EXPECT_EQ(s.takeChangedRows(), RowSet{0});
+  std::mt19937 random(7);
+  const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  int rowsChanged = 0;
+  for (int step = 0; step < 3000; ++step) {
+    const Screen before = s.screen();
+    const int operations = 1 + pick(4);
+    for (int k = 0; k < operations; ++k) {
+      s.setAttribute(static_cast<std::uint8_t>(1 + pick(0x7F)));
+      switch (pick(step % 97 == 0 ? 7 : 6)) {
+        case 0:
+          s.moveTo(1 + pick(kRows), 1 + pick(kColumns));
+          break;
+        case 1:
+        case 2:
+          s.put(static_cast<std::uint8_t>(pick(256)));  // control codes too
+          break;
+        case 3:
+          s.eraseLeft();
+          break;
+        case 4:
+          s.lineEnd();
+          break;
+        case 5:
+          s.moveTo(pick(2) == 0 ? kRows : 24, kColumns);
+          s.put('#');
+          s.put('$');  // the pending scroll, then a character
+          break;
+        default:
+          s.clear();
+      }
+    }
+    const RowSet changed = s.takeChangedRows();
+    for (int row = 1; row <= kRows; ++row) {
+      bool same = true;
+      for (int column = 1; column <= kColumns; ++column)
+        same = same && before.at(row, column) == s.screen().at(row, column);
+      if (!same) ++rowsChanged;
+      EXPECT_TRUE(same || (changed & rowBit(row)) != 0) << "row " << row << " changed unreported at step " << step;
+    }
+  }
+  EXPECT_GT(rowsChanged, 1000);  // the walk did change rows
 }
 
 }  // namespace

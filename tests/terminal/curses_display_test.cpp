@@ -128,6 +128,7 @@ TEST(CursesDisplayTest, EveryChangedCellReachesTheTerminalAndNothingElseIsSent) 
     // One to three changes, each a cell or a run of one cell along a row,
     // now and then over the last column or the bottom right corner.
     const int changes = 1 + static_cast<int>(pick(3U));
+    console::RowSet changedRows = 0;
     for (int k = 0; k < changes; ++k) {
       const int row = step % 50 == 7 ? console::kRows : 1 + static_cast<int>(pick(std::size_t{console::kRows}));
       const int column =
@@ -135,11 +136,17 @@ TEST(CursesDisplayTest, EveryChangedCellReachesTheTerminalAndNothingElseIsSent) 
       const int length = 1 + static_cast<int>(pick(step % 5 == 0 ? 30U : 2U));
       const console::Cell cell{kCodes[pick(kCodes.size())], kAttributes[pick(kAttributes.size())]};
       for (int c = column; c < column + length && c <= console::kColumns; ++c) model.at(row, c) = cell;
+      changedRows |= console::rowBit(row);
     }
     model.cursorVisible = pick(4U) != 0;
     model.cursorRow = 1 + static_cast<int>(pick(std::size_t{console::kRows}));
     model.cursorColumn = 1 + static_cast<int>(pick(std::size_t{console::kColumns}));
-    display.present(model);
+    // Told which rows changed, or left to find them.
+    if (step % 2 == 0) {
+      display.presentChanged(model, changedRows);
+    } else {
+      display.present(model);
+    }
     pty.pump();
     ASSERT_EQ(firstDifference(pty, model), "") << "after step " << step;
     if (model.cells == before.cells && model.cursorVisible == before.cursorVisible && !model.cursorVisible) {
