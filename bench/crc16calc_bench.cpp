@@ -4,7 +4,8 @@
 // table: key echo against cat, processor time per key, the bytes and write
 // calls of its screens, start-up against true and a plain curses program
 // drawing the same first screen, its exit-prompt pauses counted in clock
-// ticks and how late they end, idle processor use and peak memory.
+// ticks and how late they end beside a program that ends its pauses on
+// time, idle processor use and peak memory.
 //
 //   crc16calc-bench [--quick] [PATH-TO-crc16calc]
 //
@@ -345,7 +346,7 @@ EchoSession runEchoSession(const std::string& path, const Plan& plan) {
   PtyChild tool({path}, emulated);
   settle(tool);
   PtyChild::Options raw = emulated;
-  raw.kind = PtyChild::Kind::RawCat;
+  raw.kind = PtyChild::Kind::RawLine;
   PtyChild cat({"cat"}, raw);
   s.fieldIdle = measureIdle(tool, plan.idle);
 
@@ -530,12 +531,58 @@ private:
   Clock::time_point origin_;
 };
 
+// The floor of the lateness measure: a program that ends its pause on time,
+// timed the same way (from the send, to the arrival of what follows).
+class PauseFloor {
+public:
+  explicit PauseFloor(const std::string& path) : child_({path}, rawLine()) {}
+  ~PauseFloor() { child_.send("q"); }
+  PauseFloor(const PauseFloor&) = delete;
+  PauseFloor& operator=(const PauseFloor&) = delete;
+
+  // One pause of `seconds` (1 or 2): how long after it its bell came.
+  double sample(int seconds) {
+    const std::size_t from = child_.size();
+    const char digit[2] = {static_cast<char>('0' + seconds), '\0'};
+    const Clock::time_point sent = child_.send(digit);
+    const Hit bell = need(child_.waitRaw(kBell, from, kTimeout), "the floor program's bell");
+    return std::chrono::duration<double>(bell.at - sent).count() - seconds;
+  }
+
+private:
+  static PtyChild::Options rawLine() {
+    PtyChild::Options options;
+    options.kind = PtyChild::Kind::RawLine;
+    return options;
+  }
+  PtyChild child_;
+};
+
 struct PauseSession {
   std::vector<PauseSample> samples;
+  std::vector<double> floorLate[2];  // the floor program's, after 1 s and 2 s
   std::optional<TickGrid::Bracket> grid;
   std::optional<int> exitStatus;
   Clock::time_point origin;
 };
+
+// The first output that comes at or after `earliest`, before which a pause
+// cannot have ended: its end shows there, before the rest of the screen
+// that follows it has come.
+Hit firstOutputFrom(PtyChild& tool, std::size_t from, Clock::time_point earliest, const char* what) {
+  for (;;) {
+    const Hit hit = need(tool.waitAny(from, kTimeout), what);
+    if (hit.at >= earliest) return hit;
+    from = hit.rawEnd;
+  }
+}
+
+// The earliest moment a pause of `ticks` tick changes started at `start`
+// can end, less a margin.
+Clock::time_point earliestEnd(Clock::time_point start, int ticks) {
+  const auto span = std::chrono::duration<double>(kTickSeconds * (ticks - 1));
+  return start + std::chrono::duration_cast<Duration>(span) - 2ms;
+}
 
 // Types the first three fields and the last one's digits, and waits until
 // the cursor stands after them. Only changed cells are drawn, and from the
@@ -557,8 +604,8 @@ void oneSecondCycle(PtyChild& tool, const TickGrid& grid, std::optional<long dou
   const Clock::time_point sent = at ? tool.sendAt(keys, grid.nextAt(*at, Clock::now() + 5ms)) : tool.send(keys);
   const Hit bell = need(tool.waitRaw(kBell, from, kTimeout), "bell after the 1 s pause");
   // Then the next cycle's first field, or with S the end of the tool.
-  const Hit next = key == "s" ? need(tool.waitAny(bell.rawEnd, kTimeout), "the end after the 2 s pause")
-                              : need(tool.waitCursor(kInFirstField, kTimeout), "next cycle after the 2 s pause");
+  const Hit next = firstOutputFrom(tool, bell.rawEnd, earliestEnd(bell.at, 36), "output after the 2 s pause");
+  if (key != "s") need(tool.waitCursor(kInFirstField, kTimeout), "next cycle after the 2 s pause");
   s.samples.push_back(PauseSample{sent, bell.at, 18, true});
   s.samples.push_back(PauseSample{bell.at, next.at, 36, false});
   if (key != "s") tool.waitQuiet(5ms, kTimeout);
@@ -570,14 +617,23 @@ void twoSecondCycle(PtyChild& tool, const TickGrid& grid, long double at, PauseS
   const Clock::time_point sentEnter = tool.send("\r");
   need(tool.waitCursor(std::nullopt, kTimeout), "exit prompt");
   tool.pumpFor(sentEnter + 1100ms - Clock::now());
+  const std::size_t from = tool.size();
   const Clock::time_point sent = tool.sendAt("x", grid.nextAt(at, Clock::now() + 5ms));
-  const Hit shown = need(tool.waitCursor(kInFirstField, kTimeout), "the end of the 2 s pause");
+  const Hit shown = firstOutputFrom(tool, from, earliestEnd(sent, 36), "output after the 2 s pause");
+  need(tool.waitCursor(kInFirstField, kTimeout), "the next cycle after the 2 s pause");
   s.samples.push_back(PauseSample{sent, shown.at, 36, true});
   tool.waitQuiet(5ms, kTimeout);
 }
 
-PauseSession runPauses(const std::string& path, const Plan& plan) {
+PauseSession runPauses(const std::string& path, const std::string& floorPath, const Plan& plan) {
   PauseSession s;
+  PauseFloor floor(floorPath);
+  // After each of the tool's cycles, a pause of the floor program, 1 s and
+  // 2 s in turn.
+  const auto floorSample = [&floor, &s] {
+    const int seconds = 1 + static_cast<int>((s.floorLate[0].size() + s.floorLate[1].size()) % 2);
+    s.floorLate[seconds - 1].push_back(floor.sample(seconds));
+  };
   PtyChild::Options bell;
   bell.sound = "bell";
   bell.emulate = true;
@@ -590,6 +646,7 @@ PauseSession runPauses(const std::string& path, const Plan& plan) {
     // A first pause at no particular moment: g lies at most that late before
     // its end.
     oneSecondCycle(tool, grid, std::nullopt, "x", s);
+    floorSample();
     // Halve the bracket: a send at `probe` is known to come before an edge
     // when its pause ends one tick early.
     long double late = grid.phase(s.samples.front().ended);
@@ -597,6 +654,7 @@ PauseSession runPauses(const std::string& path, const Plan& plan) {
     for (int i = 0; i < plan.edgeProbes; ++i) {
       const long double probe = i == 0 ? early : (early + late) / 2;
       oneSecondCycle(tool, grid, probe, "x", s);
+      floorSample();
       const PauseSample& sample = s.samples[s.samples.size() - 2];
       const bool beforeEdge = seconds(sample.ended - sample.sent) / kTickSeconds < 17.5;
       if (i == 0 && !beforeEdge) {
@@ -615,7 +673,9 @@ PauseSession runPauses(const std::string& path, const Plan& plan) {
   for (int i = 0; i < plan.spreadCycles; ++i) {
     const long double offset = (static_cast<long double>(i) + 0.5L) * kTickNs / spread;
     oneSecondCycle(tool, grid, g + offset, "x", s);
+    floorSample();
     twoSecondCycle(tool, grid, g + offset + kTickNs / (2 * spread), s);
+    floorSample();
   }
   // The last cycle ends the tool with an S typed ahead.
   oneSecondCycle(tool, grid, sampling ? std::optional<long double>(g + kTickNs / 3) : std::nullopt, "s", s);
@@ -761,10 +821,16 @@ void pauseRows(const PauseSession& s, std::vector<Row>& rows) {
           s.grid->afterSend ? format("; tick found between sends %s apart",
                                      micro(static_cast<double>((*s.grid->afterSend - s.grid->low) / 1e9L)).c_str())
                             : std::string();
+      const std::vector<double>& floorLate = s.floorLate[ticks == 18 ? 0 : 1];
+      const std::string floor = floorLate.empty()
+                                    ? std::string("—")
+                                    : format("a program ending on time (n=%zu): median %s, max %s", floorLate.size(),
+                                             micro(median(floorLate)).c_str(),
+                                             micro(*std::max_element(floorLate.begin(), floorLate.end())).c_str());
       rows.push_back(
           Row{format("how late the %d s pause ends after its tick, at most (n=%zu)", ticks / 18, late.size()),
-              format("median %s, max %s%s", micro(median(late)).c_str(), micro(worst).c_str(), edge.c_str()), "—", "—",
-              "≤ 0.3 ms", met(worst <= kLateGoalSeconds)});
+              format("median %s, max %s%s", micro(median(late)).c_str(), micro(worst).c_str(), edge.c_str()), floor,
+              "—", "≤ 0.3 ms", met(worst <= kLateGoalSeconds)});
     }
   }
   rows.push_back(Row{"end with S", s.exitStatus ? format("exit status %d", *s.exitStatus) : std::string("did not end"),
@@ -830,8 +896,9 @@ std::string besideSelf(const char* name, int up, const char* built) {
 int usage(FILE* to) {
   std::fputs(
       "usage: crc16calc-bench [--quick] [PATH-TO-crc16calc]\n"
-      "  Runs crc16calc in a pseudo-terminal beside cat, true and a plain curses\n"
-      "  program, and prints a Markdown table of its figures (about 2 minutes).\n"
+      "  Runs crc16calc in a pseudo-terminal beside cat, true, a plain curses\n"
+      "  program and a program that ends its pauses on time, and prints a\n"
+      "  Markdown table of its figures (about 3 minutes).\n"
       "  --quick  few samples (a few seconds), for a smoke run\n",
       to);
   return to == stdout ? 0 : 2;
@@ -854,7 +921,8 @@ int run(int argc, char** argv) {
   }
   const std::string tool = path.value_or(besideSelf("crc16calc", 1, CRC16CALC_DEFAULT_EXECUTABLE));
   const std::string baseline = besideSelf("crc16calc-baseline-screen", 0, CRC16CALC_BASELINE_EXECUTABLE);
-  for (const std::string& program : {tool, baseline}) {
+  const std::string pauseFloor = besideSelf("crc16calc-baseline-pause", 0, CRC16CALC_PAUSE_BASELINE_EXECUTABLE);
+  for (const std::string& program : {tool, baseline, pauseFloor}) {
     if (access(program.c_str(), X_OK) != 0) {
       std::fprintf(stderr, "crc16calc-bench: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
       return 1;
@@ -875,7 +943,7 @@ int run(int argc, char** argv) {
   }
   const auto echo = attempt<EchoSession>([&] { return runEchoSession(tool, *plan); });
   const auto first = attempt<FirstCycle>([&] { return runFirstCycle(tool, *plan); });
-  const auto pauses = attempt<PauseSession>([&] { return runPauses(tool, *plan); });
+  const auto pauses = attempt<PauseSession>([&] { return runPauses(tool, pauseFloor, *plan); });
 
   std::printf("crc16calc-bench, %s run of %s\n\n", plan->name, tool.c_str());
   std::printf("%s; %s; load average %s before, %s after; pseudo-terminal 80 × 25, TERM=xterm-256color.\n\n",

@@ -33,7 +33,7 @@ testsupport::PtyLaunch launchOf(const std::vector<std::string>& argv, const PtyC
       .cols = kColumns,
       .keepSlave = false,
       .nonBlocking = false,
-      .rawLine = options.kind == PtyChild::Kind::RawCat,
+      .rawLine = options.kind == PtyChild::Kind::RawLine,
   };
 }
 

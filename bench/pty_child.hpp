@@ -61,7 +61,7 @@ class PtyChild {
 public:
   enum class Kind {
     Program,  // argv as given, the line left as the pty starts it
-    RawCat,   // cat, on a line made raw (no echo) before it starts
+    RawLine,  // argv on a line made raw (no echo) before it starts
   };
   struct Options {
     Kind kind = Kind::Program;
