@@ -174,8 +174,11 @@ int run() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The locale decides the character set of the screen and of the messages.
-  std::setlocale(LC_ALL, "");
+  // The locale decides the character set of the screen and of the messages,
+  // and the language of the system's error texts; nothing else of it is
+  // used, so no other category is loaded.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   if (argc > 1) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     return cli::runCommandLine(arguments);

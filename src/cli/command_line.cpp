@@ -234,7 +234,10 @@ int runInfo(std::string_view option, std::span<const std::string_view> arguments
 }  // namespace
 
 int runCommandLine(std::span<const std::string_view> arguments) {
-  std::setlocale(LC_ALL, "");
+  // The character set of the messages and the language of the system's
+  // error texts.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   // A reader that has gone away is a write failure like any other, reported
   // with its status, not a silent end.
   struct sigaction ignore {};
