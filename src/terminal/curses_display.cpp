@@ -17,6 +17,7 @@
 
 #include "console/cp437.hpp"
 #include "console/utf8.hpp"
+#include "terminal/own_terminal.hpp"
 #include "terminal/signals.hpp"
 
 // The terminal description header names its capabilities as macros: it
@@ -322,12 +323,9 @@ void CursesDisplay::start() {
   // without blocking while the shell's shared one is left as it is.
   fd_ = outputFd_;
   ownFd_ = false;
-  if (const char* path = ttyname(outputFd_)) {
-    const int own = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (own >= 0) {
-      fd_ = own;
-      ownFd_ = true;
-    }
+  if (const int own = openOwnTerminal(outputFd_, O_WRONLY | O_NONBLOCK); own >= 0) {
+    fd_ = own;
+    ownFd_ = true;
   }
   termios settings{};
   onlcr_ = tcgetattr(outputFd_, &settings) == 0 && (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0;

@@ -1,6 +1,7 @@
 #include "terminal/signals.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -42,6 +43,10 @@ constexpr std::array<int, 11> kFatalSignals{SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, 
 // The dispositions found at start, by signal number, to put back.
 std::array<struct sigaction, NSIG> gOld{};
 std::array<bool, NSIG> gInstalled{};
+// The signal mask found at start, to put back: the tool unblocks the
+// signals it waits for, which a parent may have left blocked.
+sigset_t gOldMask;
+bool gMaskChanged = false;
 
 void wake() {
   const int saved = errno;
@@ -128,6 +133,10 @@ SignalEvents::SignalEvents(console::BreakMark& breakMark) {
     }
   }
   for (int sig : kEventSignals) install(sig, onEventSignal, false);
+  sigset_t events;
+  sigemptyset(&events);
+  for (int sig : kEventSignals) sigaddset(&events, sig);
+  gMaskChanged = pthread_sigmask(SIG_UNBLOCK, &events, &gOldMask) == 0;
   for (int sig : kCrashSignals) install(sig, onCrashSignal, false);
   for (int sig : kFatalSignals) install(sig, onCrashSignal, true);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, onCrashSignal, true);
@@ -141,6 +150,8 @@ SignalEvents::~SignalEvents() {
     if (gInstalled[sig]) sigaction(static_cast<int>(sig), &gOld[sig], nullptr);
     gInstalled[sig] = false;
   }
+  if (gMaskChanged) pthread_sigmask(SIG_SETMASK, &gOldMask, nullptr);
+  gMaskChanged = false;
   gBreakMark = nullptr;
   gReadFd.store(-1);
   for (int& fd : gPipe) {

@@ -13,6 +13,8 @@
 #include <ctime>
 #include <numeric>
 
+#include "terminal/own_terminal.hpp"
+
 namespace terminal {
 namespace {
 
@@ -34,15 +36,6 @@ constexpr unsigned long kTimerSlackNanoseconds = 1000;
 // wake-up takes on a loaded machine, and little processor time for a pause
 // of a whole tick or more.
 constexpr auto kDeadlineLead = std::chrono::microseconds(500);
-
-// With a standard stream not open, a new descriptor would take its number
-// and be read or written as that stream: keep it above the three.
-int aboveStandardStreams(int fd) {
-  if (fd < 0 || fd > STDERR_FILENO) return fd;
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  close(fd);
-  return moved;
-}
 
 }  // namespace
 
@@ -81,25 +74,27 @@ TerminalHost::TerminalHost(int inputFd, SignalEvents& signals, Hooks hooks)
   prctl(PR_SET_TIMERSLACK, kTimerSlackNanoseconds);
   timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   timerFd_ = aboveStandardStreams(timerFd_);
-  // Keys are read from a descriptor of the tool's own on the terminal, so
-  // that a signal can make it non-blocking for a moment without touching
-  // the one the shell shares: with nothing else to wait for, one read()
-  // then sleeps until a key comes, with no poll() before it.
-  if (isatty(fd_) != 0) {
-    if (const char* path = ttyname(fd_)) {
-      readFd_ = aboveStandardStreams(open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC));
-      if (readFd_ >= 0 && !signals_.setReadDescriptor(readFd_)) {
-        close(readFd_);
-        readFd_ = -1;
-      }
+  // Keys are read from descriptors of the tool's own on the terminal, so
+  // that their flags can be set without touching the one the shell shares.
+  // With nothing else to wait for, one read() of the blocking one sleeps
+  // until a key comes, with no poll() before it (a signal makes it
+  // non-blocking for a moment); the other is polled with the rest and never
+  // blocks, even should another reader of the terminal take the keys first.
+  readFd_ = openOwnTerminal(fd_, O_RDONLY);
+  pollFd_ = openOwnTerminal(fd_, O_RDONLY | O_NONBLOCK);
+  if (readFd_ < 0 || pollFd_ < 0 || !signals_.setReadDescriptor(readFd_)) {
+    for (int* own : {&readFd_, &pollFd_}) {
+      if (*own >= 0) close(*own);
+      *own = -1;
     }
   }
-  if (readFd_ >= 0) fd_ = readFd_;
+  if (pollFd_ >= 0) fd_ = pollFd_;
 }
 
 TerminalHost::~TerminalHost() {
   if (timerFd_ >= 0) close(timerFd_);
   if (readFd_ >= 0) close(readFd_);
+  if (pollFd_ >= 0) close(pollFd_);
 }
 
 void TerminalHost::discardInput() {

@@ -60,7 +60,8 @@ private:
   bool readInput(console::InputSink& sink, bool untilSignal);
 
   int fd_;           // where keys are read
-  int readFd_ = -1;  // the tool's own descriptor on the terminal, if any
+  int readFd_ = -1;  // the tool's own blocking descriptor on the terminal, if any
+  int pollFd_ = -1;  // and its own non-blocking one
   SignalEvents& signals_;
   SteadyTime time_;
   int timerFd_ = -1;  // timed waits end at an absolute moment of the clock

@@ -3,7 +3,7 @@
 // read starts, while it sleeps, or as it returns. These tests send signals
 // at random moments against a real pseudo-terminal and check that every one
 // is acted on, that keys typed in between all arrive, and that the read
-// sleeps again afterwards instead of spinning.
+// blocks again afterwards.
 #include <fcntl.h>
 #include <pthread.h>
 #include <pty.h>
@@ -14,12 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <chrono>
-#include <ctime>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/platform.hpp"
 #include "terminal/signals.hpp"
@@ -107,10 +108,20 @@ bool waitForCount(const std::atomic<int>& count, int atLeast) {
   return true;
 }
 
-double threadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+// The descriptors of this process open on the terminal that fd is on,
+// other than fd itself.
+std::vector<int> othersOnTheSameTerminal(int fd) {
+  std::vector<int> found;
+  const char* name = ttyname(fd);
+  if (name == nullptr) return found;
+  const std::string path = name;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(entry.path(), error);
+    const int number = std::stoi(entry.path().filename().string());
+    if (!error && target == path && number != fd) found.push_back(number);
+  }
+  return found;
 }
 
 // A host reading a pseudo-terminal, counting the resizes it is told of.
@@ -122,7 +133,18 @@ protected:
     host = std::make_unique<TerminalHost>(pty.terminal(), signals, std::move(hooks));
     host->decoder().setAltPrefix(false);
   }
-  void SetUp() override { ASSERT_TRUE(pty.open()); }
+  void SetUp() override {
+    ASSERT_TRUE(pty.open());
+    // The host reads the terminal through descriptors of its own: else it
+    // would poll, and these tests would not try the single read.
+    ASSERT_EQ(othersOnTheSameTerminal(pty.terminal()).size(), 2U);
+  }
+  // One of the host's descriptors blocks and the other does not, as set up.
+  void expectDescriptorsAsSetUp() const {
+    int blocking = 0;
+    for (const int fd : othersOnTheSameTerminal(pty.terminal())) blocking += (fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
+    EXPECT_EQ(blocking, 1) << "a descriptor was left non-blocking, or made blocking";
+  }
 
   const Pty pty;
   console::BreakMark mark;
@@ -171,11 +193,11 @@ TEST_F(KeyWait, EverySignalIsActedOnWhereverItLandsAndEveryKeyArrives) {
   // is what was typed, in order.
   EXPECT_EQ(typed.substr(0, sink.keys.size()), sink.keys);
   EXPECT_GE(sink.keys.size() + 1, typed.size());
+  expectDescriptorsAsSetUp();
 }
 
-TEST_F(KeyWait, AfterASignalTheWaitSleepsAgainInsteadOfSpinning) {
+TEST_F(KeyWait, AfterASignalTheReadBlocksAgain) {
   std::atomic<bool> resized{false};
-  double cpu = 0;
   {
     Sender sender([&] {
       kill(getpid(), SIGWINCH);
@@ -185,17 +207,37 @@ TEST_F(KeyWait, AfterASignalTheWaitSleepsAgainInsteadOfSpinning) {
       }
       resized.store(true);
       // The waiting thread now has nothing to do for a while.
-      std::this_thread::sleep_for(400ms);
+      std::this_thread::sleep_for(50ms);
       pty.type('5');
     });
-    const double before = threadCpuSeconds();
     while (sink.keys.empty()) host->wait(std::nullopt, sink);
-    cpu = threadCpuSeconds() - before;
   }
   ASSERT_TRUE(resized.load());
   EXPECT_EQ(sink.keys, "5");
-  // Spinning would take the whole 400 ms; sleeping takes next to nothing.
-  EXPECT_LT(cpu, 0.1) << "the wait spun on a descriptor left non-blocking";
+  // Left non-blocking, the read would have spun until the key came.
+  expectDescriptorsAsSetUp();
+}
+
+// A parent may start the tool with the signals it waits for blocked: they
+// are unblocked for the run, and the mask is put back after it.
+TEST(SignalMask, TheSignalsWaitedForAreUnblockedForTheRunOnly) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (const int sig : {SIGWINCH, SIGTERM, SIGINT}) sigaddset(&blocked, sig);
+  sigset_t before;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+  sigset_t during;
+  {
+    console::BreakMark mark;
+    const SignalEvents signals(mark);
+    pthread_sigmask(SIG_BLOCK, nullptr, &during);
+  }
+  sigset_t after;
+  pthread_sigmask(SIG_SETMASK, &before, &after);
+  for (const int sig : {SIGWINCH, SIGTERM, SIGINT}) {
+    EXPECT_EQ(sigismember(&during, sig), 0) << sig;
+    EXPECT_EQ(sigismember(&after, sig), 1) << sig;
+  }
 }
 
 TEST_F(KeyWait, CtrlBreakFromASignalEndsAWaitForKeys) {
