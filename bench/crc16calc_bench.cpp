@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -628,11 +629,10 @@ void twoSecondCycle(PtyChild& tool, const TickGrid& grid, long double at, PauseS
 PauseSession runPauses(const std::string& path, const std::string& floorPath, const Plan& plan) {
   PauseSession s;
   PauseFloor floor(floorPath);
-  // After each of the tool's cycles, a pause of the floor program, 1 s and
-  // 2 s in turn.
-  const auto floorSample = [&floor, &s] {
-    const int seconds = 1 + static_cast<int>((s.floorLate[0].size() + s.floorLate[1].size()) % 2);
-    s.floorLate[seconds - 1].push_back(floor.sample(seconds));
+  // After each of the tool's cycles, the floor program's pauses of the
+  // same lengths, so that both are sampled as often.
+  const auto floorSample = [&floor, &s](std::initializer_list<int> lengths) {
+    for (const int seconds : lengths) s.floorLate[seconds - 1].push_back(floor.sample(seconds));
   };
   PtyChild::Options bell;
   bell.sound = "bell";
@@ -646,7 +646,7 @@ PauseSession runPauses(const std::string& path, const std::string& floorPath, co
     // A first pause at no particular moment: g lies at most that late before
     // its end.
     oneSecondCycle(tool, grid, std::nullopt, "x", s);
-    floorSample();
+    floorSample({1, 2});
     // Halve the bracket: a send at `probe` is known to come before an edge
     // when its pause ends one tick early.
     long double late = grid.phase(s.samples.front().ended);
@@ -654,7 +654,7 @@ PauseSession runPauses(const std::string& path, const std::string& floorPath, co
     for (int i = 0; i < plan.edgeProbes; ++i) {
       const long double probe = i == 0 ? early : (early + late) / 2;
       oneSecondCycle(tool, grid, probe, "x", s);
-      floorSample();
+      floorSample({1, 2});
       const PauseSample& sample = s.samples[s.samples.size() - 2];
       const bool beforeEdge = seconds(sample.ended - sample.sent) / kTickSeconds < 17.5;
       if (i == 0 && !beforeEdge) {
@@ -673,9 +673,9 @@ PauseSession runPauses(const std::string& path, const std::string& floorPath, co
   for (int i = 0; i < plan.spreadCycles; ++i) {
     const long double offset = (static_cast<long double>(i) + 0.5L) * kTickNs / spread;
     oneSecondCycle(tool, grid, g + offset, "x", s);
-    floorSample();
+    floorSample({1, 2});
     twoSecondCycle(tool, grid, g + offset + kTickNs / (2 * spread), s);
-    floorSample();
+    floorSample({2});
   }
   // The last cycle ends the tool with an S typed ahead.
   oneSecondCycle(tool, grid, sampling ? std::optional<long double>(g + kTickNs / 3) : std::nullopt, "s", s);
@@ -898,7 +898,7 @@ int usage(FILE* to) {
       "usage: crc16calc-bench [--quick] [PATH-TO-crc16calc]\n"
       "  Runs crc16calc in a pseudo-terminal beside cat, true, a plain curses\n"
       "  program and a program that ends its pauses on time, and prints a\n"
-      "  Markdown table of its figures (about 3 minutes).\n"
+      "  Markdown table of its figures (about 4 minutes).\n"
       "  --quick  few samples (a few seconds), for a smoke run\n",
       to);
   return to == stdout ? 0 : 2;
