@@ -22,10 +22,10 @@ using Clock = std::chrono::steady_clock;
 void waitUntil(int timer, Clock::time_point moment) {
   const auto wake = moment - std::chrono::microseconds(500);
   const auto at = std::chrono::duration_cast<std::chrono::nanoseconds>(wake.time_since_epoch()).count();
-  itimerspec spec{};
-  spec.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
-  spec.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
-  if (timer >= 0 && timerfd_settime(timer, TFD_TIMER_ABSTIME, &spec, nullptr) == 0) {
+  itimerspec wakeAt{};
+  wakeAt.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
+  wakeAt.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
+  if (timer >= 0 && timerfd_settime(timer, TFD_TIMER_ABSTIME, &wakeAt, nullptr) == 0) {
     std::uint64_t expirations = 0;
     [[maybe_unused]] const ssize_t n = read(timer, &expirations, sizeof expirations);
   }
