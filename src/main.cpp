@@ -166,7 +166,8 @@ int run() {
   // cannot be written there is nowhere left to say so: the status does.
   if (!end.report().empty()) {
     if (!message(utf8FromConsole(end.report()) + "\n")) status = terminal::kWriteFailedStatus;
-    if (const std::string hint = cli::stopReportHint(end.report()); !hint.empty()) cli::writeMessage(hint);
+    if (const std::string hint = cli::stopReportHint(end.report()); !hint.empty())
+      cli::writeMessage(STDERR_FILENO, hint);
   }
   return status;
 }

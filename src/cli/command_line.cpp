@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstdint>
@@ -26,24 +27,38 @@ constexpr std::string_view kNotAByte =
 std::string inQuotes(std::string_view text) { return "\xc2\xab " + safeForMessage(text) + " \xc2\xbb"; }
 
 // A mistake on the command line: its message, the hint, status 2.
-int usageError(std::string_view what) {
-  writeMessage(std::string(kPrefix) + std::string(what));
-  writeMessage(kHelpHint);
+int usageError(const Streams& io, std::string_view what) {
+  writeMessage(io.err, std::string(kPrefix) + std::string(what));
+  writeMessage(io.err, kHelpHint);
   return kStatusBadInput;
 }
 
-int writeFailure(int error) {
-  writeMessage(std::string(kPrefix) + "impossible d'\xc3\xa9" +
-               "crire sur la sortie standard : " + std::strerror(error));
+int writeFailure(const Streams& io, int error) {
+  writeMessage(io.err, std::string(kPrefix) + "impossible d'\xc3\xa9" +
+                           "crire sur la sortie standard : " + std::strerror(error));
   return kStatusWriteFailed;
 }
 
+// Writes the bytes as formatBytes() does, and a line end, in pieces that
+// each fit the buffer however many bytes there are.
+void writeBytesLine(std::span<const std::uint8_t> bytes, OutputBuffer& out) {
+  constexpr std::size_t kPiece = 1024;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    const std::span<const std::uint8_t> piece = bytes.subspan(at, std::min(kPiece, bytes.size() - at));
+    // A blank between pieces, and formatBytes' room of 3 per byte and 1.
+    char* start = out.reserve(3 * piece.size() + 2);
+    if (at != 0) *start++ = ' ';
+    out.commit(formatBytes(piece, start));
+  }
+  out.append("\n");
+}
+
 // Prints one line of the answer and ends: 0, or 3 when it cannot be written.
-int printLine(std::string_view line) {
-  OutputBuffer out(STDOUT_FILENO);
+int printLine(const Streams& io, std::string_view line) {
+  OutputBuffer out(io.out);
   out.append(line);
   out.append("\n");
-  if (!out.flush()) return writeFailure(out.error());
+  if (!out.flush()) return writeFailure(io, out.error());
   return kStatusOk;
 }
 
@@ -60,10 +75,11 @@ constexpr std::array<FrameArgument, 4> kFrameArguments{{
     {"NOMBRE", 65535},
 }};
 
-int runFrame(std::span<const std::string_view> arguments) {
+int runFrame(const Streams& io, std::span<const std::string_view> arguments) {
   if (arguments.size() != kFrameArguments.size()) {
-    return usageError("--frame attend 4 arguments, ESCLAVE FONCTION ADRESSE NOMBRE (" +
-                      std::to_string(arguments.size()) + " donn\xc3\xa9" + (arguments.size() > 1 ? "s" : "") + ")");
+    return usageError(io, "--frame attend 4 arguments, ESCLAVE FONCTION ADRESSE NOMBRE (" +
+                              std::to_string(arguments.size()) + " donn\xc3\xa9" + (arguments.size() > 1 ? "s" : "") +
+                              ")");
   }
   std::array<std::uint32_t, 4> values{};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -81,12 +97,12 @@ int runFrame(std::span<const std::string_view> arguments) {
           "crit 0x\xe2\x80\xa6 ou &H\xe2\x80\xa6, de 0 \xc3\xa0 ";
       message += std::to_string(argument.max);
       message += ")";
-      return usageError(message);
+      return usageError(io, message);
     }
     if (number.status == ParsedNumber::Status::OutOfRange) {
       message += " hors limites : de 0 \xc3\xa0 ";
       message += std::to_string(argument.max);
-      return usageError(message);
+      return usageError(io, message);
     }
     values[i] = number.value;
   }
@@ -98,7 +114,7 @@ int runFrame(std::span<const std::string_view> arguments) {
   const std::uint16_t crc = crc16Modbus(std::span(frame).first(6));
   frame[6] = crcLowByte(crc);
   frame[7] = crcHighByte(crc);
-  return printLine(bytesText(frame));
+  return printLine(io, bytesText(frame));
 }
 
 // --crc and --check
@@ -125,10 +141,7 @@ bool answer(Mode mode, std::uint8_t* bytes, std::size_t size, OutputBuffer& out)
     const std::uint16_t crc = crc16Modbus(std::span<const std::uint8_t>(bytes, size));
     bytes[size] = crcLowByte(crc);
     bytes[size + 1] = crcHighByte(crc);
-    char* at = out.reserve(3 * (size + 2) + 1);
-    char* end = formatBytes(std::span<const std::uint8_t>(bytes, size + 2), at);
-    *end++ = '\n';
-    out.commit(end);
+    writeBytesLine(std::span<const std::uint8_t>(bytes, size + 2), out);
     return true;
   }
   const CheckResult result = checkFrame(std::span<const std::uint8_t>(bytes, size));
@@ -137,7 +150,7 @@ bool answer(Mode mode, std::uint8_t* bytes, std::size_t size, OutputBuffer& out)
   return result.correct;
 }
 
-int runOnArguments(Mode mode, std::span<const std::string_view> arguments) {
+int runOnArguments(const Streams& io, Mode mode, std::span<const std::string_view> arguments) {
   std::vector<std::uint8_t> bytes;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::size_t at = bytes.size();
@@ -152,27 +165,27 @@ int runOnArguments(Mode mode, std::span<const std::string_view> arguments) {
         where += ' ';
         where += inQuotes(arguments[i]);
       }
-      return usageError(where + " : " + inQuotes(parsed.badToken) + " " + std::string(kNotAByte));
+      return usageError(io, where + " : " + inQuotes(parsed.badToken) + " " + std::string(kNotAByte));
     }
     bytes.resize(at + parsed.count);
   }
   if (const std::string fault = frameFault(mode, bytes.size()); !fault.empty()) {
-    return usageError(std::string(modeName(mode)) + " : " + fault);
+    return usageError(io, std::string(modeName(mode)) + " : " + fault);
   }
   bytes.resize(bytes.size() + 2);
-  OutputBuffer out(STDOUT_FILENO);
+  OutputBuffer out(io.out);
   const bool correct = answer(mode, bytes.data(), bytes.size() - 2, out);
-  if (!out.flush()) return writeFailure(out.error());
+  if (!out.flush()) return writeFailure(io, out.error());
   return correct ? kStatusOk : kStatusCheckFailed;
 }
 
 // One frame per line of standard input, one answer per frame.
-int runOnInput(Mode mode) {
-  OutputBuffer out(STDOUT_FILENO);
+int runOnInput(const Streams& io, Mode mode) {
+  OutputBuffer out(io.out);
   // Answers wait in the buffer only while more input is at hand: before
   // each read they are written, so a line typed or sent on its own gets its
   // answer at once, and a file or a fast pipe is answered in large writes.
-  LineReader reader(STDIN_FILENO, kMaxLineLength, [&out] { out.flush(); });
+  LineReader reader(io.in, kMaxLineLength, [&out] { out.flush(); });
   std::vector<std::uint8_t> bytes(kMaxLineLength / 2 + 2);
   std::uint64_t number = 0;
   bool badLine = false;
@@ -181,8 +194,8 @@ int runOnInput(Mode mode) {
   // one file.
   auto lineMessage = [&](std::string_view what) {
     out.flush();
-    writeMessage(std::string(kPrefix) + std::string(modeName(mode)) + ", ligne " + std::to_string(number) + " : " +
-                 std::string(what));
+    writeMessage(io.err, std::string(kPrefix) + std::string(modeName(mode)) + ", ligne " + std::to_string(number) +
+                             " : " + std::string(what));
     badLine = true;
   };
   while (!out.failed()) {
@@ -190,8 +203,8 @@ int runOnInput(Mode mode) {
     if (next.kind == LineReader::Kind::End) break;
     if (next.kind == LineReader::Kind::ReadError) {
       out.flush();
-      writeMessage(std::string(kPrefix) + "impossible de lire l'entr\xc3\xa9" +
-                   "e standard : " + std::strerror(next.error));
+      writeMessage(io.err, std::string(kPrefix) + "impossible de lire l'entr\xc3\xa9" +
+                               "e standard : " + std::strerror(next.error));
       badLine = true;
       break;
     }
@@ -214,26 +227,27 @@ int runOnInput(Mode mode) {
     }
     if (!answer(mode, bytes.data(), parsed.count, out)) checkFailed = true;
   }
-  if (!out.flush()) return writeFailure(out.error());
+  if (!out.flush()) return writeFailure(io, out.error());
   if (badLine) {
-    writeMessage(kHelpHint);
+    writeMessage(io.err, kHelpHint);
     return kStatusBadInput;
   }
   return checkFailed ? kStatusCheckFailed : kStatusOk;
 }
 
-int runBytes(Mode mode, std::span<const std::string_view> arguments) {
-  return arguments.empty() ? runOnInput(mode) : runOnArguments(mode, arguments);
+int runBytes(const Streams& io, Mode mode, std::span<const std::string_view> arguments) {
+  return arguments.empty() ? runOnInput(io, mode) : runOnArguments(io, mode, arguments);
 }
 
-int runInfo(std::string_view option, std::span<const std::string_view> arguments, const std::string& text) {
-  if (!arguments.empty()) return usageError(std::string(option) + " ne prend pas d'argument");
-  return printLine(text.substr(0, text.size() - 1));
+int runInfo(const Streams& io, std::string_view option, std::span<const std::string_view> arguments,
+            const std::string& text) {
+  if (!arguments.empty()) return usageError(io, std::string(option) + " ne prend pas d'argument");
+  return printLine(io, text.substr(0, text.size() - 1));
 }
 
 }  // namespace
 
-int runCommandLine(std::span<const std::string_view> arguments) {
+int runCommandLine(std::span<const std::string_view> arguments, const Streams& io) {
   // The character set of the messages and the language of the system's
   // error texts.
   std::setlocale(LC_CTYPE, "");
@@ -247,13 +261,13 @@ int runCommandLine(std::span<const std::string_view> arguments) {
 
   const std::string_view option = arguments.front();
   const std::span<const std::string_view> rest = arguments.subspan(1);
-  if (option == "--frame") return runFrame(rest);
-  if (option == "--crc") return runBytes(Mode::Crc, rest);
-  if (option == "--check") return runBytes(Mode::Check, rest);
-  if (option == "--help" || option == "-h") return runInfo(option, rest, helpText());
-  if (option == "--version" || option == "-V") return runInfo(option, rest, versionText());
-  if (option.starts_with("-")) return usageError("option inconnue " + inQuotes(option));
-  return usageError("argument inattendu " + inQuotes(option) + " : une option est attendue en premier");
+  if (option == "--frame") return runFrame(io, rest);
+  if (option == "--crc") return runBytes(io, Mode::Crc, rest);
+  if (option == "--check") return runBytes(io, Mode::Check, rest);
+  if (option == "--help" || option == "-h") return runInfo(io, option, rest, helpText());
+  if (option == "--version" || option == "-V") return runInfo(io, option, rest, versionText());
+  if (option.starts_with("-")) return usageError(io, "option inconnue " + inQuotes(option));
+  return usageError(io, "argument inattendu " + inQuotes(option) + " : une option est attendue en premier");
 }
 
 std::string helpText() {

@@ -19,10 +19,18 @@ inline constexpr int kStatusWriteFailed = 3;
 // times over.
 inline constexpr std::size_t kMaxLineLength = 4096;
 
+// The descriptors the command line reads and writes: standard input,
+// output and error unless a test or a fuzz target gives others.
+struct Streams {
+  int in = 0;
+  int out = 1;
+  int err = 2;
+};
+
 // Runs the command line on its arguments (those after the program's name,
-// at least one), reading standard input and writing standard output.
-// Returns the exit status.
-int runCommandLine(std::span<const std::string_view> arguments);
+// at least one), reading `io.in`, answering on `io.out` and writing its
+// messages on `io.err`. Returns the exit status.
+int runCommandLine(std::span<const std::string_view> arguments, const Streams& io = {});
 
 // The usage text of --help and the text of --version.
 std::string helpText();

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "terminal/process_output.hpp"
+#include "terminal/messages.hpp"
 
 namespace cli {
 namespace {
@@ -27,9 +27,14 @@ bool waitFor(int fd, short events) {
 
 }  // namespace
 
-void writeMessage(std::string_view line) { terminal::writeMessage(line); }
+void writeMessage(int fd, std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  terminal::writeMessage(fd, text);
+}
 
 char* OutputBuffer::makeRoom(std::size_t size) {
+  if (size > kCapacity) throw std::length_error("OutputBuffer::reserve: more than the buffer holds");
   flush();
   // After a failure the buffer is only reused, never written.
   if (buffer_.size() - used_ < size) used_ = 0;

@@ -5,14 +5,16 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 namespace cli {
 
-// Writes one message line (UTF-8, without its line end) to standard error.
-// Every message of the command line goes through here.
-void writeMessage(std::string_view line);
+// Writes one message line (UTF-8, without its line end) to `fd`, standard
+// error or what stands for it. Every message of the command line goes
+// through here.
+void writeMessage(int fd, std::string_view line);
 
 // Output collected in a fixed buffer and written to `fd` when it fills or
 // on flush(). After a failed write nothing more is written and error()
@@ -23,8 +25,10 @@ public:
 
   explicit OutputBuffer(int fd) : fd_(fd), buffer_(kCapacity) {}
 
-  // Room for `size` characters (at most kCapacity) at the end of the
-  // buffer; fill it, then commit() the end of what was written.
+  // Room for `size` characters at the end of the buffer, writing out what
+  // it holds first when needed; fill it, then commit() the end of what was
+  // written. A request for more than kCapacity throws std::length_error:
+  // longer output goes in pieces (append() does so).
   char* reserve(std::size_t size) { return buffer_.size() - used_ >= size ? buffer_.data() + used_ : makeRoom(size); }
   void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
   void append(std::string_view text);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +139,12 @@ TEST(OutputBuffer, WritesEverythingInOrderAcrossFlushes) {
   }
   reader.join();
   EXPECT_EQ(got, expected);
+}
+
+TEST(OutputBuffer, RefusesARoomLargerThanItselfLoudly) {
+  OutputBuffer out(-1);
+  EXPECT_NE(out.reserve(OutputBuffer::kCapacity), nullptr);
+  EXPECT_THROW(out.reserve(OutputBuffer::kCapacity + 1), std::length_error);
 }
 
 // Descriptors that someone sharing them left non-blocking: EAGAIN is a

@@ -185,6 +185,27 @@ TEST(CommandLine, RandomFramesMatchAnIndependentCrc) {
   }
 }
 
+// Answers far longer than the output buffer come whole: one long argument,
+// or thousands of short ones (one argument holds at most 128 KiB).
+TEST(CommandLine, AnswersOfAnyLengthAreWrittenWhole) {
+  std::mt19937 random(22000);
+  const auto bytes = testsupport::randomBytes(random, 60000);
+  std::string packed;
+  std::vector<std::string> arguments{"--crc"};
+  for (const std::uint8_t b : bytes) {
+    packed += hex2(b);
+    arguments.push_back(hex2(b));
+  }
+  const std::string expected = referenceAnswer(bytes) + "\n";
+  for (const auto& form : {std::vector<std::string>{"--crc", packed}, arguments}) {
+    const PlainRun run = runPlain({.arguments = form});
+    EXPECT_EQ(run.status, ExitStatus::exited(0)) << run.err;
+    EXPECT_TRUE(run.out == expected) << "the answer differs from the reference, " << run.out.size() << " bytes";
+  }
+  const PlainRun zeros = runPlain({.arguments = {"--crc", std::string(44000, '0')}});
+  EXPECT_EQ(zeros.out, referenceAnswer(std::vector<std::uint8_t>(22000, 0)) + "\n");
+}
+
 TEST(CommandLine, StandardInputAnswersThousandsOfRandomFramesInOrder) {
   std::mt19937 random(2026);
   std::uniform_int_distribution<std::size_t> length(1, 64);

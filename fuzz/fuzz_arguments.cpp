@@ -1,0 +1,106 @@
+// The whole command line, from the argument list to the answer: any list of
+// arguments of any length, with any standard input. The input is split at
+// NUL bytes into arguments; the part after the first "\0\0" is standard
+// input. Whatever the arguments, the tool ends with one of its statuses,
+// a mistake is always reported, and an answer of --crc on arguments is one
+// line of upper-case pairs ending in the CRC of the others, however many
+// bytes there are.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_line.hpp"
+#include "fuzz_check.hpp"
+
+namespace {
+
+// A descriptor of its own in memory holding `text`, read from the start.
+int memoryFile(std::string_view text) {
+  const int fd = memfd_create("fuzz_arguments", MFD_CLOEXEC);
+  FUZZ_REQUIRE(fd >= 0);
+  FUZZ_REQUIRE(write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()));
+  FUZZ_REQUIRE(lseek(fd, 0, SEEK_SET) == 0);
+  return fd;
+}
+
+std::string contents(int fd) {
+  std::string text;
+  FUZZ_REQUIRE(lseek(fd, 0, SEEK_SET) == 0);
+  char buffer[65536];
+  ssize_t n = 0;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void checkCrcAnswer(std::string_view answer) {
+  FUZZ_REQUIRE(answer.size() % 3 == 0 && answer.size() >= 9);
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t at = 0; at < answer.size(); at += 3) {
+    const int high = hexDigit(answer[at]);
+    const int low = hexDigit(answer[at + 1]);
+    FUZZ_REQUIRE(high >= 0 && low >= 0);
+    FUZZ_REQUIRE(answer[at + 2] == (at + 3 == answer.size() ? '\n' : ' '));
+    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  std::uint16_t crc = 0xFFFF;
+  for (std::size_t i = 0; i + 2 < bytes.size(); ++i) {
+    crc = static_cast<std::uint16_t>(crc ^ bytes[i]);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = static_cast<std::uint16_t>((crc & 1U) != 0 ? (crc >> 1U) ^ 0xA001U : crc >> 1U);
+    }
+  }
+  FUZZ_REQUIRE(bytes[bytes.size() - 2] == (crc & 0xFFU) && bytes.back() == crc >> 8U);
+}
+
+// The first word of the list picks the form, so that short inputs reach
+// every form; the rest are the form's arguments.
+constexpr std::string_view kForms[] = {"--crc", "--check", "--frame", "--decode", "--help", "--version", ""};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view all(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::size_t inputAt = all.find(std::string_view("\0\0", 2));
+  const std::string_view listed = all.substr(0, inputAt);
+  const std::string_view input = inputAt == std::string_view::npos ? std::string_view() : all.substr(inputAt + 2);
+
+  std::vector<std::string_view> arguments;
+  const std::string_view form = kForms[data[0] % std::size(kForms)];
+  if (!form.empty()) arguments.push_back(form);
+  std::size_t start = 0;
+  while (start <= listed.size() && !listed.empty()) {
+    std::size_t end = listed.find('\0', start);
+    if (end == std::string_view::npos) end = listed.size();
+    arguments.push_back(listed.substr(start, end - start));
+    start = end + 1;
+  }
+  if (arguments.empty()) return 0;
+
+  const int in = memoryFile(input);
+  const int out = memoryFile({});
+  const int err = memoryFile({});
+  const int status = cli::runCommandLine(arguments, {in, out, err});
+  FUZZ_REQUIRE(status >= 0 && status <= 2);
+  const std::string answer = contents(out);
+  const std::string messages = contents(err);
+  FUZZ_REQUIRE(answer.empty() || answer.back() == '\n');
+  FUZZ_REQUIRE(messages.empty() || messages.back() == '\n');
+  if (status == 2) FUZZ_REQUIRE(!messages.empty());
+  if (form == "--crc" && arguments.size() > 1 && status == 0) checkCrcAnswer(answer);
+  close(in);
+  close(out);
+  close(err);
+  return 0;
+}
