@@ -2,8 +2,8 @@
 # build types (Release, RelWithDebInfo): fortified C library calls, stack
 # protector, position-independent executables, a read-only global offset
 # table resolved at start-up (full RELRO, bind now), and control-flow
-# protection where the compiler has it for the target (x86). The sanitizer and fuzzing
-# builds instrument the code their own way and go without.
+# protection where the compiler has it for the target (x86). The sanitizer
+# and fuzzing builds instrument the code their own way and go without.
 
 option(CRC16CALC_HARDENING "Build Release and RelWithDebInfo with the distribution's hardening flags" ON)
 
