@@ -1,14 +1,15 @@
 # Sourced by the tools: makes sure the Debian packages a command needs are
-# installed. As root it installs what is missing with apt-get; otherwise it
-# names the packages to install and stops.
+# installed. As root it installs what is missing with apt-get, showing each
+# apt-get command and its output on standard error; otherwise it names the
+# packages to install and stops.
 
 # Packages to build and run the tool.
 CRC16CALC_RUN_PACKAGES="cmake g++ make pkg-config libncurses-dev libasound2-dev"
 # Packages the tests need on top.
-CRC16CALC_TEST_PACKAGES="googletest libgtest-dev libvterm-dev libbenchmark-dev python3-crcmod"
+CRC16CALC_TEST_PACKAGES="googletest libgtest-dev libvterm-dev libbenchmark-dev python3-crcmod groff-base help2man screen tmux"
 # Packages of the checks that continuous integration runs besides the tests:
-# the fuzzers, the sanitizer build, formatting and lint, the package check.
-CRC16CALC_CHECK_PACKAGES="clang libclang-rt-dev clang-format clang-tidy lintian dpkg-dev file"
+# the fuzzers, the sanitizer build, formatting and lint, the package checks.
+CRC16CALC_CHECK_PACKAGES="clang libclang-rt-dev clang-format clang-tidy lintian dpkg-dev file build-essential debhelper devscripts"
 
 crc16calc_missing_packages() {
   local missing="" pkg
@@ -18,6 +19,13 @@ crc16calc_missing_packages() {
     fi
   done
   printf '%s' "${missing# }"
+}
+
+# apt-get with its arguments, shown before it runs; its output goes to
+# standard error, beside the tools' other reports.
+crc16calc_apt_get() {
+  echo "crc16calc: apt-get $*" >&2
+  apt-get "$@" >&2
 }
 
 crc16calc_ensure_packages() {
@@ -36,13 +44,12 @@ crc16calc_ensure_packages() {
   missing=$(crc16calc_missing_packages "$@")
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-    echo "crc16calc: installing $missing" >&2
     export DEBIAN_FRONTEND=noninteractive
     # shellcheck disable=SC2086
-    if ! apt-get install -y -qq --no-install-recommends $missing >/dev/null; then
-      apt-get update -qq >/dev/null
+    if ! crc16calc_apt_get install -y --no-install-recommends $missing; then
+      crc16calc_apt_get update
       # shellcheck disable=SC2086
-      apt-get install -y -qq --no-install-recommends $missing >/dev/null
+      crc16calc_apt_get install -y --no-install-recommends $missing
     fi
   else
     echo "crc16calc: these packages are missing; install them with:" >&2

@@ -24,7 +24,9 @@
 namespace e2e {
 namespace {
 
-const std::filesystem::path kScreensDir = std::filesystem::path(__FILE__).parent_path() / "screens";
+// The reference screens in the source tree (named by the build, since the
+// compiler may shorten the paths it writes for __FILE__).
+const std::filesystem::path kScreensDir = CRC16CALC_SCREENS_DIR;
 
 bool recording() {
   const char* value = std::getenv("CRC16CALC_RECORD_SCREENS");
