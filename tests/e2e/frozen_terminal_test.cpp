@@ -55,6 +55,7 @@ class FrozenTerminal : public testing::TestWithParam<Ending> {};
 TEST_P(FrozenTerminal, EndsAtOnceAndItsLastBytesGiveTheTerminalBack) {
   const Ending& ending = GetParam();
   testsupport::PtyProcess tool({.program = toolExecutable(),
+                                .arguments = {},
                                 .environment = testsupport::childEnvironment("xterm-256color", {}),
                                 .rows = 25,
                                 .cols = 80});
