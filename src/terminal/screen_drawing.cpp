@@ -46,33 +46,23 @@ struct Painter {
   std::optional<CellStyle> pen;
   bool cursorShown = true;
 
-  // Cursor addressing, or when that is longer a move left on the same row
-  // (the echo of Backspace and Esc) or to the start of a row below (the
-  // next line of a text).
+  // Cursor addressing, or a shorter move: one step left (the echo of
+  // Backspace), a count of cells left (of Esc), or line feeds to the start
+  // of a row below where the line turns a line feed into CR LF (the next
+  // line of a text; each reaches the terminal as two bytes).
   void moveTo(int toRow, int toColumn) {
     if (cursorKnown && row == toRow && column == toColumn) return;
-    std::string best = cursorTo(caps, toRow, toColumn);
-    if (cursorKnown && toRow > row && toColumn == 1 && !caps.cursorDown.empty()) {
-      // A line feed that the line turns into CR LF goes back to the start
-      // by itself, and reaches the terminal as two bytes.
-      const bool returns = caps.lineFeedReturns && caps.cursorDown == "\n";
-      const std::string& back = returns ? std::string() : caps.carriageReturn;
-      const std::size_t each = returns ? 2 : caps.cursorDown.size();
-      if ((returns || !back.empty()) && back.size() + static_cast<std::size_t>(toRow - row) * each < best.size()) {
-        best = back;
-        for (int i = row; i < toRow; ++i) best += caps.cursorDown;
-      }
+    std::string way = cursorTo(caps, toRow, toColumn);
+    if (cursorKnown && row == toRow && toColumn == column - 1 && !caps.cursorLeft.empty()) {
+      way = caps.cursorLeft;
+    } else if (cursorKnown && row == toRow && toColumn < column) {
+      const std::string left = withCount(caps.cursorLeftBy, column - toColumn);
+      if (!left.empty() && left.size() < way.size()) way = left;
+    } else if (cursorKnown && toRow > row && toColumn == 1 && caps.lineFeedReturns &&
+               static_cast<std::size_t>(toRow - row) * 2 < way.size()) {
+      way = std::string(static_cast<std::size_t>(toRow - row), '\n');
     }
-    if (cursorKnown && row == toRow && toColumn < column) {
-      const int steps = column - toColumn;
-      std::string left = withCount(caps.cursorLeftBy, steps);
-      if (!left.empty() && left.size() < best.size()) best = std::move(left);
-      if (!caps.cursorLeft.empty() && static_cast<std::size_t>(steps) * caps.cursorLeft.size() < best.size()) {
-        best.clear();
-        for (int i = 0; i < steps; ++i) best += caps.cursorLeft;
-      }
-    }
-    out += best;
+    out += way;
     cursorKnown = true;
     row = toRow;
     column = toColumn;

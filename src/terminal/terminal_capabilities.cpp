@@ -71,8 +71,8 @@ bool colourDisabled() {
   return noColour != nullptr && noColour[0] != '\0';
 }
 
-// Only what every terminal of the description renders: cursor addressing,
-// moves to the left and to the start of a lower row, clearing, erasing to the end of the row and a
+// Only what every terminal of the description renders: cursor addressing
+// and moves to the left, clearing, erasing to the end of the row and a
 // count of cells, the colours and attributes it lists and the alternate
 // screen. Repeating a character (rep) is left out: terminals that use
 // descriptions listing it, GNU screen among them, do not carry it out.
@@ -82,8 +82,6 @@ TerminalCapabilities readCapabilities() {
   c.cursorAddress = capability("cup");
   c.cursorLeft = capability("cub1");
   c.cursorLeftBy = capability("cub");
-  c.carriageReturn = capability("cr");
-  c.cursorDown = capability("cud1");
   c.clearScreen = capability("clear");
   c.eraseLine = capability("el");
   c.eraseCells = capability("ech");

@@ -28,8 +28,7 @@ TerminalCapabilities ansi() {
   c.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
   c.cursorLeft = "\b";
   c.cursorLeftBy = "\x1b[%p1%dD";
-  c.carriageReturn = "\r";
-  c.cursorDown = "\n";
+  c.lineFeedReturns = true;
   c.clearScreen = "\x1b[H\x1b[2J";
   c.eraseLine = "\x1b[K";
   c.eraseCells = "\x1b[%p1%dX";
@@ -154,11 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a blank run to the row's end is erased to the end", showing(withCursor(put12(), false, 1, 1), 0x07),
              frameOf(withCursor(blankScreen(), false, 1, 1)), "\x1b[12;1H\x1b[K\x1b[1;1H"},
         Case{"a new colour, then the cursor hidden where the console has it", showing(fieldRow("1")),
-             frameOf(crcLine()), "\x1b[?25l\x1b[21;1H\x1b[96mCRC16  =  50637  C5CD\r\n"},
+             frameOf(crcLine()), "\x1b[?25l\x1b[21;1H\x1b[96mCRC16  =  50637  C5CD\n"},
         Case{"the cursor shown again", showing(crcLine(), 0x0B), frameOf(fieldRow("1")),
              "\x1b[21;1H\x1b[37m\x1b[K\x1b[12;21H\x1b[?25h"},
         Case{"a repeated glyph is written out in full", showing(withCursor(blankScreen(), false, 4, 1), 0x07),
-             frameOf(titleFrame()), "\x1b[3;3H\x1b[94m\xe2\x95\x94" + times("\xe2\x95\x90", 19) + "\xe2\x95\x97\r\n"},
+             frameOf(titleFrame()), "\x1b[3;3H\x1b[94m\xe2\x95\x94" + times("\xe2\x95\x90", 19) + "\xe2\x95\x97\n"},
         Case{"the first frame: cleared to the console's blank, then what is not blank", ShownFrame{},
              frameOf(fieldRow("")),
              "\x1b[0m\x1b[37m\x1b[40m\x1b[H\x1b[2J\x1b[12;1H\x1b[92m Numero automate ?\x1b[32X\x1b[12;20H"},
@@ -190,7 +189,7 @@ TEST(Draw, ALargerTerminalHasItsOwnColoursAroundTheConsole) {
   // Light green on black, erased from column 81 of rows 1 to 25 and from
   // column 1 of the rows below.
   EXPECT_NE(bytes.find("\x1b[H\x1b[2J\x1b[92m\x1b[1;81H\x1b[K\x1b[2;81H\x1b[K"), std::string::npos) << bytes;
-  EXPECT_NE(bytes.find("\x1b[25;81H\x1b[K\r\n\x1b[K\r\n\x1b[K"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\x1b[25;81H\x1b[K\n\x1b[K\n\x1b[K"), std::string::npos) << bytes;
 }
 
 TEST(Closing, LeavesTheAlternateScreenOrTheBottomRowCleared) {
@@ -215,7 +214,12 @@ public:
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;
 
-  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  // As a terminal line that turns a line feed into CR LF passes them on.
+  void feed(const std::string& bytes) {
+    std::string line;
+    for (const char c : bytes) line += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    vterm_input_write(vt_, line.data(), line.size());
+  }
 
   // Every cell and the cursor against the frame, as the glyph and style
   // rule shows them: "" when all match, else the first that does not.
@@ -285,6 +289,7 @@ TEST_P(ReadBack, EveryChangedCellReachesTheTerminalAndNothingElseIsSent) {
   // The emulator wraps late at the last column, whatever the description
   // says: the cell is drawn and checked all the same.
   caps.lastCellScrolls = false;
+  caps.lineFeedReturns = true;
   Emulator terminal;
   terminal.feed(caps.enterScreen);
   ShownFrame shown;
