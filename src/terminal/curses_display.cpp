@@ -100,7 +100,7 @@ void CursesDisplay::update() {
   DrawnFrame drawn = drawFrame(caps_, shown_, wanted_);
   output_.send(opening_ + drawn.bytes);
   opening_.clear();
-  shown_ = std::move(drawn.shown);
+  shown_ = drawn.shown;
 }
 
 }  // namespace terminal

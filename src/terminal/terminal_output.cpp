@@ -14,7 +14,7 @@
 
 namespace terminal {
 
-std::atomic<TerminalOutput*> TerminalOutput::crashTarget_{nullptr};
+std::atomic<TerminalOutput*> TerminalOutput::crashTarget{nullptr};
 static_assert(std::atomic<TerminalOutput*>::is_always_lock_free);
 
 TerminalOutput::TerminalOutput(int fd) : fd_(fd) {
@@ -33,7 +33,7 @@ TerminalOutput::~TerminalOutput() {
 
 void TerminalOutput::open() {
   open_ = true;
-  crashTarget_.store(this);
+  crashTarget.store(this);
   setCrashRestorer(&TerminalOutput::restoreAfterCrash);
 }
 
@@ -55,7 +55,7 @@ void TerminalOutput::close() {
   if (!open_) return;
   open_ = false;
   setCrashRestorer(&TtyMode::restoreFromSignal);
-  crashTarget_.store(nullptr);
+  crashTarget.store(nullptr);
   if (writeError_ != 0) return;
   // Bytes still waiting: the terminal is not keeping up, and the end does
   // not wait for it.
@@ -109,7 +109,7 @@ void TerminalOutput::flush() {
 // From a signal handler: only async-signal-safe calls. What the terminal
 // has not taken goes first, so that the restore bytes are not stuck behind it.
 void TerminalOutput::restoreAfterCrash() {
-  if (const TerminalOutput* output = crashTarget_.load()) {
+  if (const TerminalOutput* output = crashTarget.load()) {
     tcflush(output->fd_, TCOFLUSH);
     [[maybe_unused]] const ssize_t n =
         write(output->fd_, output->restore_.data(), static_cast<std::size_t>(output->restoreLength_));

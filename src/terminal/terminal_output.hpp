@@ -57,7 +57,7 @@ private:
   volatile std::sig_atomic_t restoreLength_ = 0;
 
   // The output whose restore bytes a crash writes.
-  static std::atomic<TerminalOutput*> crashTarget_;
+  static std::atomic<TerminalOutput*> crashTarget;
 };
 
 }  // namespace terminal

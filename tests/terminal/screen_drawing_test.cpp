@@ -10,9 +10,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "console/screen.hpp"
+#include "console/utf8.hpp"
 #include "terminal/cell_style.hpp"
 #include "terminal/screen_drawing.hpp"
 #include "terminal/terminal_capabilities.hpp"
@@ -181,7 +183,7 @@ TEST(Draw, ATerminalThatErasesInItsOwnColoursGetsEveryCellWritten) {
   const std::string bytes = drawFrame(caps, ShownFrame{}, frameOf(fieldRow(""))).bytes;
   EXPECT_GE(bytes.size(), console::kCellCount);
   EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos);
-  EXPECT_EQ(bytes.find("X"), std::string::npos);
+  EXPECT_EQ(bytes.find('X'), std::string::npos);
 }
 
 TEST(Draw, ALargerTerminalHasItsOwnColoursAroundTheConsole) {
@@ -232,15 +234,17 @@ public:
         const CellStyle style = styleFor(want.attribute, depth);
         const std::string glyph = style.invisible ? " " : glyphText(want.code, true);
         std::string shown;
-        appendUtf8(shown, got.chars[0] == 0 ? U' ' : got.chars[0]);
+        console::appendUtf8(shown, got.chars[0] == 0 ? U' ' : got.chars[0]);
         const bool same = shown == glyph && indexOf(got.fg) == style.foreground &&
                           indexOf(got.bg) == style.background && (got.attrs.bold != 0) == style.bold &&
                           (got.attrs.underline != 0) == style.underline && (got.attrs.reverse != 0) == style.reverse &&
                           (got.attrs.blink != 0) == style.blink;
         if (!same) {
-          return "row " + std::to_string(row) + " column " + std::to_string(column) + ": shows \"" + shown + "\" in " +
-                 std::to_string(indexOf(got.fg)) + " on " + std::to_string(indexOf(got.bg)) + ", the model has \"" +
-                 glyph + "\" in " + std::to_string(style.foreground) + " on " + std::to_string(style.background);
+          std::ostringstream message;
+          message << "row " << row << " column " << column << ": shows \"" << shown << "\" in " << indexOf(got.fg)
+                  << " on " << indexOf(got.bg) << ", the model has \"" << glyph << "\" in " << style.foreground
+                  << " on " << style.background;
+          return message.str();
         }
       }
     }
@@ -252,18 +256,6 @@ public:
   }
 
 private:
-  static void appendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
   static int indexOf(const VTermColor& colour) { return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -1; }
   static int onProperty(VTermProp prop, VTermValue* value, void* user) {
     if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(user)->cursorVisible_ = value->boolean != 0;
