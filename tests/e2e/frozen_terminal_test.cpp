@@ -46,8 +46,10 @@ std::string readFor(int master, Duration wait) {
 
 struct Ending {
   const char* name;
-  int signal;       // sent to the tool, or 0 for Ctrl-C typed
+  int signal;  // sent to the tool, or 0 for `keys` typed
+  std::string keys;
   ExitStatus ends;  // how the tool ends
+  Duration most;    // from the signal or the keys to the end: the tool's own pauses, no wait for the terminal
 };
 
 class FrozenTerminal : public testing::TestWithParam<Ending> {};
@@ -72,7 +74,7 @@ TEST_P(FrozenTerminal, EndsAtOnceAndItsLastBytesGiveTheTerminalBack) {
   if (ending.signal != 0) {
     tool.signal(ending.signal);
   } else {
-    ASSERT_EQ(write(tool.master(), "\x03", 1), 1);
+    ASSERT_EQ(write(tool.master(), ending.keys.data(), ending.keys.size()), static_cast<ssize_t>(ending.keys.size()));
   }
   ExitStatus status = tool.checkEnded();
   while (status == ExitStatus::running() && Clock::now() - asked < kDefaultTimeout) {
@@ -81,8 +83,9 @@ TEST_P(FrozenTerminal, EndsAtOnceAndItsLastBytesGiveTheTerminalBack) {
   }
   const auto took = Clock::now() - asked;
   ASSERT_EQ(status, ending.ends);
-  // It does not wait for the terminal: the old flush waited a second, twice.
-  EXPECT_LT(took, std::chrono::milliseconds(1000));
+  // It does not wait for the terminal (a flush that waited for it took a
+  // second, twice).
+  EXPECT_LT(took, ending.most);
 
   const std::string tail = readFor(tool.master(), Duration{300});
   ASSERT_GE(tail.size(), kRestore.size());
@@ -96,10 +99,13 @@ TEST_P(FrozenTerminal, EndsAtOnceAndItsLastBytesGiveTheTerminalBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, FrozenTerminal,
-                         testing::Values(Ending{"Sigterm", SIGTERM, ExitStatus::exited(0)},
-                                         Ending{"Sighup", SIGHUP, ExitStatus::exited(0)},
-                                         Ending{"CtrlC", 0, ExitStatus::exited(0)},
-                                         Ending{"Sigquit", SIGQUIT, ExitStatus::signalled(SIGQUIT)}),
+                         testing::Values(Ending{"Sigterm", SIGTERM, "", ExitStatus::exited(0), Duration{1000}},
+                                         Ending{"Sighup", SIGHUP, "", ExitStatus::exited(0), Duration{1000}},
+                                         Ending{"CtrlC", 0, "\x03", ExitStatus::exited(0), Duration{1000}},
+                                         // Through the exit prompt's pauses of one and two seconds.
+                                         Ending{"S", 0, "1\r3\r0\r10\rs", ExitStatus::exited(0), Duration{5000}},
+                                         Ending{"Sigquit", SIGQUIT, "", ExitStatus::signalled(SIGQUIT),
+                                                Duration{1000}}),
                          CaseName{});
 
 }  // namespace
