@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace terminal {
 namespace {
@@ -33,6 +35,9 @@ bool sameColours(const CellStyle& a, const CellStyle& b) {
   return a.foreground == b.foreground && a.background == b.background;
 }
 
+// Rows of cells are compared as bytes: most frames change a row or two.
+static_assert(std::has_unique_object_representations_v<console::Cell>, "cells compare as bytes");
+
 // The scratch state of one drawing: where the cursor is, the rendition the
 // terminal writes with, and the bytes so far.
 struct Painter {
@@ -52,10 +57,13 @@ struct Painter {
   // line of a text; each reaches the terminal as two bytes).
   void moveTo(int toRow, int toColumn) {
     if (cursorKnown && row == toRow && column == toColumn) return;
-    std::string way = cursorTo(caps, toRow, toColumn);
     if (cursorKnown && row == toRow && toColumn == column - 1 && !caps.cursorLeft.empty()) {
-      way = caps.cursorLeft;
-    } else if (cursorKnown && row == toRow && toColumn < column) {
+      out += caps.cursorLeft;
+      column = toColumn;
+      return;
+    }
+    std::string way = cursorTo(caps, toRow, toColumn);
+    if (cursorKnown && row == toRow && toColumn < column) {
       const std::string left = withCount(caps.cursorLeftBy, column - toColumn);
       if (!left.empty() && left.size() < way.size()) way = left;
     } else if (cursorKnown && toRow > row && toColumn == 1 && caps.lineFeedReturns &&
@@ -159,7 +167,7 @@ struct Painter {
     const CellStyle outside = outsideStyle(caps.depth);
     for (int r = 1; r <= console::kRows; ++r) {
       const auto* first = &wanted.at(r, 1);
-      if (!everyCell && std::equal(first, first + console::kColumns, &before.at(r, 1))) continue;
+      if (!everyCell && std::memcmp(first, &before.at(r, 1), sizeof(console::Cell) * console::kColumns) == 0) continue;
       for (int c = 1; c <= console::kColumns; ++c) {
         const console::Cell cell = wanted.at(r, c);
         if (!everyCell && before.at(r, c) == cell) continue;
