@@ -190,10 +190,15 @@ struct Painter {
           const bool toRowEnd =
               std::all_of(rest, first + console::kColumns, [&](const console::Cell& k) { return k == cell; }) &&
               !caps.eraseLine.empty() && (columns == console::kColumns || sameColours(cellPen, outside));
-          const std::string erase = toRowEnd ? caps.eraseLine : withCount(caps.eraseCells, run);
-          if (!erase.empty() && erase.size() < static_cast<std::size_t>(run)) {
+          // An erase leaves the cursor where it starts: blanks before the
+          // console's cursor are written, so that the erase starts there.
+          const int beforeCursor = wanted.cursorRow == r ? wanted.cursorColumn - c : 0;
+          const int written = beforeCursor > 0 && beforeCursor < run ? beforeCursor : 0;
+          const std::string erase = toRowEnd ? caps.eraseLine : withCount(caps.eraseCells, run - written);
+          if (!erase.empty() && erase.size() < static_cast<std::size_t>(run - written)) {
             moveTo(r, c);
             setPen(cellPen);
+            for (int k = 0; k < written; ++k) write(" ");
             out += erase;
             if (toRowEnd) break;
             c += run - 1;
