@@ -9,7 +9,6 @@
 
 #include <clocale>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
