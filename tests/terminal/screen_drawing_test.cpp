@@ -177,6 +177,14 @@ TEST(Draw, LeavesTheBottomRightCellAloneWhereWritingItScrolls) {
   EXPECT_EQ(drawn.bytes, "");
 }
 
+TEST(Draw, GoesDownByCursorAddressingWhereALineFeedDoesNotReturn) {
+  TerminalCapabilities caps = ansi();
+  caps.lineFeedReturns = false;
+  const DrawnFrame drawn =
+      drawFrame(caps, showing(withCursor(blankScreen(), false, 4, 1), 0x07), frameOf(titleFrame()));
+  EXPECT_TRUE(drawn.bytes.ends_with("\xe2\x95\x97\x1b[4;1H")) << drawn.bytes;
+}
+
 TEST(Draw, ATerminalThatErasesInItsOwnColoursGetsEveryCellWritten) {
   TerminalCapabilities caps = ansi();
   caps.erasesInColour = false;
