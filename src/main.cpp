@@ -9,8 +9,6 @@
 
 #include <clocale>
 #include <cstdint>
-#include <cstring>
-#include <langinfo.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +24,7 @@
 #include "console/utf8.hpp"
 #include "sound/tone_outputs.hpp"
 #include "terminal/curses_display.hpp"
+#include "terminal/terminal_capabilities.hpp"
 #include "terminal/messages.hpp"
 #include "terminal/line_display.hpp"
 #include "terminal/plain_output.hpp"
@@ -35,11 +34,6 @@
 #include "terminal/tty_mode.hpp"
 
 namespace {
-
-bool utf8Locale() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-}
 
 // Messages on standard error are UTF-8 here and reach the user in the
 // locale's character set.
@@ -98,7 +92,7 @@ Outcome runOn(const Setting& setting, console::Display& display, terminal::Termi
 
 // The console drawn on a terminal that can place its cursor.
 Outcome runOnScreen(const Setting& setting) {
-  terminal::CursesDisplay screen(setting.tty, setting.unicode, STDOUT_FILENO);
+  terminal::CursesDisplay screen(setting.check.capabilities, setting.tty, STDOUT_FILENO);
   terminal::TerminalHost::Hooks hooks;
   hooks.resized = [&] { screen.resized(); };
   hooks.suspend = [&] { screen.suspend(); };
@@ -133,7 +127,7 @@ Outcome runWithoutTerminal(const Setting& setting) {
 }
 
 int run() {
-  const bool unicode = utf8Locale();
+  const bool unicode = terminal::localeIsUtf8();
 
   terminal::TerminalCheck check;
   const bool withTerminal = isatty(STDOUT_FILENO) != 0 && isatty(STDIN_FILENO) != 0;

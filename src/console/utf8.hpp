@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,56 @@ inline void appendUtf8(std::string& out, char32_t c) {
 inline std::size_t utf8Length(std::string_view text) {
   return static_cast<std::size_t>(
       std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The character that starts a UTF-8 text, as decoding finds it.
+struct Utf8Step {
+  enum class Kind {
+    Character,  // `character`, taking `length` bytes
+    Invalid,    // not well-formed UTF-8 (a stray continuation byte, an
+                // over-long form, a surrogate, past U+10FFFF): the lead
+                // byte alone is to be skipped (length 1)
+    CutOff,     // well-formed so far, but the text ends before the character does
+  };
+  Kind kind = Kind::Invalid;
+  char32_t character = 0;
+  std::size_t length = 1;
+};
+
+// Decodes the character at the start of `text` (not empty).
+inline Utf8Step decodeUtf8(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  const std::uint8_t lead = byte(0);
+  if (lead < 0x80) return {Utf8Step::Kind::Character, lead, 1};
+  std::size_t length = 0;
+  char32_t c = 0;
+  // The range allowed for the second byte, narrower after some lead bytes
+  // to rule out over-long forms, surrogates and code points past U+10FFFF.
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    c = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    c = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    c = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == text.size()) return {Utf8Step::Kind::CutOff, 0, 1};
+    const std::uint8_t b = byte(i);
+    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return {};
+    c = (c << 6) | (b & 0x3Fu);
+  }
+  return {Utf8Step::Kind::Character, c, length};
 }
 
 }  // namespace console

@@ -1,7 +1,10 @@
-// How a console attribute byte shows on a real terminal.
+// How a console cell shows on a real terminal: its character as a glyph,
+// its attribute byte as a rendition. The one rule for the display, the line
+// display, the text of the last screen and the tests that read screens back.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace terminal {
 
@@ -31,5 +34,9 @@ struct CellStyle {
 int paletteIndex(int consoleColour);
 
 CellStyle styleFor(std::uint8_t attribute, ColourDepth depth);
+
+// The glyph of character code `code` as the terminal is sent it: UTF-8, or
+// with `unicode` false the printable ASCII stand-in. Code 0 is a blank.
+std::string glyphText(std::uint8_t code, bool unicode);
 
 }  // namespace terminal

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "console/cp437.hpp"
+#include "console/utf8.hpp"
 
 namespace terminal {
 namespace {
@@ -574,39 +575,12 @@ KeyDecoder::Step KeyDecoder::decodeSs3(std::string_view rest, bool complete) {
 // valid UTF-8 drops the lead byte alone, so decoding picks up again at the
 // next byte.
 KeyDecoder::Step KeyDecoder::decodeUtf8(std::string_view rest, bool complete) {
-  const Step dropLead{Outcome::Dropped, 1, {}, Skip::None};
-  const std::uint8_t lead = byteAt(rest, 0);
-  std::size_t length = 0;
-  // The range allowed for the second byte, narrower after some lead bytes
-  // to rule out overlong forms, surrogates and code points past U+10FFFF.
-  std::uint8_t low = 0x80;
-  std::uint8_t high = 0xBF;
-  char32_t c = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    c = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    c = lead & 0x0Fu;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    c = lead & 0x07u;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return dropLead;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i == rest.size()) return complete ? dropLead : Step{Outcome::NeedMore, 0, {}, Skip::None};
-    const std::uint8_t b = byteAt(rest, i);
-    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return dropLead;
-    c = (c << 6) | (b & 0x3Fu);
-  }
-  const std::optional<std::uint8_t> code = console::unicodeToCp437(c);
-  if (!code) return {Outcome::Dropped, length, {}, Skip::None};
-  return {Outcome::Key, length, character(*code), Skip::None};
+  const console::Utf8Step step = console::decodeUtf8(rest);
+  if (step.kind == console::Utf8Step::Kind::CutOff && !complete) return {Outcome::NeedMore, 0, {}, Skip::None};
+  if (step.kind != console::Utf8Step::Kind::Character) return {Outcome::Dropped, 1, {}, Skip::None};
+  const std::optional<std::uint8_t> code = console::unicodeToCp437(step.character);
+  if (!code) return {Outcome::Dropped, step.length, {}, Skip::None};
+  return {Outcome::Key, step.length, character(*code), Skip::None};
 }
 
 }  // namespace terminal

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "console/cp437.hpp"
 #include "console/utf8.hpp"
+#include "terminal/cell_style.hpp"
 
 namespace terminal {
 
@@ -21,15 +21,7 @@ std::string LineDisplay::rowText(const console::Screen& screen, int row, bool un
   while (end > 0 && (screen.at(row, end).code == ' ' || screen.at(row, end).code == 0)) --end;
   if (screen.cursorVisible && screen.cursorRow == row) end = std::max(end, screen.cursorColumn - 1);
   std::string text;
-  for (int column = 1; column <= end; ++column) {
-    std::uint8_t code = screen.at(row, column).code;
-    if (code == 0) code = ' ';
-    if (unicode) {
-      console::appendUtf8(text, console::cp437ToUnicode(code));
-    } else {
-      text.push_back(console::cp437ToAscii(code));
-    }
-  }
+  for (int column = 1; column <= end; ++column) text += glyphText(screen.at(row, column).code, unicode);
   return text;
 }
 

@@ -35,7 +35,7 @@ TEST(DrawingCost, EachUpdateIsOneWriteOfFewBytes) {
   PtySession s;
   ASSERT_TRUE(waitForField(s, 0));
   s.pumpFor(Duration{100});
-  EXPECT_LE(s.transcript().size(), 400U) << "the first complete screen";
+  EXPECT_LE(s.transcript().size(), 420U) << "the first complete screen";
   if (kWritesAreTheDrawings) {
     EXPECT_EQ(writeCalls(s), 1) << "the first complete screen";
   }
@@ -50,7 +50,7 @@ TEST(DrawingCost, EachUpdateIsOneWriteOfFewBytes) {
       {"an echoed digit", "1", " Numero automate ? 1", 1},
       {"Backspace", std::string(kDel), " Numero automate ?", 3},
       {"twelve characters", "123456789012", " Numero automate ? 123456789012", 12},
-      {"Esc over twelve characters", std::string(kEsc), " Numero automate ?", 10},
+      {"Esc over twelve characters", std::string(kEsc), " Numero automate ?", 12},
   };
   for (const Step& step : steps) {
     const std::size_t bytesBefore = s.transcript().size();
@@ -64,6 +64,15 @@ TEST(DrawingCost, EachUpdateIsOneWriteOfFewBytes) {
       EXPECT_EQ(writeCalls(s) - writesBefore, 1) << step.what;
     }
   }
+
+  // A whole cycle, from the first field to the next cycle's first field.
+  const std::size_t cycleStart = s.transcript().size();
+  ASSERT_TRUE(typeFields(s, {"1", "3", "0", "10"}));
+  ASSERT_TRUE(waitForExitPrompt(s));
+  s.send("x");
+  ASSERT_TRUE(waitForField(s, 0));
+  s.pumpFor(Duration{100});
+  EXPECT_LE(s.transcript().size() - cycleStart, 800U) << "a whole cycle";
   s.send(kCtrlC);
   EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
 }

@@ -1,0 +1,52 @@
+// Drawing as a pure function: from what the terminal shows and what it is
+// to show, the bytes that take it there. No input or output, no state kept
+// between calls: the caller keeps the frame shown and sends the bytes.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "console/screen.hpp"
+#include "terminal/cell_style.hpp"
+#include "terminal/terminal_capabilities.hpp"
+
+namespace terminal {
+
+// A frame: the console's screen on a terminal of this size. On a larger
+// terminal the console sits at the top left, with the terminal's own
+// colours around it; on a smaller one a notice says the size it needs.
+struct Frame {
+  console::Screen screen;
+  int rows = console::kRows;
+  int columns = console::kColumns;
+};
+
+// What the bytes sent so far have left on the terminal.
+struct ShownFrame {
+  enum class Content {
+    Unknown,  // nothing known: the next frame is drawn whole
+    Console,  // frame.screen is shown, and the cursor stands at its cursor
+    Notice,   // the notice for a terminal of frame's size
+  };
+  Content content = Content::Unknown;
+  Frame frame;
+  bool cursorShown = true;
+  std::optional<CellStyle> pen;  // the rendition the terminal writes with, when known
+};
+
+struct DrawnFrame {
+  std::string bytes;
+  ShownFrame shown;  // once the terminal has taken the bytes
+};
+
+// The bytes that turn the frame `shown` into `wanted`; none when it already
+// is. Never more than the capabilities allow, and none for cells already
+// right.
+DrawnFrame drawFrame(const TerminalCapabilities& caps, const ShownFrame& shown, const Frame& wanted);
+
+// The bytes that give the terminal back at the end, on a terminal of
+// `rows` rows: the renditions reset, the cursor shown, and the alternate
+// screen left (without one, the cursor on the bottom row, cleared).
+std::string closingBytes(const TerminalCapabilities& caps, int rows);
+
+}  // namespace terminal
