@@ -140,6 +140,34 @@ public:
     return trimmedLines(run.output);
   }
 
+  // From capture-pane -e: each row's text with the SGR sequences that set
+  // its attributes, the state carried over from the row before.
+  std::optional<int> foreground(int row, int col) override {
+    const CommandRun run = runCommand(argvOf({"capture-pane", "-p", "-e", "-t", "crc"}), environment_);
+    const std::vector<std::string> lines = splitLines(run.output);
+    int colour = -1;
+    bool bold = false;
+    for (int r = 1; r <= static_cast<int>(lines.size()); ++r) {
+      const std::string& line = lines[static_cast<std::size_t>(r - 1)];
+      int c = 0;
+      for (std::size_t at = 0; at < line.size();) {
+        if (line.compare(at, 2, "\x1b[") == 0) {
+          const std::size_t end = line.find('m', at);
+          if (end == std::string::npos) break;
+          applySgr(line.substr(at + 2, end - at - 2), colour, bold);
+          at = end + 1;
+          continue;
+        }
+        // A character begins here: not a UTF-8 continuation byte.
+        if ((static_cast<unsigned char>(line[at]) & 0xC0) != 0x80 && ++c == col && r == row) {
+          return colour >= 0 && colour < 8 && bold ? colour + 8 : colour;
+        }
+        ++at;
+      }
+    }
+    return -1;  // past the text: blank cells in the default colours
+  }
+
   std::optional<Cursor> cursor() override {
     const CommandRun run = runCommand(
         argvOf({"display-message", "-p", "-t", "crc", "#{cursor_x} #{cursor_y} #{cursor_flag}"}), environment_);
@@ -154,6 +182,34 @@ public:
   std::string as(std::string_view utf8) const override { return std::string(utf8); }
 
 private:
+  static void applySgr(const std::string& parameters, int& colour, bool& bold) {
+    std::vector<int> values;
+    std::istringstream in(parameters);
+    std::string value;
+    while (std::getline(in, value, ';')) values.push_back(value.empty() ? 0 : std::stoi(value));
+    if (values.empty()) values.push_back(0);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const int v = values[i];
+      if (v == 0) {
+        colour = -1;
+        bold = false;
+      } else if (v == 1) {
+        bold = true;
+      } else if (v == 22) {
+        bold = false;
+      } else if (v >= 30 && v <= 37) {
+        colour = v - 30;
+      } else if (v >= 90 && v <= 97) {
+        colour = v - 90 + 8;
+      } else if (v == 39) {
+        colour = -1;
+      } else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
+        if (v == 38) colour = values[i + 2];
+        i += 2;
+      }
+    }
+  }
+
   std::vector<std::string> argvOf(const std::vector<std::string>& args) const {
     std::vector<std::string> argv{"tmux", "-L", socket_, "-f", "/dev/null"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -239,6 +295,8 @@ public:
   // Its place as the window holds it, "(column,row)/(width,height)..."
   // from the info query; shown or hidden as screen shows it on its
   // terminal.
+  std::optional<int> foreground(int, int) override { return std::nullopt; }
+
   std::optional<Cursor> cursor() override {
     terminal_->pumpFor(Duration{5});
     std::istringstream info(screen({"-Q", "info"}).output);

@@ -50,6 +50,11 @@ public:
   // The window's rows as the multiplexer holds them, trailing blanks
   // removed (see as()).
   virtual std::vector<std::string> rows() = 0;
+  // The foreground colour of the cell at (row, col), 1-based, as a palette
+  // index, a bright colour shown bold on the base colour counting as the
+  // bright one (1 and bold is 9); -1 for the default colour; nullopt when
+  // the multiplexer does not tell colours (screen's hardcopy has none).
+  virtual std::optional<int> foreground(int row, int col) = 0;
   // The cursor in the window (1-based), when the multiplexer tells it.
   virtual std::optional<Cursor> cursor() = 0;
   // UTF-8 text in the form rows() gives it: tmux gives UTF-8; screen's

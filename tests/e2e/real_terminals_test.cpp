@@ -122,6 +122,19 @@ TEST_P(RealTerminals, ShowTheStartScreenAndAWholeCycle) {
   m->type("10\r");
   ASSERT_TRUE(m->waitForRow(kCrcRow, "CRC16  =  50637  C5CD"));
   ASSERT_TRUE(showsReference(*m, "session", "exit prompt"));
+  // Colours where the multiplexer tells them: the title's light red, the
+  // references' green, the CRC line's light cyan, the prompt's red S.
+  struct Coloured {
+    int row;
+    int col;
+    int colour;
+  };
+  for (const Coloured& c : {Coloured{3, 3, 9}, Coloured{6, 1, 2}, Coloured{kCrcRow, 1, 14}, Coloured{23, 15, 1}}) {
+    const std::optional<int> shown = m->foreground(c.row, c.col);
+    if (shown) {
+      EXPECT_EQ(*shown, c.colour) << "the colour at row " << c.row << ", column " << c.col;
+    }
+  }
 
   m->type("s");
   EXPECT_TRUE(endedAndGaveTheWindowBack(*m, t, 0));
