@@ -95,8 +95,8 @@ constexpr std::size_t kFirstCycleGoalBytes = 800;
 constexpr std::size_t kEscGoalBytes = 12;
 constexpr double kKeyGoalBytes = 16;
 constexpr double kStartUpGoal = 1.3;
-constexpr double kLateGoalSeconds = 0.3e-3;     // the median
-constexpr double kPauseCpuGoalPercent = 0.5;    // of the pause's length
+constexpr double kLateGoalSeconds = 0.3e-3;   // the median
+constexpr double kPauseCpuGoalPercent = 0.5;  // of the pause's length
 
 class Unrunnable : public std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -861,10 +861,10 @@ void pauseRows(const PauseSession& s, std::vector<Row>& rows) {
     }
     if (!cpuPercent.empty()) {
       const double most = *std::max_element(cpuPercent.begin(), cpuPercent.end());
-      rows.push_back(Row{format("CPU during the %d s pause, the work around it included (n=%zu)", ticks / 18,
-                                cpuPercent.size()),
-                         format("median %.3f %%, max %.3f %% of its length", median(cpuPercent), most), "—", "—",
-                         format("≤ %.1f %%", kPauseCpuGoalPercent), met(most <= kPauseCpuGoalPercent)});
+      rows.push_back(
+          Row{format("CPU during the %d s pause, the work around it included (n=%zu)", ticks / 18, cpuPercent.size()),
+              format("median %.3f %%, max %.3f %% of its length", median(cpuPercent), most), "—", "—",
+              format("≤ %.1f %%", kPauseCpuGoalPercent), met(most <= kPauseCpuGoalPercent)});
     }
   }
   rows.push_back(Row{"end with S", s.exitStatus ? format("exit status %d", *s.exitStatus) : std::string("did not end"),

@@ -34,7 +34,7 @@ bool installed(const std::string& program) {
   std::istringstream folders(path != nullptr ? path : "/bin:/usr/bin");
   std::string folder;
   while (std::getline(folders, folder, ':')) {
-    if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    if (!folder.empty() && access((std::filesystem::path(folder) / program).c_str(), X_OK) == 0) return true;
   }
   return false;
 }
@@ -376,6 +376,7 @@ testing::AssertionResult Multiplexer::waitFor(const std::function<bool(const std
 testing::AssertionResult Multiplexer::waitForScreen(const std::vector<std::string>& expected, std::string_view what,
                                                     Duration timeout) {
   std::vector<std::string> wanted;
+  wanted.reserve(expected.size());
   for (const std::string& row : expected) wanted.push_back(as(row));
   auto result = waitFor([&](const std::vector<std::string>& now) { return now == wanted; }, what, timeout);
   if (!result) result << "expected:\n" << shown(wanted);
