@@ -184,7 +184,8 @@ TEST_P(RealTerminals, RedrawTheScreenAfterCtrlZAndFgAndTakeKeys) {
   ASSERT_TRUE(m->waitForRow(kFields[1].row, kFields[1].prompt));
   ASSERT_TRUE(m->waitForRow(kFields[0].row, std::string(kFields[0].prompt) + " 123"));
   m->type(kCtrlC);
-  ASSERT_TRUE(m->waitForText("$"));
+  // The shell's screen back: it said the tool had stopped.
+  ASSERT_TRUE(m->waitForText("Stopped"));
   m->type("echo \"tool ended with status $?\"\r");
   EXPECT_TRUE(m->waitForText("tool ended with status 0"));
   EXPECT_TRUE(m->waitForRow(1, std::string("TERM is ") + t.seen));
