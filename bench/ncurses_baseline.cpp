@@ -1,8 +1,10 @@
 // crc16calc-baseline-screen: a plain curses program that draws what the tool
 // shows first (the framed title, the references and the first field's prompt
-// with the cursor after it) in the same colours, then waits for a key. The
-// benchmark times its start-up beside the tool's: it is the cost of drawing
-// that screen the ordinary way, not a part of the tool.
+// with the cursor after it) in the same colours, then echoes the keys typed
+// the ordinary curses way (getch, addch, refresh), Backspace erasing the last
+// one, until q. The benchmark times its start-up and its echo beside the
+// tool's: it is the cost of drawing that screen and echoing a key the
+// ordinary way, not a part of the tool.
 
 #include <clocale>
 
@@ -20,6 +22,23 @@ enum Pair : short { kTitlePair = 1, kTextPair = 2, kFieldPair = 3 };
 void draw(int row, int column, Pair pair, const char* text) {
   attrset(COLOR_PAIR(pair));
   mvaddstr(row, column, text);
+}
+
+// Echoes keys on the field's row from where the cursor stands.
+void echoKeys() {
+  constexpr int kDel = 127;
+  for (int key = getch(); key != ERR && key != 'q'; key = getch()) {
+    int row = 0;
+    int column = 0;
+    getyx(stdscr, row, column);
+    if (key == kDel || key == '\b') {
+      mvaddch(row, column - 1, ' ');
+      move(row, column - 1);
+    } else {
+      addch(static_cast<chtype>(key));
+    }
+    refresh();
+  }
 }
 
 }  // namespace
@@ -50,7 +69,7 @@ int main() {
   draw(11, 0, kFieldPair, "                                                  ");
   draw(11, 0, kFieldPair, " Numero automate ? ");
   refresh();
-  getch();
+  echoKeys();
   endwin();
   return 0;
 }

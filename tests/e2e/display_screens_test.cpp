@@ -19,14 +19,11 @@
 
 #include "e2e/case_name.hpp"
 #include "e2e/pty_session.hpp"
+#include "e2e/reference_screens.hpp"
 #include "e2e/tool_steps.hpp"
 
 namespace e2e {
 namespace {
-
-// The reference screens in the source tree (named by the build, since the
-// compiler may shorten the paths it writes for __FILE__).
-const std::filesystem::path kScreensDir = CRC16CALC_SCREENS_DIR;
 
 bool recording() {
   const char* value = std::getenv("CRC16CALC_RECORD_SCREENS");
@@ -95,27 +92,18 @@ std::string screenText(const PtySession& s) {
   return out.str();
 }
 
-// The checkpoints of one scenario, compared with (or recorded into) its file.
+// The checkpoints of one scenario, compared with (or recorded into) its
+// file. References borrowed from another terminal are only compared with,
+// so that recording never hides a difference between the two.
 class References {
 public:
-  explicit References(const std::string& name) : path_(kScreensDir / (name + ".txt")) {
-    if (recording()) return;
-    std::ifstream in(path_);
-    std::string line;
-    std::string checkpoint;
-    while (std::getline(in, line)) {
-      if (line.starts_with("== ")) {
-        checkpoint = line.substr(3);
-        expected_[checkpoint];
-      } else if (!checkpoint.empty()) {
-        expected_[checkpoint] += line + "\n";
-      }
-    }
+  References(const std::string& name, bool own) : path_(referenceFile(name)), recording_(recording() && own) {
+    if (!recording_) expected_ = readReferences(path_);
   }
 
   ~References() {
-    if (!recording() || recorded_.empty()) return;
-    std::filesystem::create_directories(kScreensDir);
+    if (!recording_ || recorded_.empty()) return;
+    std::filesystem::create_directories(path_.parent_path());
     std::ofstream out(path_);
     for (const auto& [name, text] : recorded_) out << "== " << name << "\n" << text;
   }
@@ -125,7 +113,7 @@ public:
   // The screen once the output has settled at this point: recorded, or
   // awaited until it reads as the reference.
   testing::AssertionResult check(PtySession& s, const std::string& checkpoint) {
-    if (recording()) {
+    if (recording_) {
       s.pumpFor(Duration{400});
       recorded_.emplace_back(checkpoint, screenText(s));
       return testing::AssertionSuccess();
@@ -146,6 +134,7 @@ public:
 
 private:
   std::filesystem::path path_;
+  bool recording_;
   std::map<std::string, std::string> expected_;
   std::vector<std::pair<std::string, std::string>> recorded_;
 };
@@ -154,6 +143,9 @@ struct Terminal {
   const char* name;
   const char* term;
   EnvChanges env;
+  // The references it is held against: those of another description that
+  // the emulator shows the same, cell for cell, or its own.
+  const char* references = nullptr;
 };
 
 const EnvChanges kAscii = {{"LANG", "C"}, {"LC_ALL", "C"}};
@@ -163,8 +155,10 @@ const Terminal kTerminals[] = {
     {"Xterm256Ascii", "xterm-256color", kAscii},
     {"Xterm256NoColor", "xterm-256color", {{"NO_COLOR", "1"}}},
     {"Xterm", "xterm", {}},
-    {"Screen256", "screen-256color", {}},
-    {"Tmux256", "tmux-256color", {}},
+    // Both show as xterm-256color does. The multiplexers themselves run
+    // the tool in real_terminals_test.cpp.
+    {"Screen256", "screen-256color", {}, "Xterm256"},
+    {"Tmux256", "tmux-256color", {}, "Xterm256"},
     {"Linux", "linux", {}},
     {"LinuxAscii", "linux", kAscii},
     {"Vt100", "vt100", {}},
@@ -187,12 +181,18 @@ std::vector<std::string> command() {
   return {other != nullptr && other[0] != '\0' ? other : toolExecutable()};
 }
 
+// The references of a scenario for this terminal.
+References referencesOf(const Terminal& t, const char* scenario) {
+  return References(std::string(t.references != nullptr ? t.references : t.name) + "." + scenario,
+                    t.references == nullptr);
+}
+
 class Screens : public testing::TestWithParam<Terminal> {};
 
 // Two cycles with edits, then the end.
 TEST_P(Screens, ReadBackAsTheReferencesThroughASession) {
   const Terminal& t = GetParam();
-  References refs(std::string(t.name) + ".session");
+  References refs = referencesOf(t, "session");
   PtySession s({.term = t.term, .env = t.env, .command = command()});
   ASSERT_TRUE(waitForField(s, 0));
   ASSERT_TRUE(refs.check(s, "start"));
@@ -229,7 +229,7 @@ TEST_P(Screens, ReadBackAsTheReferencesThroughASession) {
 // A terminal too small, one larger, and one of the console's size again.
 TEST_P(Screens, ReadBackAsTheReferencesThroughResizes) {
   const Terminal& t = GetParam();
-  References refs(std::string(t.name) + ".resize");
+  References refs = referencesOf(t, "resize");
   PtySession s({.term = t.term, .env = t.env, .command = command()});
   ASSERT_TRUE(waitForField(s, 0));
   s.send("7");
@@ -253,7 +253,7 @@ TEST_P(Screens, ReadBackAsTheReferencesThroughResizes) {
 // brought back with fg: the whole screen comes back.
 TEST_P(Screens, ReadBackAsTheReferencesAfterCtrlZAndFg) {
   const Terminal& t = GetParam();
-  References refs(std::string(t.name) + ".suspend");
+  References refs = referencesOf(t, "suspend");
   // The shell's job notice is cleared away with the rest.
   const std::string script = "set -m; \"$0\"; printf '\\033[H\\033[2Jjunk'; fg >/dev/null";
   PtySession s({.term = t.term, .env = t.env, .command = {"/bin/bash", "-c", script, command().front()}});

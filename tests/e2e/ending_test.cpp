@@ -27,26 +27,25 @@ TEST(Ending, CtrlCDuringAFieldEndsAtOnceAndRestoresTheTerminal) {
 struct EndingSignal {
   const char* name;
   int sig;
-  // After a hang-up the line is gone for a real terminal: its settings
-  // are not worth checking.
-  bool checkTerminal;
 };
 
 class EndingBySignal : public testing::TestWithParam<EndingSignal> {};
 
-TEST_P(EndingBySignal, EndsWithStatusZero) {
+// In a field with text typed. The terminal is still there after a mere
+// SIGHUP (a closed terminal is hostile_input_test's): it gets its settings
+// and its normal screen back.
+TEST_P(EndingBySignal, InAFieldEndsWithStatusZeroAndPutsTheTerminalBack) {
   PtySession s;
   ASSERT_TRUE(waitForField(s, 0));
+  s.send("45");
+  ASSERT_TRUE(s.waitForText(12, 20, "45"));
   s.signal(GetParam().sig);
   EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
-  if (GetParam().checkTerminal) {
-    EXPECT_TRUE(terminalRestored(s));
-  }
+  EXPECT_TRUE(terminalRestored(s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingBySignal,
-                         testing::Values(EndingSignal{"Term", SIGTERM, true}, EndingSignal{"Hup", SIGHUP, false}),
-                         CaseName{});
+                         testing::Values(EndingSignal{"Term", SIGTERM}, EndingSignal{"Hup", SIGHUP}), CaseName{});
 
 struct StopCase {
   const char* name;

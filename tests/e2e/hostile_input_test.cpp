@@ -1,12 +1,12 @@
-// Input no operator means to type: huge pastes, broken bytes, escape
-// sequences of no key, a storm of window resizes, a terminal that goes away
-// and a standard input that ends or is missing. After each the tool must
-// still be alive and take keys, or end with status 0 and leave the
-// terminal as it found it.
+// Input no operator means to type, through a real pseudo-terminal: a huge
+// paste, broken bytes and sequences of no key, terminal strings, a storm
+// of window resizes, a terminal that goes away, and a standard input that
+// is missing. After each the tool must still be alive and take keys, or end
+// with status 0 and leave the terminal as it found it. Signals, Ctrl-Z and
+// a terminal that stops reading have tests of their own; the decoder's and
+// the key reader's unit tables hold every form of each kind of input.
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,12 +65,10 @@ TEST(HostileInput, APasteOfTenThousandCharactersKeepsTheFirst255AndTheToolGoesOn
 
 // Bytes sent in one write. With `thenCursorColumn`, the test then waits
 // until the cursor on row 12 stands in that column, which shows that the
-// tool has read the chunk; with `thenQuiet` it then sends nothing for a
-// while, so that a held start of a sequence or character counts as cut off.
+// tool has read the chunk before the next one is sent.
 struct Chunk {
   std::string bytes;
   std::optional<int> thenCursorColumn = {};
-  bool thenQuiet = false;
 };
 
 struct DroppedCase {
@@ -93,7 +91,6 @@ TEST_P(DroppedInput, LeavesNoTraceAndTheKeysAroundItArrive) {
       ASSERT_TRUE(s.waitFor([&](const PtySession& t) { return t.cursor().row == 12 && t.cursor().col == column; },
                             "the cursor at row 12, column " + std::to_string(column)));
     }
-    if (chunk.thenQuiet) s.pumpFor(Duration{300});
   }
   const int cursorColumn = kFields[0].typingColumn + cellsOf(c.shown);
   ASSERT_TRUE(s.waitFor(
@@ -111,63 +108,27 @@ TEST_P(DroppedInput, LeavesNoTraceAndTheKeysAroundItArrive) {
   EXPECT_TRUE(endAtExitPrompt(s));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BrokenCharacters, DroppedInput,
-    testing::Values(DroppedCase{"BytesThatNeverBeginACharacter", {{"1\xff\xfe"s + "2\xc0\xb1"}}, "12", "12"},
-                    DroppedCase{"LoneContinuationBytes", {{"1\x80\xbf"s + "2\x9f"}}, "12", "12"},
-                    DroppedCase{"SurrogateEncoded", {{"1\xed\xa0\x80"s + "2"}}, "12", "12"},
-                    DroppedCase{"ThreeByteCharacterCutByADigit", {{"1\xe2\x82"s + "2"}}, "12", "12"},
-                    DroppedCase{"ThreeByteCharacterCutByAPause", {{"1\xe2\x82", 21, true}, {"2"}}, "12", "12"},
-                    // A NUL kept as code 0 would show a blank and, first in the text,
-                    // make the value 0.
-                    DroppedCase{"NulBytes", {{"\0"s + "1\0\0"s + "2\0"s}}, "12", "12"},
-                    // The é is in the code page and shows that decoding goes on.
-                    DroppedCase{"CharactersOutsideTheCodePage", {{"€1𝄞2€é"}}, "12é", "12"}),
-    CaseName{});
-
-INSTANTIATE_TEST_SUITE_P(
-    EscapeSequences, DroppedInput,
-    testing::Values(DroppedCase{"UnknownFinalByte", {{"1\x1b[99z2"}}, "12", "12"},
-                    DroppedCase{"NineParameters", {{"1\x1b[1;2;3;4;5;6;7;8;9x2"}}, "12", "12"},
-                    DroppedCase{"MouseReports", {{"1\x1b[<0;1;1M\x1b[<0;1;1m2"}}, "12", "12"},
-                    DroppedCase{"LongerThanAnyKey", {{"1\x1b[" + std::string(60, '1') + ";5z2"}}, "12", "12"},
-                    // The Left arrow after the unknown sequence still erases the 2.
-                    DroppedCase{"UnknownBetweenKeys", {{"12\x1b[99z\x1b[D3"}}, "13", "13"},
-                    DroppedCase{"CsiCutByAPause", {{"1\x1b[", 21, true}, {"2"}}, "12", "12"},
-                    DroppedCase{"CsiParametersCutByAPause", {{"1\x1b[1;5", 21, true}, {"2"}}, "12", "12"},
-                    // ESC O with nothing after it is what Alt+Shift+O sends: one key
-                    // without a character, which the field keeps as code 0 and echoes as
-                    // a blank. Neither the ESC (which would erase the 1) nor the O shows.
-                    DroppedCase{"Ss3CutByAPauseIsAltO", {{"1\x1bO", 22}, {"2"}}, "1 2", "1"}),
-    CaseName{});
-
-// What terminals send on their own (answers, reports, titles), typed
-// between the 1 and the 2 of field 1: each must vanish whole.
-INSTANTIATE_TEST_SUITE_P(
-    TerminalStrings, DroppedInput,
-    testing::Values(DroppedCase{"OscEndedByBel",
-                                {{"1\x1b]0;title\x07"
-                                  "2"}},
-                                "12",
-                                "12"},
-                    DroppedCase{"OscEndedBySt", {{"1\x1b]11;rgb:0000/0000/0000\x1b\\2"}}, "12", "12"},
-                    DroppedCase{"DcsReply", {{"1\x1bP1$r0;1m\x1b\\2"}}, "12", "12"},
-                    DroppedCase{
-                        "ApcPmAndSosStrings", {{"1\x1b_Gi=1;OK\x1b\\\x1b^note\x1b\\\x1bXsos\x1b\\2"}}, "12", "12"},
-                    DroppedCase{"ModeReport", {{"1\x1b[?2004;2$y2"}}, "12", "12"},
-                    DroppedCase{"X10MouseReport",
-                                {{"1\x1b[M !!\x1b[M#\xff\x7f"
-                                  "2"}},
-                                "12",
-                                "12"},
-                    DroppedCase{"CursorPositionReport", {{"1\x1b[12;40R2"}}, "12", "12"},
-                    // A string split over writes, the pieces read apart.
-                    DroppedCase{"OscInPieces", {{"1\x1b]0;ti", 21}, {"tle\x1b", 21}, {"\\2"}}, "12", "12"},
-                    // A string that never ends is given up after a moment, and a long
-                    // one after a few kilobytes: the keys after it arrive.
-                    DroppedCase{"OscWithoutEnd", {{"1\x1b]0;no end", 21, true}, {"2"}}, "12", "12"},
-                    DroppedCase{"OscLongerThanAnyReply", {{"1\x1b]" + std::string(4096, 'x') + "2"}}, "12", "12"}),
-    CaseName{});
+// One case for each kind of input that names no key: the decoder's own
+// tables (tests/terminal/key_decoder_test.cpp) hold every form, and
+// terminal_input_test.cpp their timeouts; here they come through the
+// terminal, mixed with typed keys.
+INSTANTIATE_TEST_SUITE_P(Kinds, DroppedInput,
+                         testing::Values(
+                             // Bytes that never begin a character, a NUL, characters outside
+                             // the code page (the é is in it and shows that decoding goes on),
+                             // a sequence of no key and a mouse report, in one write.
+                             DroppedCase{
+                                 "BrokenBytesAndSequencesOfNoKey",
+                                 {{"1\xff\xfe\x80"s + "\0"s + "€𝄞\x1b[99z\x1b[<0;1;1M\x1b[1;2;3;4;5;6;7;8;9x2é"}},
+                                 "12é",
+                                 "12"},
+                             // What terminals send on their own: a reply, a position report, and
+                             // a title string split over writes that are read apart.
+                             DroppedCase{"TerminalStringsWholeAndInPieces",
+                                         {{"1\x1bP1$r0;1m\x1b\\\x1b[12;40R\x1b]0;ti", 21}, {"tle\x1b", 21}, {"\\2"}},
+                                         "12",
+                                         "12"}),
+                         CaseName{});
 
 TEST(HostileInput, ABurstOfResizesEndingAt80x25BringsTheWholeScreenBack) {
   struct Size {
@@ -205,41 +166,6 @@ TEST(HostileInput, ABurstOfResizesEndingAt80x25BringsTheWholeScreenBack) {
 }
 
 // ---------------------------------------------------------------- hang-up
-
-struct HangupCase {
-  const char* name;
-  // Brings the tool to the moment the hang-up comes.
-  std::function<testing::AssertionResult(PtySession&)> reach;
-};
-
-class HangupSignal : public testing::TestWithParam<HangupCase> {};
-
-TEST_P(HangupSignal, EndsWithStatusZeroAndPutsTheLineBack) {
-  PtySession s;
-  ASSERT_TRUE(GetParam().reach(s));
-  s.signal(SIGHUP);
-  EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
-  // The terminal is still there after a mere signal: it gets its settings
-  // and its normal screen back.
-  EXPECT_TRUE(terminalRestored(s));
-}
-
-INSTANTIATE_TEST_SUITE_P(Moments, HangupSignal,
-                         testing::Values(HangupCase{"WhileTypingTheAddress",
-                                                    [](PtySession& s) {
-                                                      if (auto typed = typeField(s, 0, "1"); !typed) return typed;
-                                                      if (auto typed = typeField(s, 1, "3"); !typed) return typed;
-                                                      if (auto asked = waitForField(s, 2); !asked) return asked;
-                                                      s.send("45");
-                                                      return s.waitForText(14, 22, "45");
-                                                    }},
-                                         HangupCase{"DuringTheExitPromptsFirstPause",
-                                                    [](PtySession& s) {
-                                                      if (auto typed = typeFields(s, {"1", "3", "0", "10"}); !typed)
-                                                        return typed;
-                                                      return waitForExitPrompt(s);
-                                                    }}),
-                         CaseName{});
 
 // Waits until the tool has written `text` after raw offset `seen`, and
 // moves `seen` past it.
@@ -283,39 +209,6 @@ INSTANTIATE_TEST_SUITE_P(Moments, ClosedTerminal,
                          CaseName{});
 
 // ---------------------------------------------------------------- plain mode
-
-struct PlainEndCase {
-  const char* name;
-  std::string input;                              // all of standard input
-  std::vector<std::pair<int, std::string>> rows;  // row number, its text
-};
-
-class PlainInputEnds : public testing::TestWithParam<PlainEndCase> {};
-
-TEST_P(PlainInputEnds, EndsWithStatusZeroAndPrintsTheLastScreen) {
-  PlainRun run = runPlain({.input = GetParam().input});
-  EXPECT_EQ(run.status, ExitStatus::exited(0));
-  EXPECT_EQ(run.err, "");
-  auto lines = run.outLines();
-  ASSERT_EQ(lines.size(), 25u) << run.out;
-  EXPECT_EQ(lines[3], "  ║  CRC 16 calculs   ║");
-  for (const auto& [row, text] : GetParam().rows) EXPECT_EQ(lines[static_cast<std::size_t>(row - 1)], text) << run.out;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, PlainInputEnds,
-    testing::Values(
-        PlainEndCase{
-            "AtTheExitPrompt",
-            "1\r3\r0\r10\r",
-            {{17, "numero automate            1"}, {21, "CRC16  =  50637  C5CD"}, {23, " Appuyer sur <S>ortir"}}},
-        PlainEndCase{"InTheAddressWithTextTyped", "1\r3\r45", {{14, " Adresse (decimal) ? 45"}, {15, ""}, {17, ""}}},
-        // What is held at the end as the start of a longer sequence or
-        // character is dropped; a lone ESC is a key and erases the field.
-        PlainEndCase{"InsideAnEscapeSequence", "12\x1b[1;", {{12, " Numero automate ? 12"}, {13, ""}}},
-        PlainEndCase{"InsideACharacter", "12\xe2\x82", {{12, " Numero automate ? 12"}, {13, ""}}},
-        PlainEndCase{"AfterALoneEsc", "12\x1b", {{12, " Numero automate ?"}, {13, ""}}}),
-    CaseName{});
 
 class NoStandardInput : public testing::TestWithParam<bool> {};
 

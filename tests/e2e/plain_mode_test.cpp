@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e/case_name.hpp"
 #include "e2e/plain_run.hpp"
@@ -36,8 +38,8 @@ TEST(PlainMode, ExampleCyclePrintsTheLastScreen) {
 
 struct EndOfInput {
   const char* name;
-  const char* input;
-  const char* row12;
+  const char* input;                              // all of standard input
+  std::vector<std::pair<int, std::string>> rows;  // row number, its text
 };
 
 class PlainEndOfInput : public testing::TestWithParam<EndOfInput> {};
@@ -45,20 +47,28 @@ class PlainEndOfInput : public testing::TestWithParam<EndOfInput> {};
 TEST_P(PlainEndOfInput, EndsWithStatusZeroAndPrintsTheScreen) {
   PlainRun run = runPlain({.input = GetParam().input});
   EXPECT_EQ(run.status, ExitStatus::exited(0));
+  EXPECT_EQ(run.err, "");
   auto lines = run.outLines();
   ASSERT_EQ(lines.size(), 25u) << run.out;
   EXPECT_EQ(lines[3], "  ║  CRC 16 calculs   ║");
-  EXPECT_EQ(lines[11], GetParam().row12);
-  EXPECT_EQ(lines[16], "") << "no summary without the four fields";
+  for (const auto& [row, text] : GetParam().rows) EXPECT_EQ(lines[static_cast<std::size_t>(row - 1)], text) << run.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, PlainEndOfInput,
-                         testing::Values(EndOfInput{"Empty", "", " Numero automate ?"},
-                                         EndOfInput{"InTheSecondField", "1\r3", " Numero automate ? 1"},
-                                         // No terminal sends the bytes: the ESC is the Esc key,
-                                         // which erases the 9, not the start of a string.
-                                         EndOfInput{"EscapeIsEscNotAString", "9\x1b]5\r3", " Numero automate ? ]5"}),
-                         CaseName{});
+// Without the four fields there is no summary on row 17.
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, PlainEndOfInput,
+    testing::Values(
+        EndOfInput{"Empty", "", {{12, " Numero automate ?"}, {17, ""}}},
+        EndOfInput{"InTheSecondField", "1\r3", {{12, " Numero automate ? 1"}, {17, ""}}},
+        EndOfInput{"InTheAddressWithTextTyped", "1\r3\r45", {{14, " Adresse (decimal) ? 45"}, {15, ""}, {17, ""}}},
+        EndOfInput{
+            "AtTheExitPrompt",
+            "1\r3\r0\r10\r",
+            {{17, "numero automate            1"}, {21, "CRC16  =  50637  C5CD"}, {23, " Appuyer sur <S>ortir"}}},
+        // No terminal sends the bytes: the ESC is the Esc key, which
+        // erases the 9, not the start of a string.
+        EndOfInput{"EscapeIsEscNotAString", "9\x1b]5\r3", {{12, " Numero automate ? ]5"}, {17, ""}}}),
+    CaseName{});
 
 TEST(PlainMode, RunTimeStopEndsWithStatusSixAndTheReportOnStandardError) {
   PlainRun run = runPlain({.input = "40000\r"});

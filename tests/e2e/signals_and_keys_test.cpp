@@ -6,11 +6,9 @@
 // person starts it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <termios.h>
 
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +20,7 @@
 #include "e2e/case_name.hpp"
 #include "e2e/process.hpp"
 #include "e2e/pty_session.hpp"
+#include "e2e/temporary_directory.hpp"
 #include "e2e/tool_steps.hpp"
 
 namespace e2e {
@@ -207,25 +206,6 @@ std::vector<pid_t> childrenOf(pid_t parent) {
   }
   return children;
 }
-
-class TemporaryDirectory {
-public:
-  TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "crc16calc-stop-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    path_ = pattern;
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
-private:
-  std::filesystem::path path_;
-};
 
 // An interactive shell starts the tool as a job. Stopped from outside with
 // SIGSTOP, the tool cannot put the terminal back; the shell then sets the

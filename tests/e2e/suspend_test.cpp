@@ -4,17 +4,14 @@
 // orphaned, and the kernel discards the terminal's stop signals there.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <system_error>
 
 #include "e2e/process.hpp"
 #include "e2e/pty_session.hpp"
+#include "e2e/temporary_directory.hpp"
 #include "e2e/tool_steps.hpp"
 
 namespace e2e {
@@ -28,43 +25,38 @@ std::string contents(const std::filesystem::path& path) {
 }
 
 TEST(Suspend, CtrlZGivesTheShellItsTerminalBackAndFgRedrawsTheTool) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "crc16calc-suspend-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
-  const std::filesystem::path dir = pattern;
+  const TemporaryDirectory folder("crc16calc-suspend");
+  const std::filesystem::path& dir = folder.path();
   const std::filesystem::path before = dir / "before";
   const std::filesystem::path stopped = dir / "stopped";
   // The shell notes the line settings before the tool starts and once it
   // has stopped, then resumes it in the foreground.
   const std::string script = "stty -g > \"$1\"; set -m; \"$0\"; stty -g > \"$2\"; fg";
-  {
-    PtySession s({.command = {"/bin/bash", "-c", script, toolExecutable(), before.string(), stopped.string()}});
-    ASSERT_TRUE(waitForField(s, 0));
-    s.send("12");
-    ASSERT_TRUE(s.waitForText(12, 1, " Numero automate ? 12"));
+  PtySession s({.command = {"/bin/bash", "-c", script, toolExecutable(), before.string(), stopped.string()}});
+  ASSERT_TRUE(waitForField(s, 0));
+  s.send("12");
+  ASSERT_TRUE(s.waitForText(12, 1, " Numero automate ? 12"));
 
-    s.send("\x1a");  // Ctrl-Z
-    ASSERT_TRUE(
-        s.waitFor([&](const PtySession&) { return !contents(stopped).empty(); }, "the shell to see the tool stopped"));
-    EXPECT_EQ(contents(stopped), contents(before)) << "the line settings while the tool was stopped";
+  s.send("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(
+      s.waitFor([&](const PtySession&) { return !contents(stopped).empty(); }, "the shell to see the tool stopped"));
+  EXPECT_EQ(contents(stopped), contents(before)) << "the line settings while the tool was stopped";
 
-    // Back in the foreground: the screen is drawn again, the field still
-    // holds what was typed, and typing goes on.
-    ASSERT_TRUE(s.waitForText(12, 1, " Numero automate ? 12"));
-    ASSERT_TRUE(s.waitForText(4, 3, "\u2551  CRC 16 calculs   \u2551"));
-    EXPECT_TRUE(s.altScreen());
-    s.send("3\r");
-    ASSERT_TRUE(waitForField(s, 1));
-    s.send("3\r0\r10\r");
-    ASSERT_TRUE(s.waitForRow(17, "numero automate            123"));
+  // Back in the foreground: the screen is drawn again, the field still
+  // holds what was typed, and typing goes on.
+  ASSERT_TRUE(s.waitForText(12, 1, " Numero automate ? 12"));
+  ASSERT_TRUE(s.waitForText(4, 3, "\u2551  CRC 16 calculs   \u2551"));
+  EXPECT_TRUE(s.altScreen());
+  s.send("3\r");
+  ASSERT_TRUE(waitForField(s, 1));
+  s.send("3\r0\r10\r");
+  ASSERT_TRUE(s.waitForRow(17, "numero automate            123"));
 
-    s.send(kCtrlC);  // marks the break; the next key at the exit prompt ends
-    ASSERT_TRUE(waitForExitPrompt(s));
-    s.send("x");
-    EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
-    EXPECT_TRUE(terminalRestored(s));
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
+  s.send(kCtrlC);  // marks the break; the next key at the exit prompt ends
+  ASSERT_TRUE(waitForExitPrompt(s));
+  s.send("x");
+  EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
+  EXPECT_TRUE(terminalRestored(s));
 }
 
 }  // namespace

@@ -73,6 +73,38 @@ TEST(TerminalInput, AStringEndedInTimeLeavesNoTraceAndTheNextWaitStartsAfresh) {
   EXPECT_EQ(sink.events, (Events{"1", "2", "\x1b"}));
 }
 
+// The start of a character or sequence, then nothing until its timeout:
+// what it held is decided then, and the keys typed after it are keys.
+struct CutOffCase {
+  const char* name;
+  const char* before;  // typed, then nothing more until the timeout
+  Events told;         // with "2" typed after the timeout
+};
+
+void PrintTo(const CutOffCase& c, std::ostream* os) { *os << c.name; }
+
+class CutOffByAPause : public testing::TestWithParam<CutOffCase> {};
+
+TEST_P(CutOffByAPause, IsDecidedAtItsTimeoutAndTheNextKeyArrives) {
+  const CutOffCase& c = GetParam();
+  RecordingSink sink;
+  TerminalInput input({});
+  input.bytesRead(c.before, kStart, sink);
+  ASSERT_EQ(input.heldUntil(), kStart + TerminalInput::kSequenceTimeout);
+  input.expire(kStart + TerminalInput::kSequenceTimeout, sink);
+  EXPECT_EQ(input.heldUntil(), std::nullopt);
+  input.bytesRead("2", kStart + milliseconds(300), sink);
+  EXPECT_EQ(sink.events, c.told);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, CutOffByAPause,
+                         testing::Values(CutOffCase{"ThreeByteCharacter", "1\xe2\x82", {"1", "2"}},
+                                         CutOffCase{"Csi", "1\x1b[", {"1", "2"}},
+                                         CutOffCase{"CsiParameters", "1\x1b[1;5", {"1", "2"}},
+                                         // ESC O alone is what Alt+Shift+O sends: a key without a character.
+                                         CutOffCase{"Ss3IsAltO", "1\x1bO", {"1", "0+24", "2"}}),
+                         [](const testing::TestParamInfo<CutOffCase>& param) { return std::string(param.param.name); });
+
 TEST(TerminalInput, TheEndOfInputDecodesWhatIsHeldOnce) {
   RecordingSink sink;
   TerminalInput input({});
@@ -132,11 +164,20 @@ PendingSignals with(bool PendingSignals::*flag) {
   return p;
 }
 
+// SIGHUP: the terminal is gone, and the tool ends as for SIGTERM.
+PendingSignals hangup() {
+  PendingSignals p;
+  p.terminate = true;
+  p.hangup = true;
+  return p;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Signals, TerminalSignals,
     testing::Values(
         SignalCase{"Interrupt", with(&PendingSignals::interrupt), false, {"break"}, {}, true, false},
         SignalCase{"Terminate", with(&PendingSignals::terminate), false, {"break", "ended", "end"}, {}, true, true},
+        SignalCase{"Hangup", hangup(), false, {"break", "ended", "end"}, {}, true, true},
         SignalCase{"Resize", with(&PendingSignals::resize), false, {}, {"resized"}, false, false},
         SignalCase{"Suspend", with(&PendingSignals::suspend), false, {}, {"suspend", "stop", "resumed"}, false, false},
         // Continued after SIGSTOP: the terminal is put back, then set up and
