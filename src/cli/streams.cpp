@@ -27,10 +27,14 @@ bool waitFor(int fd, short events) {
 
 }  // namespace
 
-void writeMessage(int fd, std::string_view line) {
-  std::string text(line);
-  text += '\n';
-  terminal::writeMessage(fd, text);
+void OutputBuffer::appendText(std::string_view utf8) {
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  // Plain ASCII, the usual answer, is the same in every character set.
+  if (ascii) {
+    append(utf8);
+  } else {
+    append(terminal::messageForLocale(utf8));
+  }
 }
 
 char* OutputBuffer::makeRoom(std::size_t size) {
