@@ -3,6 +3,7 @@
 // by line, and write failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -530,6 +531,105 @@ TEST(CommandLine, OnATerminalEachAnswerFollowsItsLineAndTheTerminalIsLeftAlone) 
   EXPECT_FALSE(session.altScreen());
   EXPECT_EQ(session.termiosNow(), session.termiosAtStart())
       << session.termiosNow().differencesFrom(session.termiosAtStart());
+}
+
+struct DecodeCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string input;
+  int status;
+  std::vector<std::string> lines;  // lines that standard output holds
+};
+
+class Decode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decode, NamesTheFieldsAndEndsWithTheCrcsStatus) {
+  const DecodeCase& c = GetParam();
+  const PlainRun run = runPlain({.arguments = c.arguments, .input = c.input});
+  EXPECT_EQ(run.status, ExitStatus::exited(c.status)) << run.out << run.err;
+  const auto lines = run.outLines();
+  for (const std::string& line : c.lines) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << run.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, Decode,
+    testing::Values(
+        DecodeCase{"ReadRequest",
+                   {"--decode", "01 03 00 00 00 0A C5 CD"},
+                   "",
+                   0,
+                   {"Trame : 01 03 00 00 00 0A C5 CD", "CRC correct", "Requ\xc3\xaate :", "  esclave : 1",
+                    "  fonction : 3, lecture de mots", "  adresse : 0 (0x0000)", "  nombre de mots : 10"}},
+        DecodeCase{"ReadReplyWrongCrc",
+                   {"--decode", "01030200 0A3844"},
+                   "",
+                   1,
+                   {"CRC incorrect : attendu 38 43, trouv\xc3\xa9 38 44", "R\xc3\xa9ponse :", "  mot 1 : 10 (0x000A)"}},
+        DecodeCase{"BothReadings",
+                   {"--decode", "01 01 03 00 01 02 BC 1F"},
+                   "",
+                   0,
+                   {"Lue comme requ\xc3\xaate :", "Lue comme r\xc3\xa9ponse :"}},
+        DecodeCase{"EchoOfAWrite",
+                   {"--decode", "11 06 00 01 00 03 9A 9B"},
+                   "",
+                   0,
+                   {"Lue comme requ\xc3\xaate :",
+                    "Lue comme r\xc3\xa9ponse (l'\xc3\xa9"
+                    "cho de la requ\xc3\xaate) :"}},
+        DecodeCase{"Exception",
+                   {"--decode", "0A 81 02 B0 53"},
+                   "",
+                   0,
+                   {"R\xc3\xa9ponse d'exception :",
+                    "  code d'exception : 2, adresse de donn\xc3\xa9"
+                    "es hors de l'esclave"}},
+        DecodeCase{"NotAFrame",
+                   {"--decode", "01 07 00 00 00 0A 00 00"},
+                   "",
+                   2,
+                   {"Pas une trame des fonctions 1 \xc3\xa0 6, 15 et 16 : fonction 7 (07) inconnue ici : seules 1 "
+                    "\xc3\xa0 6, 15 et 16 se lisent"}},
+        DecodeCase{"TooShort", {"--decode", "01 03 00"}, "", 2, {}},
+        DecodeCase{"LinesOfStandardInput",
+                   {"--decode", "-"},
+                   "01 03 00 00 00 0A C5 CD\n\n11 0F 00 13 00 0A 02 CD 01 BF 0B\n",
+                   0,
+                   {"  nombre de mots : 10", "", "  octet 1 (CD), bits 1 \xc3\xa0 8 : 1 0 1 1 0 0 1 1"}},
+        DecodeCase{"WorstStatusOfTheLines",
+                   {"--decode"},
+                   "01 03 00 00 00 0A C5 CE\n01 03 00 00 00 0A C5 CD\n",
+                   1,
+                   {"CRC correct"}}),
+    CaseName{});
+
+// The frames that --frame builds read back as the same requests.
+TEST(CommandLine, BuiltFramesDecodeAsTheirRequests) {
+  for (const std::vector<std::string>& request : {std::vector<std::string>{"1", "3", "0", "10"},
+                                                  {"17", "16", "1", "10", "258"},
+                                                  {"17", "15", "19", "1", "0", "1"},
+                                                  {"9", "5", "172", "0xFF00"}}) {
+    const PlainRun built = runPlain({.arguments = std::vector<std::string>{"--frame"} + request});
+    ASSERT_EQ(built.status, ExitStatus::exited(0)) << built.err;
+    const PlainRun read = runPlain({.arguments = {"--decode"}, .input = built.out});
+    EXPECT_EQ(read.status, ExitStatus::exited(0)) << read.out;
+    EXPECT_NE(read.out.find("CRC correct\n"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("  esclave : " + request[0] + "\n"), std::string::npos) << read.out;
+  }
+}
+
+TEST(CommandLine, RawWritesTheBytesAndNeverToATerminal) {
+  const PlainRun frame = runPlain({.arguments = {"--frame", "--raw", "1", "3", "0", "10"}});
+  EXPECT_EQ(frame.out, std::string("\x01\x03\x00\x00\x00\x0A\xC5\xCD", 8));
+  const PlainRun crc = runPlain({.arguments = {"--crc", "--raw"}, .input = "01 03\n02\n"});
+  EXPECT_EQ(crc.out, std::string("\x01\x03\x40\x21\x02\x3E\x81", 7));
+  EXPECT_EQ(crc.status, ExitStatus::exited(0));
+
+  PtySession session(PtyOptions{.command = {toolExecutable(), "--frame", "--raw", "1", "3", "0", "10"}});
+  EXPECT_EQ(session.waitExit(), ExitStatus::exited(2));
+  EXPECT_TRUE(session.waitForText(1, 1, "crc16calc: --raw : la sortie standard est un terminal")) << session.describe();
 }
 
 struct StopCase {
