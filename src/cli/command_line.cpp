@@ -2,6 +2,10 @@
 
 #include <getopt.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -453,6 +457,7 @@ std::optional<Options> parseOptions(const Streams& io, std::span<const std::stri
   std::vector<std::string> storage{"crc16calc"};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(storage.size() + 1);
   for (std::string& argument : storage) argv.push_back(argument.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(storage.size());
@@ -526,6 +531,10 @@ int runOptions(const Streams& io, const Options& options) {
     message(io, "--raw : la sortie standard est un terminal ; redirigez-la vers un fichier ou un tube");
     return kStatusBadInput;
   }
+#ifdef _WIN32
+  // The bytes as they are: no carriage return put before a 0A byte.
+  if (options.raw) _setmode(io.out, _O_BINARY);
+#endif
   if (options.mode == Mode::Frame) return runFrame(io, options.operands, options.raw);
   const std::vector<std::string>& operands = options.operands;
   if (operands.empty() || (operands.size() == 1 && operands.front() == "-")) {

@@ -209,9 +209,10 @@ std::string unreadableReason(std::span<const std::uint8_t> body) {
            " a 8 octets, une r\xc3\xa9ponse 5 plus son nombre d'octets (3e octet)" +
            (readsWords(code) ? ", pair" : "") + " ; ici " + size;
   }
-  if (writesOne(code))
+  if (writesOne(code)) {
     return "une requ\xc3\xaate ou une r\xc3\xa9ponse de la fonction " + std::to_string(code) + " a 8 octets, pas " +
            size;
+  }
   return "une r\xc3\xa9ponse de la fonction " + std::to_string(code) +
          " a 8 octets, une requ\xc3\xaate 9 plus son nombre d'octets (7e octet)" +
          (code == kWriteMultipleRegisters ? ", pair" : "") + " ; ici " + size;
@@ -245,10 +246,11 @@ std::vector<std::string> protocolRemarks(const Frame& frame) {
       remarks.push_back("le nombre d'octets devrait \xc3\xaatre " + std::to_string(expected) + " pour ce nombre");
     }
   }
-  if (!request && (readsBits(f) || readsWords(f)) && frame.data.empty())
+  if (!request && (readsBits(f) || readsWords(f)) && frame.data.empty()) {
     remarks.push_back(
         "aucun octet de donn\xc3\xa9"
         "es");
+  }
   return remarks;
 }
 
