@@ -620,6 +620,14 @@ TEST(CommandLine, BuiltFramesDecodeAsTheirRequests) {
   }
 }
 
+TEST(CommandLine, ADashStandsForStandardInput) {
+  for (const char* option : {"--crc", "--check"}) {
+    const PlainRun run = runPlain({.arguments = {option, "-"}, .input = "01 03 40 21\n"});
+    EXPECT_EQ(run.status, ExitStatus::exited(0)) << run.err;
+    EXPECT_EQ(run.out, std::string(option) == "--crc" ? "01 03 40 21 00 00\n" : "CRC correct\n");
+  }
+}
+
 TEST(CommandLine, RawWritesTheBytesAndNeverToATerminal) {
   const PlainRun frame = runPlain({.arguments = {"--frame", "--raw", "1", "3", "0", "10"}});
   EXPECT_EQ(frame.out, std::string("\x01\x03\x00\x00\x00\x0A\xC5\xCD", 8));
