@@ -194,7 +194,7 @@ Built buildRequest(std::span<const std::string> arguments) {
     }
     if (frame.quantity < quantity.low || frame.quantity > quantity.high) {
       return {{},
-              "--frame, " + functionText + ", NOMBRE " + inQuotes(rest[0]) + " hors limites : de " +
+              "--frame, " + functionText + ", " + quantity.name + " " + inQuotes(rest[0]) + " hors limites : de " +
                   std::to_string(quantity.low) + " \xc3\xa0 " + std::to_string(quantity.high)};
     }
   } else {
