@@ -1,8 +1,11 @@
-// crc16calc-cli-bench: frames per second through `crc16calc --crc` on
-// standard input, side by side in the same run with an equivalent Python
-// loop over crcmod (bench/crcmod_loop.py), and the peak memory of each.
+// crc16calc-cli-bench: frames per second through `crc16calc --crc` and
+// `crc16calc --check` on standard input, each side by side in the same run
+// with an equivalent Python loop over crcmod (bench/crcmod_loop.py), and
+// through `crc16calc --decode` alone; the peak memory of each.
 //
-// Both read the same file of random six-byte frames, one per line, and
+// --crc and its loop read the same file of random six-byte frames, one per
+// line; --check, its loop and --decode a file of read requests with their
+// CRC, one in a thousand wrong. Both programs of a pair
 // write into a pipe that this program reads; the runs alternate (tool, Python, tool, ...) so that a
 // busy moment of the machine falls on both. Each run is timed from before
 // fork() to the return of wait4(), whose rusage gives the peak resident
@@ -155,18 +158,43 @@ Measure run(const std::vector<std::string>& argv, const std::string& input, Answ
   return m;
 }
 
-void writeInput(const std::string& path, std::size_t lines) {
+std::uint16_t crc16Modbus(const std::uint8_t* bytes, std::size_t size) {
+  unsigned crc = 0xFFFF;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1U) != 0 ? (crc >> 1U) ^ 0xA001U : crc >> 1U;
+  }
+  return static_cast<std::uint16_t>(crc);
+}
+
+// What each line of an input holds.
+enum class Frames { RandomBytes, Requests };
+
+// `lines` frames: six random bytes each, or read requests of functions 1
+// to 4 with their CRC (one in a thousand wrong), as pairs and blanks.
+void writeInput(const std::string& path, std::size_t lines, Frames frames) {
   std::mt19937 random(20261223);
   std::uniform_int_distribution<unsigned> byte(0, 255);
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::ofstream file(path, std::ios::binary);
   std::string text;
   for (std::size_t i = 0; i < lines; ++i) {
-    for (int b = 0; b < 6; ++b) {
-      const unsigned value = byte(random);
-      text += kDigits[value >> 4U];
-      text += kDigits[value & 15U];
-      text += b == 5 ? '\n' : ' ';
+    std::uint8_t frame[8];
+    for (std::uint8_t& b : frame) b = static_cast<std::uint8_t>(byte(random));
+    std::size_t size = 6;
+    if (frames == Frames::Requests) {
+      frame[1] = static_cast<std::uint8_t>(1 + frame[1] % 4);
+      frame[4] = 0;
+      frame[5] = static_cast<std::uint8_t>(1 + frame[5] % 125);
+      const std::uint16_t crc = crc16Modbus(frame, 6);
+      frame[6] = static_cast<std::uint8_t>(crc & 0xFFU);
+      frame[7] = static_cast<std::uint8_t>((crc >> 8U) ^ (i % 1000 == 999 ? 1U : 0U));
+      size = 8;
+    }
+    for (std::size_t b = 0; b < size; ++b) {
+      text += kDigits[frame[b] >> 4U];
+      text += kDigits[frame[b] & 15U];
+      text += b + 1 == size ? '\n' : ' ';
     }
     // In pieces: this process stays small (see run()).
     if (text.size() > 60000) {
@@ -269,72 +297,70 @@ Options parse(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  Options options;
-  try {
-    options = parse(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 2;
-  }
-  char dirTemplate[] = "/tmp/crc16calc-cli-bench-XXXXXX";
-  if (mkdtemp(dirTemplate) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const std::string dir = dirTemplate;
+// One measured form of the tool, with its Python loop when it has one.
+struct Scenario {
+  std::string option;  // --crc, --check, --decode
+  Frames frames;
+  bool withPython;
+  int status;        // the status both programs end with
+  const char* goal;  // the rate over the Python loop's that is aimed at
+};
+
+// Runs one scenario's rounds and prints its table; false when the tool
+// failed or its answers differ from the loop's.
+bool measure(const Scenario& scenario, const Options& options, const std::optional<std::string>& python,
+             const std::string& dir) {
   const std::string input = dir + "/frames.txt";
   const std::string smallInput = dir + "/few-frames.txt";
-  writeInput(input, options.lines);
-  writeInput(smallInput, options.smallLines);
-
+  writeInput(input, options.lines, scenario.frames);
+  writeInput(smallInput, options.smallLines, scenario.frames);
   std::vector<Program> programs;
-  programs.push_back({"crc16calc --crc", {options.tool, "--crc"}, {}, {}});
-  const std::optional<std::string> python = findPython(options);
-  if (python) {
+  programs.push_back({"crc16calc " + scenario.option, {options.tool, scenario.option}, {}, {}});
+  if (python && scenario.withPython) {
     // -E: PYTHONUNBUFFERED and the like would slow its output down.
-    programs.push_back({"python3 crcmod loop", {*python, "-E", options.script}, {}, {}});
+    std::vector<std::string> argv{*python, "-E", options.script};
+    if (scenario.option == "--check") argv.push_back("--check");
+    programs.push_back(
+        {std::string("python3 crcmod loop") + (scenario.option == "--check" ? " --check" : ""), argv, {}, {}});
   }
-
-  const long launcherKiB = residentKiB();
-  int failure = 0;
+  bool ok = true;
   try {
     for (Program& program : programs) program.small = run(program.argv, smallInput, nullptr, dir + "/stderr");
     for (int round = 0; round < options.rounds; ++round) {
       for (std::size_t p = 0; p < programs.size(); ++p) {
         const Measure m = run(programs[p].argv, input, nullptr, dir + "/stderr");
         programs[p].runs.push_back(m);
-        if (m.status != 0) {
+        if (m.status != scenario.status) {
           std::fprintf(stderr, "%s ended with status %d: %s\n", programs[p].label.c_str(), m.status,
                        readFile(dir + "/stderr").substr(0, 400).c_str());
-          if (p == 0) failure = 1;
+          if (p == 0) ok = false;
         }
       }
     }
     // The answers, checked once more in runs that are not timed.
     Answers toolAnswers;
     run(programs[0].argv, input, &toolAnswers, dir + "/stderr");
-    if (toolAnswers.lines != options.lines) {
-      std::fprintf(stderr, "crc16calc --crc did not answer every line\n");
-      failure = 1;
+    if (scenario.option != "--decode" && toolAnswers.lines != options.lines) {
+      std::fprintf(stderr, "crc16calc %s did not answer every line\n", scenario.option.c_str());
+      ok = false;
     }
     if (programs.size() == 2) {
       Answers pythonAnswers;
       run(programs[1].argv, input, &pythonAnswers, dir + "/stderr");
       if (!(pythonAnswers == toolAnswers)) {
         std::fprintf(stderr, "the two programs' answers differ\n");
-        failure = 1;
+        ok = false;
       }
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "crc16calc-cli-bench: %s\n", e.what());
-    failure = 1;
+    return false;
   }
 
-  std::printf("crc16calc --crc on standard input, %s\n", today().c_str());
-  std::printf("Machine: %s\n", bench::machine().c_str());
-  std::printf("%zu lines of six random bytes (18 characters each), %d round%s, the programs alternating\n\n",
-              options.lines, options.rounds, options.rounds == 1 ? "" : "s");
+  std::printf("crc16calc %s: %zu lines of %s, %d round%s%s\n\n", scenario.option.c_str(), options.lines,
+              scenario.frames == Frames::RandomBytes ? "six random bytes (18 characters each)"
+                                                     : "read requests with their CRC (24 characters each)",
+              options.rounds, options.rounds == 1 ? "" : "s", programs.size() == 2 ? ", the programs alternating" : "");
   std::printf(
       "| program | frames per second (median) | time, median (min-max) | CPU, median | peak memory, %zu lines "
       "/ %zu lines |\n",
@@ -359,15 +385,47 @@ int main(int argc, char** argv) {
                 duration(*std::max_element(times.begin(), times.end())).c_str(), duration(median(cpu)).c_str(),
                 mebibytes(program.small.peakKiB).c_str(), mebibytes(peak).c_str());
   }
+  if (medians.size() == 2) {
+    std::printf("\ncrc16calc %s: %.1f x the Python loop's rate (goal: at least %s)\n", scenario.option.c_str(),
+                medians[1] / medians[0], scenario.goal);
+  } else if (scenario.withPython) {
+    std::printf("\nNo python3 with crcmod (Debian: python3-crcmod): the baseline was not run\n");
+  }
+  std::printf("\n");
+  return ok;
+}
+
+int main(int argc, char** argv) {
+  Options options;
+  try {
+    options = parse(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 2;
+  }
+  char dirTemplate[] = "/tmp/crc16calc-cli-bench-XXXXXX";
+  if (mkdtemp(dirTemplate) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string dir = dirTemplate;
+  // Both programs write the same UTF-8 answers ("trouvé").
+  setenv("LC_ALL", "C.UTF-8", 1);
+  const std::optional<std::string> python = findPython(options);
+  const long launcherKiB = residentKiB();
+
+  std::printf("crc16calc's command line on standard input, %s\n", today().c_str());
+  std::printf("Machine: %s\n\n", bench::machine().c_str());
+  int failure = 0;
+  for (const Scenario& scenario :
+       {Scenario{"--crc", Frames::RandomBytes, true, 0, "20 x"}, Scenario{"--check", Frames::Requests, true, 1, "10 x"},
+        Scenario{"--decode", Frames::Requests, false, 1, ""}}) {
+    if (!measure(scenario, options, python, dir)) failure = 1;
+  }
   std::printf(
-      "\nPeak memory: the child's ru_maxrss from wait4, which counts what it shares with this launcher "
+      "Peak memory: the child's ru_maxrss from wait4, which counts what it shares with this launcher "
       "when forked (%s here).\n",
       mebibytes(launcherKiB).c_str());
-  if (medians.size() == 2) {
-    std::printf("crc16calc --crc: %.1f x the Python loop's rate (goal: at least 20 x)\n", medians[1] / medians[0]);
-  } else {
-    std::printf("No python3 with crcmod (Debian: python3-crcmod): the baseline was not run\n");
-  }
 
   for (const char* name : {"frames.txt", "few-frames.txt", "stderr"}) unlink((dir + "/" + name).c_str());
   rmdir(dir.c_str());

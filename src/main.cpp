@@ -18,7 +18,6 @@
 
 #include "calculator/calculator.hpp"
 #include "cli/command_line.hpp"
-#include "cli/streams.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "console/utf8.hpp"
@@ -35,9 +34,6 @@
 
 namespace {
 
-// Messages on standard error are UTF-8 here and reach the user in the
-// locale's character set.
-bool message(const std::string& utf8) { return terminal::writeMessage(STDERR_FILENO, utf8); }
 
 // A console text (code page 437) as UTF-8.
 std::string utf8FromConsole(const std::string& text) {
@@ -47,7 +43,7 @@ std::string utf8FromConsole(const std::string& text) {
 }
 
 // A notice about the terminal, on standard error.
-void notice(const std::string& text) { message("crc16calc : " + text + ".\n"); }
+void notice(const std::string& text) { terminal::writeMessage(text + "."); }
 
 // What every realisation shares: the break mark, the signals, the line
 // settings of standard input, and the terminal's description.
@@ -68,7 +64,7 @@ struct Outcome {
 // The sound on a terminal: as CRC16CALC_SOUND asks, or as the session suits.
 sound::SoundChoice terminalSound() {
   const sound::SoundDecision decision = sound::chooseSound(sound::readSoundEnvironment());
-  if (decision.unknownSetting) message("crc16calc : CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).\n");
+  if (decision.unknownSetting) terminal::writeMessage("CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).");
   return decision.choice;
 }
 
@@ -159,9 +155,12 @@ int run() {
   // The report of a run-time stop, once the terminal is restored. When it
   // cannot be written there is nowhere left to say so: the status does.
   if (!end.report().empty()) {
-    if (!message(utf8FromConsole(end.report()) + "\n")) status = terminal::kWriteFailedStatus;
-    if (const std::string hint = cli::stopReportHint(end.report()); !hint.empty())
-      cli::writeMessage(STDERR_FILENO, hint);
+    if (terminal::writeText(STDERR_FILENO, utf8FromConsole(end.report()) + "\n") != 0) {
+      status = terminal::kWriteFailedStatus;
+    }
+    if (const std::string hint = cli::stopReportHint(end.error(), end.location()); !hint.empty()) {
+      terminal::writeMessage(hint);
+    }
   }
   return status;
 }

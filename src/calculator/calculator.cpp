@@ -45,14 +45,10 @@ constexpr char kLowLabel[] = " Lsb=";
 
 constexpr char kCrcFormat[] = "CRC16  = ######  \\    \\";
 
-struct Field {
-  int row;
-  const char* prompt;
-};
-constexpr Field kSlaveField{12, " Numero automate "};
-constexpr Field kFunctionField{13, " Fonction Modbus <3=lecture mot> "};
-constexpr Field kAddressField{14, " Adresse (decimal) "};
-constexpr Field kCountField{15, " Nb de data "};
+constexpr const FieldStep& kSlaveField = kFieldSteps[0];
+constexpr const FieldStep& kFunctionField = kFieldSteps[1];
+constexpr const FieldStep& kAddressField = kFieldSteps[2];
+constexpr const FieldStep& kCountField = kFieldSteps[3];
 
 // Converts a field text and stores it as a 16-bit integer; a value that
 // does not fit stops the tool at the field's location.
@@ -149,23 +145,23 @@ void Calculator::enterFields() {
 
   // The field buffer holds each field's text in turn.
   Text fieldBuffer = askField(kSlaveField.row, kSlaveField.prompt);
-  requestFrame_.set(1, fieldValue(fieldBuffer, kLocationField1));
+  requestFrame_.set(1, fieldValue(fieldBuffer, kSlaveField.location));
 
   fieldBuffer = askField(kFunctionField.row, kFunctionField.prompt);
-  requestFrame_.set(2, fieldValue(fieldBuffer, kLocationField2));
+  requestFrame_.set(2, fieldValue(fieldBuffer, kFunctionField.location));
 
   // Address and word count are split into a high part (the quotient by 256,
   // truncated toward zero) and a low part with the sign of the value. The
   // text is converted once for each part.
   fieldBuffer = askField(kAddressField.row, kAddressField.prompt);
-  auto highPart = static_cast<std::int16_t>(fieldValue(fieldBuffer, kLocationField3) / 256);
+  auto highPart = static_cast<std::int16_t>(fieldValue(fieldBuffer, kAddressField.location) / 256);
   requestFrame_.set(3, highPart);
-  requestFrame_.set(4, static_cast<std::int16_t>(fieldValue(fieldBuffer, kLocationField3) - 256 * highPart));
+  requestFrame_.set(4, static_cast<std::int16_t>(fieldValue(fieldBuffer, kAddressField.location) - 256 * highPart));
 
   fieldBuffer = askField(kCountField.row, kCountField.prompt);
-  highPart = static_cast<std::int16_t>(fieldValue(fieldBuffer, kLocationField4) / 256);
+  highPart = static_cast<std::int16_t>(fieldValue(fieldBuffer, kCountField.location) / 256);
   requestFrame_.set(5, highPart);
-  requestFrame_.set(6, static_cast<std::int16_t>(fieldValue(fieldBuffer, kLocationField4) - 256 * highPart));
+  requestFrame_.set(6, static_cast<std::int16_t>(fieldValue(fieldBuffer, kCountField.location) - 256 * highPart));
 }
 
 void Calculator::showFrameSummary() {

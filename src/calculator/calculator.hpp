@@ -16,6 +16,33 @@ inline constexpr int kLocationField3 = 498;
 inline constexpr int kLocationField4 = 644;
 inline constexpr int kLocationCrcLine = 865;
 
+// The four fields, in the order asked: the row, the prompt and the
+// location of the conversion that stops the tool when a value does not
+// fit; `name` is how messages name the field. Every field takes what a
+// 16-bit integer holds.
+struct FieldStep {
+  int location;
+  int row;
+  const char* prompt;
+  const char* name;
+};
+inline constexpr FieldStep kFieldSteps[] = {
+    {kLocationField1, 12, " Numero automate ", "Numero automate"},
+    {kLocationField2, 13, " Fonction Modbus <3=lecture mot> ", "Fonction Modbus"},
+    {kLocationField3, 14, " Adresse (decimal) ", "Adresse (decimal)"},
+    {kLocationField4, 15, " Nb de data ", "Nb de data"},
+};
+inline constexpr int kFieldMin = -32768;
+inline constexpr int kFieldMax = 32767;
+
+// The field stopped at `location`, or nullptr (the CRC line, or no stop).
+inline const FieldStep* fieldAt(int location) {
+  for (const FieldStep& field : kFieldSteps) {
+    if (field.location == location) return &field;
+  }
+  return nullptr;
+}
+
 // The tool's steps, and the state that lives for the whole run: the request
 // frame and its CRC, rewritten by every cycle before they are read. The
 // field text and the exit choice pass as return values.

@@ -1,24 +1,32 @@
 #include "cli/command_line.hpp"
 
-#include <signal.h>
+#include <getopt.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <clocale>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "calculator/calculator.hpp"
 #include "cli/crc16.hpp"
 #include "cli/frame_text.hpp"
+#include "cli/modbus.hpp"
 #include "cli/streams.hpp"
+#include "terminal/messages.hpp"
 
 namespace cli {
 namespace {
 
-constexpr std::string_view kPrefix = "crc16calc : ";
 constexpr std::string_view kHelpHint = "Saisissez \xc2\xab crc16calc --help \xc2\xbb pour plus d'informations.";
 constexpr std::string_view kNotAByte =
     "n'est pas un octet (deux chiffres hexad\xc3\xa9"
@@ -26,17 +34,28 @@ constexpr std::string_view kNotAByte =
 
 std::string inQuotes(std::string_view text) { return "\xc2\xab " + safeForMessage(text) + " \xc2\xbb"; }
 
-// A mistake on the command line: its message, the hint, status 2.
+// "3 donn\xc3\xa9s", "1 donn\xc3\xa9"
+std::string given(std::size_t count) { return std::to_string(count) + " donn\xc3\xa9" + (count > 1 ? "s" : ""); }
+
+void message(const Streams& io, std::string_view line) { terminal::writeMessage(line, io.err); }
+
+// A mistake in the arguments: its message, the hint, status 2.
 int usageError(const Streams& io, std::string_view what) {
-  writeMessage(io.err, std::string(kPrefix) + std::string(what));
-  writeMessage(io.err, kHelpHint);
+  message(io, what);
+  terminal::writeText(io.err, std::string(kHelpHint) + "\n");
   return kStatusBadInput;
 }
 
 int writeFailure(const Streams& io, int error) {
-  writeMessage(io.err, std::string(kPrefix) + "impossible d'\xc3\xa9" +
-                           "crire sur la sortie standard : " + std::strerror(error));
+  message(io, std::string("impossible d'\xc3\xa9"
+                          "crire sur la sortie standard : ") +
+                  std::strerror(error));
   return kStatusWriteFailed;
+}
+
+int flushed(const Streams& io, OutputBuffer& out, int status) {
+  if (!out.flush()) return writeFailure(io, out.error());
+  return status;
 }
 
 // Writes the bytes as formatBytes() does, and a line end, in pieces that
@@ -53,75 +72,188 @@ void writeBytesLine(std::span<const std::uint8_t> bytes, OutputBuffer& out) {
   out.append("\n");
 }
 
-// Prints one line of the answer and ends: 0, or 3 when it cannot be written.
-int printLine(const Streams& io, std::string_view line) {
-  OutputBuffer out(io.out);
-  out.append(line);
-  out.append("\n");
-  if (!out.flush()) return writeFailure(io, out.error());
-  return kStatusOk;
+// A frame as the answer: hexadecimal pairs and a line end, or its bytes.
+void writeFrame(std::span<const std::uint8_t> bytes, bool raw, OutputBuffer& out) {
+  if (raw) {
+    out.append(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  } else {
+    writeBytesLine(bytes, out);
+  }
 }
 
-// --frame SLAVE FUNCTION ADDRESS COUNT
+// Text for people on standard output, in the locale's character set.
+int printText(const Streams& io, std::string_view text) {
+  OutputBuffer out(io.out);
+  out.appendText(text);
+  return flushed(io, out, kStatusOk);
+}
 
-struct FrameArgument {
-  std::string_view name;
+// ------------------------------------------------------------- --frame
+
+struct NumberArgument {
+  std::string name;  // as the usage names it: ESCLAVE, VALEUR 3, ...
   std::uint32_t max;
 };
-constexpr std::array<FrameArgument, 4> kFrameArguments{{
-    {"ESCLAVE", 255},
-    {"FONCTION", 255},
-    {"ADRESSE", 65535},
-    {"NOMBRE", 65535},
-}};
 
-int runFrame(const Streams& io, std::span<const std::string_view> arguments) {
-  if (arguments.size() != kFrameArguments.size()) {
-    return usageError(io, "--frame attend 4 arguments, ESCLAVE FONCTION ADRESSE NOMBRE (" +
-                              std::to_string(arguments.size()) + " donn\xc3\xa9" + (arguments.size() > 1 ? "s" : "") +
-                              ")");
+// A number of --frame, or the message that refuses it.
+struct Parsed {
+  std::uint32_t value = 0;
+  std::string fault;
+};
+
+Parsed parseArgument(std::string_view text, const NumberArgument& argument) {
+  const ParsedNumber number = parseNumber(text, argument.max);
+  const std::string where = "--frame, " + argument.name + " " + inQuotes(text);
+  const std::string limits = "de 0 \xc3\xa0 " + std::to_string(argument.max);
+  switch (number.status) {
+    case ParsedNumber::Status::NotANumber:
+      return {0, where +
+                     " n'est pas un nombre (d\xc3\xa9"
+                     "cimal, ou hexad\xc3\xa9"
+                     "cimal \xc3\xa9"
+                     "crit 0x\xe2\x80\xa6 ou &H\xe2\x80\xa6, " +
+                     limits + ")"};
+    case ParsedNumber::Status::OutOfRange:
+      return {0, where + " hors limites : " + limits};
+    case ParsedNumber::Status::Ok:
+      break;
   }
-  std::array<std::uint32_t, 4> values{};
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const FrameArgument& argument = kFrameArguments[i];
-    const ParsedNumber number = parseNumber(arguments[i], argument.max);
-    std::string message = "--frame, ";
-    message += argument.name;
-    message += " ";
-    message += inQuotes(arguments[i]);
-    if (number.status == ParsedNumber::Status::NotANumber) {
-      message +=
-          " n'est pas un nombre (d\xc3\xa9"
-          "cimal, ou hexad\xc3\xa9"
-          "cimal \xc3\xa9"
-          "crit 0x\xe2\x80\xa6 ou &H\xe2\x80\xa6, de 0 \xc3\xa0 ";
-      message += std::to_string(argument.max);
-      message += ")";
-      return usageError(io, message);
-    }
-    if (number.status == ParsedNumber::Status::OutOfRange) {
-      message += " hors limites : de 0 \xc3\xa0 ";
-      message += std::to_string(argument.max);
-      return usageError(io, message);
-    }
-    values[i] = number.value;
-  }
-  std::array<std::uint8_t, 8> frame{
-      static_cast<std::uint8_t>(values[0]),      static_cast<std::uint8_t>(values[1]),
-      static_cast<std::uint8_t>(values[2] >> 8), static_cast<std::uint8_t>(values[2] & 0xFFU),
-      static_cast<std::uint8_t>(values[3] >> 8), static_cast<std::uint8_t>(values[3] & 0xFFU),
-  };
-  const std::uint16_t crc = crc16Modbus(std::span(frame).first(6));
-  frame[6] = crcLowByte(crc);
-  frame[7] = crcHighByte(crc);
-  return printLine(io, bytesText(frame));
+  return {number.value, {}};
 }
 
-// --crc and --check
+// The count, or the value, that a function takes after the address.
+struct Quantity {
+  const char* name;
+  std::uint16_t low;
+  std::uint16_t high;
+};
+Quantity quantityOf(std::uint8_t function) {
+  switch (function) {
+    case kReadCoils:
+    case kReadDiscreteInputs:
+      return {"NOMBRE", 1, kMaxReadBits};
+    case kReadHoldingRegisters:
+    case kReadInputRegisters:
+      return {"NOMBRE", 1, kMaxReadWords};
+    case kWriteMultipleCoils:
+      return {"BIT", 1, kMaxWriteBits};
+    case kWriteMultipleRegisters:
+      return {"VALEUR", 1, kMaxWriteWords};
+    default:
+      return {"VALEUR", 0, 65535};
+  }
+}
 
-enum class Mode { Crc, Check };
+// The request that the arguments describe, or the message refusing them.
+struct Built {
+  Frame frame;
+  std::string fault;
+};
 
-std::string_view modeName(Mode mode) { return mode == Mode::Crc ? "--crc" : "--check"; }
+Built buildRequest(std::span<const std::string> arguments) {
+  if (arguments.size() < 4) {
+    return {{},
+            "--frame attend ESCLAVE FONCTION ADRESSE, puis NOMBRE, VALEUR ou les valeurs \xc3\xa0 \xc3\xa9"
+            "crire (" +
+                given(arguments.size()) + ")"};
+  }
+  Built built;
+  Frame& frame = built.frame;
+  const Parsed slave = parseArgument(arguments[0], {"ESCLAVE", 255});
+  if (!slave.fault.empty()) return {{}, slave.fault};
+  const Parsed function = parseArgument(arguments[1], {"FONCTION", 255});
+  if (!function.fault.empty()) return {{}, function.fault};
+  frame.slave = static_cast<std::uint8_t>(slave.value);
+  frame.function = static_cast<std::uint8_t>(function.value);
+  if (!knownFunction(frame.function)) {
+    return {{},
+            "--frame, FONCTION " + inQuotes(arguments[1]) +
+                " : les requ\xc3\xaates se construisent pour les fonctions 1 \xc3\xa0 6, 15 et 16 ; "
+                "--crc donne le CRC de toute autre trame"};
+  }
+  const Parsed address = parseArgument(arguments[2], {"ADRESSE", 65535});
+  if (!address.fault.empty()) return {{}, address.fault};
+  frame.address = static_cast<std::uint16_t>(address.value);
+  const Quantity quantity = quantityOf(frame.function);
+  const std::string functionText = "fonction " + std::to_string(frame.function);
+  const std::span<const std::string> rest = arguments.subspan(3);
+
+  if (frame.function != kWriteMultipleCoils && frame.function != kWriteMultipleRegisters) {
+    if (rest.size() != 1) {
+      return {{},
+              "--frame, " + functionText + " : attend 4 arguments, ESCLAVE FONCTION ADRESSE " + quantity.name + " (" +
+                  given(arguments.size()) + ")"};
+    }
+    const Parsed value = parseArgument(rest[0], {quantity.name, 65535});
+    if (!value.fault.empty()) return {{}, value.fault};
+    frame.quantity = static_cast<std::uint16_t>(value.value);
+    if (frame.function == kWriteSingleCoil && frame.quantity != kCoilOn && frame.quantity != kCoilOff) {
+      return {{},
+              "--frame, " + functionText + ", VALEUR " + inQuotes(rest[0]) +
+                  " : 0xFF00 pour mettre le bit \xc3\xa0 1, 0 pour le mettre \xc3\xa0 0"};
+    }
+    if (frame.quantity < quantity.low || frame.quantity > quantity.high) {
+      return {{},
+              "--frame, " + functionText + ", " + quantity.name + " " + inQuotes(rest[0]) + " hors limites : de " +
+                  std::to_string(quantity.low) + " \xc3\xa0 " + std::to_string(quantity.high)};
+    }
+  } else {
+    const bool bits = frame.function == kWriteMultipleCoils;
+    if (rest.size() > quantity.high) {
+      return {{},
+              "--frame, " + functionText + " : de 1 \xc3\xa0 " + std::to_string(quantity.high) +
+                  (bits ? " bits" : " valeurs") + " (" + given(rest.size()) + ")"};
+    }
+    frame.quantity = static_cast<std::uint16_t>(rest.size());
+    frame.data.assign(bits ? (rest.size() + 7) / 8 : 2 * rest.size(), 0);
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      const std::string name = std::string(quantity.name) + " " + std::to_string(i + 1);
+      const Parsed value = parseArgument(rest[i], {name, bits ? 1U : 65535U});
+      if (!value.fault.empty()) return {{}, value.fault};
+      if (bits) {
+        frame.data[i / 8] = static_cast<std::uint8_t>(frame.data[i / 8] | value.value << (i % 8));
+      } else {
+        frame.data[2 * i] = static_cast<std::uint8_t>(value.value >> 8U);
+        frame.data[2 * i + 1] = static_cast<std::uint8_t>(value.value & 0xFFU);
+      }
+    }
+  }
+  if (frame.function != kWriteSingleCoil && frame.function != kWriteSingleRegister &&
+      frame.address + frame.quantity > 65536U) {
+    return {{},
+            "--frame, " + functionText + " : l'adresse " + std::to_string(frame.address) + " plus " +
+                std::to_string(frame.quantity) + " d\xc3\xa9passe la derni\xc3\xa8re adresse, 65535"};
+  }
+  return built;
+}
+
+int runFrame(const Streams& io, std::span<const std::string> arguments, bool raw) {
+  const Built built = buildRequest(arguments);
+  if (!built.fault.empty()) return usageError(io, built.fault);
+  OutputBuffer out(io.out);
+  writeFrame(withCrc(frameBytes(built.frame)), raw, out);
+  return flushed(io, out, kStatusOk);
+}
+
+// ------------------------------------------------ --crc, --check, --decode
+
+enum class Mode { None, Frame, Crc, Check, Decode };
+
+std::string_view modeName(Mode mode) {
+  switch (mode) {
+    case Mode::Frame:
+      return "--frame";
+    case Mode::Crc:
+      return "--crc";
+    case Mode::Check:
+      return "--check";
+    case Mode::Decode:
+      return "--decode";
+    case Mode::None:
+      break;
+  }
+  return "";
+}
 
 // Why a frame cannot be answered, or empty when it can.
 std::string frameFault(Mode mode, std::size_t size) {
@@ -133,24 +265,68 @@ std::string frameFault(Mode mode, std::size_t size) {
   return {};
 }
 
-// The answer to a frame of `size` bytes held in `bytes`, which has room for
-// two more; writes it with its line end into `out`. True for a CRC found
-// correct or computed.
-bool answer(Mode mode, std::uint8_t* bytes, std::size_t size, OutputBuffer& out) {
-  if (mode == Mode::Crc) {
-    const std::uint16_t crc = crc16Modbus(std::span<const std::uint8_t>(bytes, size));
-    bytes[size] = crcLowByte(crc);
-    bytes[size + 1] = crcHighByte(crc);
-    writeBytesLine(std::span<const std::uint8_t>(bytes, size + 2), out);
-    return true;
+// The reading of a captured frame, field by field; its status: 0 for a
+// right CRC, 1 for a wrong one, 2 for bytes that cannot be a frame.
+int decodeAnswer(std::span<const std::uint8_t> frame, OutputBuffer& out) {
+  std::string text = "Trame : " + bytesText(frame) + "\n";
+  int status = kStatusOk;
+  if (frame.size() < 4) {
+    out.appendText(text + "Pas une trame : trop courte, " + std::to_string(frame.size()) +
+                   " octets ; il en faut au moins 4, dont les deux derniers sont le CRC\n");
+    return kStatusBadInput;
   }
-  const CheckResult result = checkFrame(std::span<const std::uint8_t>(bytes, size));
-  out.append(result.answer);
-  out.append("\n");
-  return result.correct;
+  const CheckResult check = checkFrame(frame);
+  text += check.answer + "\n";
+  if (!check.correct) status = kStatusCheckFailed;
+  const std::span<const std::uint8_t> body = frame.first(frame.size() - 2);
+  const std::vector<Frame> readings = readFrame(body);
+  if (readings.empty()) {
+    out.appendText(text + "Pas une trame des fonctions 1 \xc3\xa0 6, 15 et 16 : " + unreadableReason(body) + "\n");
+    return kStatusBadInput;
+  }
+  for (const Frame& reading : readings) {
+    const char* kind = reading.kind == Frame::Kind::Request ? "requ\xc3\xaate"
+                       : reading.kind == Frame::Kind::Reply ? "r\xc3\xa9ponse"
+                                                            : "r\xc3\xa9ponse d'exception";
+    std::string heading = readings.size() > 1 ? std::string("Lue comme ") + kind : kind;
+    heading[0] = heading[0] == 'r' ? 'R' : heading[0];
+    if (reading.kind == Frame::Kind::Reply &&
+        (reading.function == kWriteSingleCoil || reading.function == kWriteSingleRegister)) {
+      heading +=
+          " (l'\xc3\xa9"
+          "cho de la requ\xc3\xaate)";
+    }
+    text += heading + " :\n";
+    for (const std::string& line : describe(reading)) text += line + "\n";
+  }
+  out.appendText(text);
+  return status;
 }
 
-int runOnArguments(const Streams& io, Mode mode, std::span<const std::string_view> arguments) {
+// Answers one frame of `size` bytes held in `bytes`, which has room for
+// two more; returns its status (0, 1 for a wrong CRC, 2 for no frame).
+int answer(Mode mode, bool raw, std::uint8_t* bytes, std::size_t size, OutputBuffer& out) {
+  const std::span<const std::uint8_t> frame(bytes, size);
+  switch (mode) {
+    case Mode::Crc: {
+      const std::uint16_t crc = crc16Modbus(frame);
+      bytes[size] = crcLowByte(crc);
+      bytes[size + 1] = crcHighByte(crc);
+      writeFrame(std::span<const std::uint8_t>(bytes, size + 2), raw, out);
+      return kStatusOk;
+    }
+    case Mode::Check: {
+      const CheckResult result = checkFrame(frame);
+      out.appendText(result.answer);
+      out.append("\n");
+      return result.correct ? kStatusOk : kStatusCheckFailed;
+    }
+    default:
+      return decodeAnswer(frame, out);
+  }
+}
+
+int runOnArguments(const Streams& io, Mode mode, bool raw, std::span<const std::string> arguments) {
   std::vector<std::uint8_t> bytes;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::size_t at = bytes.size();
@@ -174,13 +350,12 @@ int runOnArguments(const Streams& io, Mode mode, std::span<const std::string_vie
   }
   bytes.resize(bytes.size() + 2);
   OutputBuffer out(io.out);
-  const bool correct = answer(mode, bytes.data(), bytes.size() - 2, out);
-  if (!out.flush()) return writeFailure(io, out.error());
-  return correct ? kStatusOk : kStatusCheckFailed;
+  const int status = answer(mode, raw, bytes.data(), bytes.size() - 2, out);
+  return flushed(io, out, status);
 }
 
 // One frame per line of standard input, one answer per frame.
-int runOnInput(const Streams& io, Mode mode) {
+int runOnInput(const Streams& io, Mode mode, bool raw) {
   OutputBuffer out(io.out);
   // Answers wait in the buffer only while more input is at hand: before
   // each read they are written, so a line typed or sent on its own gets its
@@ -188,24 +363,24 @@ int runOnInput(const Streams& io, Mode mode) {
   LineReader reader(io.in, kMaxLineLength, [&out] { out.flush(); });
   std::vector<std::uint8_t> bytes(kMaxLineLength / 2 + 2);
   std::uint64_t number = 0;
-  bool badLine = false;
-  bool checkFailed = false;
+  int status = kStatusOk;
+  std::uint64_t decoded = 0;
   // A message follows the answers before it, also when both streams share
-  // one file.
+  // one file. Bad data is no mistake in the arguments: no hint follows.
   auto lineMessage = [&](std::string_view what) {
     out.flush();
-    writeMessage(io.err, std::string(kPrefix) + std::string(modeName(mode)) + ", ligne " + std::to_string(number) +
-                             " : " + std::string(what));
-    badLine = true;
+    message(io, std::string(modeName(mode)) + ", ligne " + std::to_string(number) + " : " + std::string(what));
+    status = kStatusBadInput;
   };
   while (!out.failed()) {
     const LineReader::Next next = reader.next();
     if (next.kind == LineReader::Kind::End) break;
     if (next.kind == LineReader::Kind::ReadError) {
       out.flush();
-      writeMessage(io.err, std::string(kPrefix) + "impossible de lire l'entr\xc3\xa9" +
-                               "e standard : " + std::strerror(next.error));
-      badLine = true;
+      message(io, std::string("impossible de lire l'entr\xc3\xa9"
+                              "e standard : ") +
+                      std::strerror(next.error));
+      status = kStatusBadInput;
       break;
     }
     ++number;
@@ -221,74 +396,210 @@ int runOnInput(const Streams& io, Mode mode) {
       lineMessage(inQuotes(parsed.badToken) + " " + std::string(kNotAByte));
       continue;
     }
-    if (parsed.count < (mode == Mode::Crc ? 1U : 3U)) {
-      lineMessage(frameFault(mode, parsed.count));
+    if (const std::string fault = frameFault(mode, parsed.count); !fault.empty()) {
+      lineMessage(fault);
       continue;
     }
-    if (!answer(mode, bytes.data(), parsed.count, out)) checkFailed = true;
+    // Readings of successive frames are set apart by a blank line.
+    if (mode == Mode::Decode && decoded++ != 0) out.append("\n");
+    status = std::max(status, answer(mode, raw, bytes.data(), parsed.count, out));
   }
-  if (!out.flush()) return writeFailure(io, out.error());
-  if (badLine) {
-    writeMessage(io.err, kHelpHint);
+  return flushed(io, out, status);
+}
+
+// ------------------------------------------------------------- options
+
+enum class Info { None, Help, Version };
+
+struct Options {
+  Mode mode = Mode::None;
+  bool raw = false;
+  Info info = Info::None;
+  std::vector<std::string> operands;
+};
+
+// Values getopt_long returns for the options that have no short form.
+enum : int { kOptFrame = 256, kOptCrc, kOptCheck, kOptDecode, kOptRaw };
+
+constexpr std::array<option, 8> kLongOptions{{
+    {"frame", no_argument, nullptr, kOptFrame},
+    {"crc", no_argument, nullptr, kOptCrc},
+    {"check", no_argument, nullptr, kOptCheck},
+    {"decode", no_argument, nullptr, kOptDecode},
+    {"raw", no_argument, nullptr, kOptRaw},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+}};
+
+// The message for an option getopt_long refused (it returned '?').
+std::string refusedOption(std::string_view text, int optionValue) {
+  if (optionValue >= kOptFrame)
+    return "l'option " + inQuotes(text.substr(0, text.find('='))) + " ne prend pas de valeur";
+  if (optionValue != 0) return "option inconnue " + inQuotes(std::string("-") + static_cast<char>(optionValue));
+  // A long option that is unknown, or an abbreviation of several.
+  const std::string_view name = text.substr(2, text.find('=') - std::min(text.find('='), std::size_t{2}));
+  std::string matches;
+  for (const option& known : kLongOptions) {
+    if (known.name != nullptr && std::string_view(known.name).starts_with(name)) {
+      matches += matches.empty() ? "" : ", ";
+      matches += "--" + std::string(known.name);
+    }
+  }
+  if (!name.empty() && matches.find(',') != std::string::npos) {
+    return "option ambigu\xc3\xab " + inQuotes(text) + " : " + matches;
+  }
+  return "option inconnue " + inQuotes(text);
+}
+
+// The options and operands, or the status of a mistake already reported.
+std::optional<Options> parseOptions(const Streams& io, std::span<const std::string_view> arguments, int& status) {
+  std::vector<std::string> storage{"crc16calc"};
+  storage.insert(storage.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  argv.reserve(storage.size() + 1);
+  for (std::string& argument : storage) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(storage.size());
+
+  Options options;
+  // 0 starts getopt_long afresh, also when it ran before in this process.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    int index = -1;
+    const int c = getopt_long(argc, argv.data(), "hV", kLongOptions.data(), &index);
+    if (c == -1) break;
+    Mode chosen = Mode::None;
+    switch (c) {
+      case 'h':
+        options.info = Info::Help;
+        break;
+      case 'V':
+        options.info = Info::Version;
+        break;
+      case kOptFrame:
+        chosen = Mode::Frame;
+        break;
+      case kOptCrc:
+        chosen = Mode::Crc;
+        break;
+      case kOptCheck:
+        chosen = Mode::Check;
+        break;
+      case kOptDecode:
+        chosen = Mode::Decode;
+        break;
+      case kOptRaw:
+        options.raw = true;
+        break;
+      default: {
+        const std::string_view text = storage[static_cast<std::size_t>(std::clamp(optind, 1, argc) - 1)];
+        status = usageError(io, refusedOption(text.starts_with("--") ? text : std::string_view(), optopt));
+        return std::nullopt;
+      }
+    }
+    // The first of --help and --version wins over everything after it.
+    if (options.info != Info::None) return options;
+    if (chosen != Mode::None && options.mode != Mode::None && chosen != options.mode) {
+      status = usageError(io, std::string(modeName(options.mode)) + " et " + std::string(modeName(chosen)) +
+                                  " ne vont pas ensemble : une seule forme \xc3\xa0 la fois");
+      return std::nullopt;
+    }
+    if (chosen != Mode::None) options.mode = chosen;
+  }
+  for (std::size_t i = static_cast<std::size_t>(std::max(optind, 1)); i < storage.size(); ++i) {
+    options.operands.emplace_back(argv[i]);
+  }
+  return options;
+}
+
+int runOptions(const Streams& io, const Options& options) {
+  if (options.info == Info::Help) return printText(io, helpText());
+  if (options.info == Info::Version) return printText(io, versionText());
+  if (options.mode == Mode::None) {
+    if (!options.operands.empty()) {
+      return usageError(io, "argument inattendu " + inQuotes(options.operands.front()) +
+                                " : une forme est attendue, --frame, --crc, --check ou --decode");
+    }
+    return usageError(io, "--raw s'emploie avec --frame ou --crc");
+  }
+  if (options.raw && options.mode != Mode::Frame && options.mode != Mode::Crc) {
+    return usageError(io, "--raw s'emploie avec --frame ou --crc, pas avec " + std::string(modeName(options.mode)));
+  }
+  if (options.raw && isatty(io.out) != 0) {
+    message(io, "--raw : la sortie standard est un terminal ; redirigez-la vers un fichier ou un tube");
     return kStatusBadInput;
   }
-  return checkFailed ? kStatusCheckFailed : kStatusOk;
-}
-
-int runBytes(const Streams& io, Mode mode, std::span<const std::string_view> arguments) {
-  return arguments.empty() ? runOnInput(io, mode) : runOnArguments(io, mode, arguments);
-}
-
-int runInfo(const Streams& io, std::string_view option, std::span<const std::string_view> arguments,
-            const std::string& text) {
-  if (!arguments.empty()) return usageError(io, std::string(option) + " ne prend pas d'argument");
-  return printLine(io, text.substr(0, text.size() - 1));
+#ifdef _WIN32
+  // The bytes as they are: no carriage return put before a 0A byte.
+  if (options.raw) _setmode(io.out, _O_BINARY);
+#endif
+  if (options.mode == Mode::Frame) return runFrame(io, options.operands, options.raw);
+  const std::vector<std::string>& operands = options.operands;
+  if (operands.empty() || (operands.size() == 1 && operands.front() == "-")) {
+    return runOnInput(io, options.mode, options.raw);
+  }
+  if (std::find(operands.begin(), operands.end(), "-") != operands.end()) {
+    return usageError(io, std::string(modeName(options.mode)) +
+                              " : \xc2\xab - \xc2\xbb (l'entr\xc3\xa9"
+                              "e standard) s'emploie seul, sans OCTETS");
+  }
+  return runOnArguments(io, options.mode, options.raw, operands);
 }
 
 }  // namespace
 
 int runCommandLine(std::span<const std::string_view> arguments, const Streams& io) {
-  // The character set of the messages and the language of the system's
-  // error texts.
+  // The character set of the texts and the language of the system's error
+  // texts.
   std::setlocale(LC_CTYPE, "");
+#ifdef LC_MESSAGES
   std::setlocale(LC_MESSAGES, "");
+#endif
+#ifdef SIGPIPE
   // A reader that has gone away is a write failure like any other, reported
   // with its status, not a silent end.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
-
-  const std::string_view option = arguments.front();
-  const std::span<const std::string_view> rest = arguments.subspan(1);
-  if (option == "--frame") return runFrame(io, rest);
-  if (option == "--crc") return runBytes(io, Mode::Crc, rest);
-  if (option == "--check") return runBytes(io, Mode::Check, rest);
-  if (option == "--help" || option == "-h") return runInfo(io, option, rest, helpText());
-  if (option == "--version" || option == "-V") return runInfo(io, option, rest, versionText());
-  if (option.starts_with("-")) return usageError(io, "option inconnue " + inQuotes(option));
-  return usageError(io, "argument inattendu " + inQuotes(option) + " : une option est attendue en premier");
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  int status = kStatusBadInput;
+  const std::optional<Options> options = parseOptions(io, arguments, status);
+  return options ? runOptions(io, *options) : status;
 }
 
 std::string helpText() {
-  return "Usage: crc16calc [OPTION [ARGUMENT...]]\n"
-         "Calcule le CRC-16/MODBUS des trames MODBUS (JBUS).\n"
+  return "Utilisation : crc16calc\n"
+         "  ou : crc16calc --frame [--raw] ESCLAVE FONCTION ADRESSE NOMBRE|VALEUR\n"
+         "  ou : crc16calc --frame [--raw] ESCLAVE 15 ADRESSE BIT...\n"
+         "  ou : crc16calc --frame [--raw] ESCLAVE 16 ADRESSE VALEUR...\n"
+         "  ou : crc16calc --crc [--raw] [OCTETS...]\n"
+         "  ou : crc16calc --check [OCTETS...]\n"
+         "  ou : crc16calc --decode [OCTETS...]\n"
+         "Calcule le CRC-16/MODBUS des trames MODBUS (JBUS), construit les requ\xc3\xaates\n"
+         "et lit les trames relev\xc3\xa9"
+         "es sur la ligne.\n"
          "Sans argument : la console de saisie d'une requ\xc3\xaate de lecture de mots.\n"
          "\n"
          "Options :\n"
-         "  --frame ESCLAVE FONCTION ADRESSE NOMBRE\n"
-         "                 affiche la requ\xc3\xaate de lecture de 8 octets : esclave,\n"
-         "                 fonction, adresse et nombre (octet fort en premier), puis\n"
-         "                 le CRC (octet faible en premier) ; ESCLAVE et FONCTION de\n"
-         "                 0 \xc3\xa0 255, ADRESSE et NOMBRE de 0 \xc3\xa0 65535, en d\xc3\xa9"
-         "cimal ou\n"
-         "                 en hexad\xc3\xa9"
+         "      --frame    affiche la requ\xc3\xaate : esclave, fonction, adresse et nombre\n"
+         "                 ou valeur (octet fort en premier), puis le CRC (octet faible\n"
+         "                 en premier) ; fonctions 1 \xc3\xa0 4 : NOMBRE de bits (1 \xc3\xa0 2000)\n"
+         "                 ou de mots (1 \xc3\xa0 125) \xc3\xa0 lire ; 5 : VALEUR 0xFF00 (bit \xc3\xa0 1) ou\n"
+         "                 0 ; 6 : VALEUR du mot ; 15 : de 1 \xc3\xa0 1968 BIT (0 ou 1) ;\n"
+         "                 16 : de 1 \xc3\xa0 123 VALEUR de mots. ESCLAVE et FONCTION de 0\n"
+         "                 \xc3\xa0 255, ADRESSE et VALEUR de 0 \xc3\xa0 65535, en d\xc3\xa9"
+         "cimal ou en\n"
+         "                 hexad\xc3\xa9"
          "cimal (0x9C40 ou &H9C40)\n"
-         "  --crc [OCTETS...]\n"
-         "                 affiche les octets suivis de leurs deux octets de CRC\n"
-         "  --check [OCTETS...]\n"
-         "                 v\xc3\xa9rifie une trame (3 octets ou plus) dont les deux\n"
+         "      --crc      affiche les octets suivis de leurs deux octets de CRC\n"
+         "      --check    v\xc3\xa9rifie une trame (3 octets ou plus) dont les deux\n"
          "                 derniers octets sont le CRC\n"
+         "      --decode   v\xc3\xa9rifie le CRC d'une trame et nomme chacun de ses champs,\n"
+         "                 en requ\xc3\xaate et en r\xc3\xa9ponse (fonctions 1 \xc3\xa0 6, 15 et 16)\n"
+         "      --raw      \xc3\xa9"
+         "crit les octets de la trame au lieu de leurs chiffres\n"
+         "                 hexad\xc3\xa9"
+         "cimaux (pas vers un terminal)\n"
          "  -h, --help     affiche cette aide et termine\n"
          "  -V, --version  affiche la version et termine\n"
          "\n"
@@ -297,67 +608,58 @@ std::string helpText() {
          "cimaux, s\xc3\xa9par\xc3\xa9"
          "es ou non\n"
          "par des blancs, \xc2\xab : \xc2\xbb ou \xc2\xab , \xc2\xbb : 01 03 00 00 00 0A, 01:03:00, 0103000000 0A.\n"
-         "Sans OCTETS, --crc et --check lisent l'entr\xc3\xa9"
-         "e standard : une trame par\n"
-         "ligne, une r\xc3\xa9ponse par ligne dans le m\xc3\xaame ordre ; les lignes vides sont\n"
-         "ignor\xc3\xa9"
+         "Sans OCTETS, ou avec \xc2\xab - \xc2\xbb, --crc, --check et --decode lisent l'entr\xc3\xa9"
+         "e\n"
+         "standard : une trame par ligne, une r\xc3\xa9ponse par trame dans le m\xc3\xaame ordre ;\n"
+         "les lignes vides sont ignor\xc3\xa9"
          "es, une ligne invalide est signal\xc3\xa9"
-         "e avec son num\xc3\xa9ro.\n"
+         "e avec son\n"
+         "num\xc3\xa9ro. Les adresses comptent \xc3\xa0 partir de 0 : le registre 40001 est\n"
+         "l'adresse 0.\n"
          "\n"
          "Exemples :\n"
          "  crc16calc --frame 1 3 0 10          affiche 01 03 00 00 00 0A C5 CD\n"
+         "  crc16calc --frame 1 16 0 10 258     affiche 01 10 00 00 00 02 04 00 0A 01 02 53 FC\n"
          "  crc16calc --crc 01 06 00 01 00 03   affiche 01 06 00 01 00 03 98 0B\n"
          "  crc16calc --check 01030000000AC5CD  affiche CRC correct\n"
+         "  crc16calc --decode 01 03 02 00 0A 38 43\n"
          "\n"
          "Code de retour : 0 si tout est correct, 1 si un CRC v\xc3\xa9rifi\xc3\xa9 est incorrect,\n"
          "2 pour une entr\xc3\xa9"
-         "e invalide, 3 si la sortie standard ne peut \xc3\xaatre \xc3\xa9"
+         "e invalide ou des octets qui ne sont pas une trame, 3 si\n"
+         "la sortie standard ne peut \xc3\xaatre \xc3\xa9"
          "crite.\n";
 }
 
 std::string versionText() {
   return "crc16calc " CRC16CALC_VERSION
          "\n"
-         "Logiciel libre sous licence MIT : vous pouvez le modifier et le redistribuer.\n";
+         "Copyright (C) 2026 les auteurs de crc16calc.\n"
+         "Licence MIT : <https://opensource.org/licenses/MIT>.\n"
+         "Ceci est un logiciel libre : vous \xc3\xaates libre de le modifier et de le redistribuer.\n"
+         "Il n'y a AUCUNE GARANTIE, dans la mesure de ce que permet la loi.\n";
 }
 
-std::string stopReportHint(std::string_view report) {
-  // "Erreur 6  au cpt-pgm : 309": the error number, then the location.
-  auto numberAfter = [&report](std::string_view marker) -> int {
-    const std::size_t at = report.find(marker);
-    if (at == std::string_view::npos) return -1;
-    std::size_t i = at + marker.size();
-    while (i < report.size() && report[i] == ' ') ++i;
-    int value = 0;
-    const std::size_t first = i;
-    for (; i < report.size() && report[i] >= '0' && report[i] <= '9' && value < 100000; ++i) {
-      value = value * 10 + (report[i] - '0');
-    }
-    return i == first ? -1 : value;
-  };
-  if (numberAfter("Erreur") != 6) return {};
-  constexpr std::string_view kRange = " prend un nombre de -32768 \xc3\xa0 32767";
-  constexpr std::string_view kWide = " \xc3\xa0 65535";
-  const std::string start = std::string(kPrefix) + "le champ ";
-  switch (numberAfter("cpt-pgm :")) {
-    case calculator::kLocationField1:
-      return start + "\xc2\xab Numero automate \xc2\xbb" + std::string(kRange) + ".";
-    case calculator::kLocationField2:
-      return start + "\xc2\xab Fonction Modbus \xc2\xbb" + std::string(kRange) + ".";
-    case calculator::kLocationField3:
-      return start + "\xc2\xab Adresse (decimal) \xc2\xbb" + std::string(kRange) +
-             " ; crc16calc --frame prend l'adresse de 0" + std::string(kWide) + ".";
-    case calculator::kLocationField4:
-      return start + "\xc2\xab Nb de data \xc2\xbb" + std::string(kRange) +
-             " ; crc16calc --frame prend le nombre de 0" + std::string(kWide) + ".";
-    case calculator::kLocationCrcLine:
-      return std::string(kPrefix) +
-             "le CRC d\xc3\xa9passe 65535, ce qui n'arrive qu'avec un champ n\xc3\xa9gatif, ou un num\xc3\xa9ro "
-             "d'automate ou une fonction au-del\xc3\xa0 de 255 ; crc16calc --frame prend l'esclave et la fonction "
-             "de 0 \xc3\xa0 255, l'adresse et le nombre de 0 \xc3\xa0 65535.";
-    default:
-      return {};
+std::string stopReportHint(int error, int location) {
+  if (error != console::kErrorOverflow) return {};
+  const std::string range = " prend un nombre de " + std::to_string(calculator::kFieldMin) + " \xc3\xa0 " +
+                            std::to_string(calculator::kFieldMax);
+  if (const calculator::FieldStep* field = calculator::fieldAt(location); field != nullptr) {
+    std::string hint = std::string("le champ \xc2\xab ") + field->name + " \xc2\xbb" + range;
+    if (field->location == calculator::kLocationField3)
+      hint += " ; crc16calc --frame prend l'adresse de 0 \xc3\xa0 65535";
+    if (field->location == calculator::kLocationField4)
+      hint += " ; crc16calc --frame prend le nombre de 0 \xc3\xa0 65535";
+    return hint + ".";
   }
+  if (location == calculator::kLocationCrcLine) {
+    return "le CRC d\xc3\xa9passe 65535, ce qui n'arrive qu'avec un champ n\xc3\xa9gatif, ou un num\xc3\xa9ro "
+           "d'automate ou une "
+           "fonction au-del\xc3\xa0 de 255 ; crc16calc --frame prend l'esclave et la fonction de 0 \xc3\xa0 255, "
+           "l'adresse et "
+           "le nombre de 0 \xc3\xa0 65535.";
+  }
+  return {};
 }
 
 }  // namespace cli

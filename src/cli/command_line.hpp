@@ -1,5 +1,6 @@
-// The command line: the eight-byte read request of four numbers, the CRC
-// of any frame, the check of a captured frame, the usage and the version.
+// The command line: the requests of functions 1 to 6, 15 and 16, the CRC of
+// any frame, the check and the reading of a captured frame, the usage and
+// the version.
 #pragma once
 
 #include <span>
@@ -36,9 +37,10 @@ int runCommandLine(std::span<const std::string_view> arguments, const Streams& i
 std::string helpText();
 std::string versionText();
 
-// The line that follows the console's stop report once the terminal is
-// back: which field held a value that does not fit, what it takes, and
-// what --frame takes. Empty when the report names no known step.
-std::string stopReportHint(std::string_view report);
+// The message that follows the console's stop report once the terminal is
+// back, without its "crc16calc: ": which field held a value that does not
+// fit, what it takes, and what --frame takes. `error` and `location` are
+// the stop's (console::ToolEnd); empty for a stop at no known step.
+std::string stopReportHint(int error, int location);
 
 }  // namespace cli

@@ -1,6 +1,8 @@
 #include "cli/streams.hpp"
 
+#ifndef _WIN32
 #include <poll.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,23 +16,42 @@
 namespace cli {
 namespace {
 
+#ifdef _WIN32
+constexpr short kWaitToRead = 0;
+constexpr short kWaitToWrite = 0;
+#else
+constexpr short kWaitToRead = POLLIN;
+constexpr short kWaitToWrite = POLLOUT;
+#endif
+
 // A descriptor left non-blocking by whoever shares it: wait until it is
 // ready rather than take EAGAIN for a failure. False when poll fails.
 bool waitFor(int fd, short events) {
+#ifdef _WIN32
+  // The C runtime's descriptors are never left non-blocking by another.
+  (void)fd;
+  (void)events;
+  return false;
+#else
   pollfd ready{fd, events, 0};
   for (;;) {
     const int n = ::poll(&ready, 1, -1);
     if (n >= 0) return true;
     if (errno != EINTR) return false;
   }
+#endif
 }
 
 }  // namespace
 
-void writeMessage(int fd, std::string_view line) {
-  std::string text(line);
-  text += '\n';
-  terminal::writeMessage(fd, text);
+void OutputBuffer::appendText(std::string_view utf8) {
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  // Plain ASCII, the usual answer, is the same in every character set.
+  if (ascii) {
+    append(utf8);
+  } else {
+    append(terminal::messageForLocale(utf8));
+  }
 }
 
 char* OutputBuffer::makeRoom(std::size_t size) {
@@ -56,7 +77,7 @@ bool OutputBuffer::flush() {
   while (error_ == 0 && done < used_) {
     const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd_, POLLOUT)) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd_, kWaitToWrite)) continue;
     if (n < 0) {
       error_ = errno;
     } else if (n == 0) {
@@ -86,7 +107,7 @@ long LineReader::fill() {
   for (;;) {
     const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd_, POLLIN)) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd_, kWaitToRead)) continue;
     if (n > 0) end_ += static_cast<std::size_t>(n);
     return static_cast<long>(n);
   }

@@ -1,5 +1,5 @@
-// Standard input read line by line into a fixed buffer, standard output
-// written through one, and the one way messages reach standard error.
+// Standard input read line by line into a fixed buffer, and standard
+// output written through one.
 #pragma once
 
 #include <cstddef>
@@ -10,11 +10,6 @@
 #include <vector>
 
 namespace cli {
-
-// Writes one message line (UTF-8, without its line end) to `fd`, standard
-// error or what stands for it. Every message of the command line goes
-// through here.
-void writeMessage(int fd, std::string_view line);
 
 // Output collected in a fixed buffer and written to `fd` when it fills or
 // on flush(). After a failed write nothing more is written and error()
@@ -32,6 +27,9 @@ public:
   char* reserve(std::size_t size) { return buffer_.size() - used_ >= size ? buffer_.data() + used_ : makeRoom(size); }
   void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
   void append(std::string_view text);
+  // Text for people (UTF-8): appended in the locale's character set, as
+  // messages are written (terminal/messages.hpp).
+  void appendText(std::string_view utf8);
 
   // Writes everything collected; false when a write failed (now or before).
   bool flush();

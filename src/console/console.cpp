@@ -245,7 +245,12 @@ void Console::playOutTones() {
   speaker_.silence();
 }
 
-void Console::endTool(int status, Text report) {
+void Console::endTool(int status) {
+  finish();
+  throw ToolEnd(status);
+}
+
+void Console::finish() {
   playOutTones();
   text_.showCursor(true);
   present();
@@ -254,7 +259,6 @@ void Console::endTool(int status, Text report) {
     display_.restoreStartMode();
     inTextMode_ = false;
   }
-  throw ToolEnd(status, std::move(report));
 }
 
 void Console::stopReport(int error, int location) {
@@ -267,7 +271,8 @@ void Console::stopReport(int error, int location) {
   print(" au cpt-pgm :");
   printNumber(static_cast<std::int16_t>(location));
   while (!line.empty() && line.back() == ' ') line.pop_back();
-  endTool(error, std::move(line));
+  finish();
+  throw ToolEnd(error, std::move(line), RuntimeError(error, location));
 }
 
 }  // namespace console

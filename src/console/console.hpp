@@ -86,7 +86,7 @@ public:
 
   // Plays out the tones, shows the cursor at the output position, restores
   // the start mode and throws ToolEnd.
-  [[noreturn]] void endTool(int status = 0, Text report = {});
+  [[noreturn]] void endTool(int status = 0);
   // The run-time stop report: "Erreur", the error, " au cpt-pgm :", the
   // location, then the end of the tool with the error number as status.
   [[noreturn]] void stopReport(int error, int location);
@@ -100,6 +100,9 @@ public:
   std::size_t tonesWaiting() const { return tones_.waiting(); }
 
 private:
+  // What every end does before it throws: tones, cursor, start mode.
+  void finish();
+
   void keyTyped(Key key) override;
   void breakPressed() override;
   void inputEnded() override;

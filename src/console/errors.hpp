@@ -45,18 +45,25 @@ decltype(auto) atLocation(int location, F&& f) {
 // put the cursor back. It unwinds the tool's logic to where the run was
 // started (calculator::runTool), which hands it to main; main then restores
 // whatever the realisation set up and exits with the status.
-// `report` holds the stop report line (without trailing blanks) when a
-// run-time stop ended the tool, so that it can be shown again once the
-// screen is gone.
+// When a run-time stop ended the tool, `report` holds the stop report line
+// (without trailing blanks), so that it can be shown again once the screen
+// is gone, and error() and location() say what stopped it and at which
+// step; otherwise the report is empty and both are 0.
 class ToolEnd {
 public:
-  explicit ToolEnd(int status, std::string report = {}) noexcept : status_(status), report_(std::move(report)) {}
+  explicit ToolEnd(int status) noexcept : status_(status) {}
+  ToolEnd(int status, std::string report, const RuntimeError& cause) noexcept
+      : status_(status), report_(std::move(report)), error_(cause.error()), location_(cause.location()) {}
   int status() const noexcept { return status_; }
   const std::string& report() const noexcept { return report_; }
+  int error() const noexcept { return error_; }
+  int location() const noexcept { return location_; }
 
 private:
   int status_;
   std::string report_;
+  int error_ = 0;
+  int location_ = 0;
 };
 
 }  // namespace console

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <optional>
+#include <string>
 
 #include "console/cp437.hpp"
 #include "console/utf8.hpp"
@@ -63,6 +64,13 @@ std::string messageForLocale(std::string_view utf8) {
   return out;
 }
 
-bool writeMessage(int fd, std::string_view utf8) { return writeAll(fd, messageForLocale(utf8)) == 0; }
+int writeText(int fd, std::string_view utf8) { return writeAll(fd, messageForLocale(utf8)); }
+
+bool writeMessage(std::string_view line, int fd) {
+  std::string text(kMessagePrefix);
+  text += line;
+  text += '\n';
+  return writeText(fd, text) == 0;
+}
 
 }  // namespace terminal

@@ -1,5 +1,8 @@
-// Messages to the user on standard error. They are written in UTF-8 in the
-// program and shown in the character set of the user's locale.
+// Everything the tool writes for people: messages on standard error, and
+// texts such as the usage on standard output. They are written in UTF-8 in
+// the program and shown in the character set of the user's locale. This is
+// the one writer of them, for the command line and for the console's
+// notices alike.
 #pragma once
 
 #include <string>
@@ -16,8 +19,16 @@ namespace terminal {
 // terminal a control sequence.
 std::string messageForLocale(std::string_view utf8);
 
+// What every message starts with, as GNU tools write it.
+inline constexpr std::string_view kMessagePrefix = "crc16calc: ";
+
 // Writes `utf8`, converted as above, to `fd` in full, going on after
-// interrupted and partial writes; false when a write failed.
-bool writeMessage(int fd, std::string_view utf8);
+// interrupted and partial writes. Returns 0, or the errno of the failure.
+int writeText(int fd, std::string_view utf8);
+
+// Writes one message: kMessagePrefix, `line` (UTF-8, without its line end)
+// and a line end, converted as above, to `fd` (standard error unless a test
+// gives another). False when it could not be written.
+bool writeMessage(std::string_view line, int fd = 2);
 
 }  // namespace terminal

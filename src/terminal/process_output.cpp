@@ -49,15 +49,9 @@ int writeAll(int fd, std::string_view text) {
   return error;
 }
 
-bool writeMessage(std::string_view message) {
-  std::string line(message);
-  line += '\n';
-  return writeMessage(STDERR_FILENO, line);
-}
-
 int reportWriteFailure(std::string_view what, int error) {
   std::string message =
-      "crc16calc : impossible d'\xc3\xa9"
+      "impossible d'\xc3\xa9"
       "crire ";
   message += what;
   message += " : ";

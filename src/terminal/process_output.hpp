@@ -1,6 +1,6 @@
 // What the tool writes to its standard streams outside the screen: the
-// last screen or other results on standard output, every message on
-// standard error, and the report of a write that failed.
+// last screen or other results on standard output, and the report of a
+// write that failed (messages themselves go through messages.hpp).
 #pragma once
 
 #include <string_view>
@@ -15,11 +15,6 @@ inline constexpr int kWriteFailedStatus = 3;
 // failure like any other (EPIPE), never the end of the process by SIGPIPE.
 // Returns 0, or the errno of the failure.
 int writeAll(int fd, std::string_view text);
-
-// Writes one message, a line of UTF-8 text without its line end, to
-// standard error in the locale's character set (see messages.hpp). False
-// when it could not be written.
-bool writeMessage(std::string_view message);
 
 // Says on standard error that `what` (for instance "sur la sortie
 // standard") could not be written, with the system's reason for `error`,

@@ -3,7 +3,9 @@
 // by line, and write failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +22,11 @@ using e2e::PrintTo;  // names the cases where gtest prints them
 using testsupport::referenceAnswer;
 
 constexpr char kHint[] = "Saisissez \xc2\xab crc16calc --help \xc2\xbb pour plus d'informations.";
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 std::string hex2(unsigned value) {
   char text[3];
@@ -53,14 +60,28 @@ INSTANTIATE_TEST_SUITE_P(
                    referenceAnswer({0x01, 0x03, 0x9C, 0x40, 0x00, 0x0A}),
                    0},
         AnswerCase{"FrameHexadecimalBothForms",
-                   {"--frame", "0x11", "&H3", "0x9c40", "&hFFFF"},
-                   referenceAnswer({0x11, 0x03, 0x9C, 0x40, 0xFF, 0xFF}),
+                   {"--frame", "0x11", "&H6", "0x9c40", "&hFFFF"},
+                   referenceAnswer({0x11, 0x06, 0x9C, 0x40, 0xFF, 0xFF}),
                    0},
-        AnswerCase{"FrameLimits",
-                   {"--frame", "255", "255", "65535", "65535"},
-                   referenceAnswer({255, 255, 255, 255, 255, 255}),
+        // The byte layouts of the protocol's requests, written out by hand;
+        // their CRCs were checked with crcmod's "modbus" function.
+        AnswerCase{"FrameReadCoils", {"--frame", "17", "1", "19", "37"}, "11 01 00 13 00 25 0E 84", 0},
+        AnswerCase{"FrameReadDiscreteInputs", {"--frame", "17", "2", "196", "22"}, "11 02 00 C4 00 16 BA A9", 0},
+        AnswerCase{"FrameReadInputRegisters", {"--frame", "17", "4", "8", "1"}, "11 04 00 08 00 01 B2 98", 0},
+        AnswerCase{"FrameWriteCoilOn", {"--frame", "17", "5", "172", "0xFF00"}, "11 05 00 AC FF 00 4E 8B", 0},
+        AnswerCase{"FrameWriteRegister", {"--frame", "17", "6", "1", "3"}, "11 06 00 01 00 03 9A 9B", 0},
+        AnswerCase{"FrameWriteCoilsLowBitFirst",
+                   {"--frame", "17", "15", "19", "1", "0", "1", "1", "0", "0", "1", "1", "1", "0"},
+                   "11 0F 00 13 00 0A 02 CD 01 BF 0B",
                    0},
-        AnswerCase{"FrameZeros", {"--frame", "0", "0", "0", "0"}, "00 00 00 00 00 00 00 1B", 0},
+        AnswerCase{"FrameWriteRegisters",
+                   {"--frame", "17", "16", "1", "0x000A", "0x0102"},
+                   "11 10 00 01 00 02 04 00 0A 01 02 C6 F0",
+                   0},
+        AnswerCase{"FrameLimits", {"--frame", "255", "3", "65410", "125"}, "FF 03 FF 82 00 7D 00 09", 0},
+        AnswerCase{"FrameAfterDoubleDash", {"--frame", "--", "1", "3", "0", "10"}, "01 03 00 00 00 0A C5 CD", 0},
+        AnswerCase{"FrameAbbreviated", {"--fram", "1", "3", "0", "10"}, "01 03 00 00 00 0A C5 CD", 0},
+        AnswerCase{"OptionsAfterOperands", {"01", "03", "--crc", "00"}, "01 03 00 20 F0", 0},
         AnswerCase{"CrcExample", {"--crc", "01", "06", "00", "01", "00", "03"}, "01 06 00 01 00 03 98 0B", 0},
         AnswerCase{"CrcPackedAndSeparated", {"--crc", "0106000100 03"}, "01 06 00 01 00 03 98 0B", 0},
         AnswerCase{"CrcColonsCommasLowerCase", {"--crc", "01:06,00:01", "00,03"}, "01 06 00 01 00 03 98 0B", 0},
@@ -103,56 +124,94 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MistakeCase{"FrameTooFew",
                     {"--frame", "1", "3", "0"},
-                    "crc16calc : --frame attend 4 arguments, ESCLAVE FONCTION ADRESSE NOMBRE (3 donn\xc3\xa9s)"},
-        MistakeCase{"FrameNone",
-                    {"--frame"},
-                    "crc16calc : --frame attend 4 arguments, ESCLAVE FONCTION ADRESSE NOMBRE (0 donn\xc3\xa9)"},
-        MistakeCase{"FrameTooMany",
-                    {"--frame", "1", "3", "0", "10", "5"},
-                    "crc16calc : --frame attend 4 arguments, ESCLAVE FONCTION ADRESSE NOMBRE (5 donn\xc3\xa9s)"},
+                    "crc16calc: --frame attend ESCLAVE FONCTION ADRESSE, puis NOMBRE, VALEUR ou les valeurs \xc3\xa0 "
+                    "\xc3\xa9"
+                    "crire (3 donn\xc3\xa9s)"},
+        MistakeCase{
+            "FrameTooMany",
+            {"--frame", "1", "3", "0", "10", "5"},
+            "crc16calc: --frame, fonction 3 : attend 4 arguments, ESCLAVE FONCTION ADRESSE NOMBRE (5 donn\xc3\xa9s)"},
         MistakeCase{"FrameNotANumber",
                     {"--frame", "1", "trois", "0", "10"},
-                    "crc16calc : --frame, FONCTION \xc2\xab trois \xc2\xbb" + kNotANumber + "255)"},
+                    "crc16calc: --frame, FONCTION \xc2\xab trois \xc2\xbb" + kNotANumber + "255)"},
         MistakeCase{"FrameHexWithoutPrefix",
                     {"--frame", "1", "3", "9C40", "10"},
-                    "crc16calc : --frame, ADRESSE \xc2\xab 9C40 \xc2\xbb" + kNotANumber + "65535)"},
+                    "crc16calc: --frame, ADRESSE \xc2\xab 9C40 \xc2\xbb" + kNotANumber + "65535)"},
         MistakeCase{"FrameEmptyNumber",
                     {"--frame", "", "3", "0", "10"},
-                    "crc16calc : --frame, ESCLAVE \xc2\xab  \xc2\xbb" + kNotANumber + "255)"},
+                    "crc16calc: --frame, ESCLAVE \xc2\xab  \xc2\xbb" + kNotANumber + "255)"},
         MistakeCase{"FrameSlaveOutOfRange",
                     {"--frame", "256", "3", "0", "10"},
-                    "crc16calc : --frame, ESCLAVE \xc2\xab 256 \xc2\xbb hors limites : de 0 \xc3\xa0 255"},
-        MistakeCase{"FrameCountOutOfRange",
-                    {"--frame", "1", "3", "0", "0x10000"},
-                    "crc16calc : --frame, NOMBRE \xc2\xab 0x10000 \xc2\xbb hors limites : de 0 \xc3\xa0 65535"},
-        MistakeCase{"FrameNegative",
-                    {"--frame", "1", "3", "-1", "10"},
-                    "crc16calc : --frame, ADRESSE \xc2\xab -1 \xc2\xbb hors limites : de 0 \xc3\xa0 65535"},
+                    "crc16calc: --frame, ESCLAVE \xc2\xab 256 \xc2\xbb hors limites : de 0 \xc3\xa0 255"},
+        MistakeCase{"FrameUnknownFunction",
+                    {"--frame", "1", "7", "0", "10"},
+                    "crc16calc: --frame, FONCTION \xc2\xab 7 \xc2\xbb : les requ\xc3\xaates se construisent pour les "
+                    "fonctions 1 \xc3\xa0 6, 15 et 16 ; --crc donne le CRC de toute autre trame"},
+        MistakeCase{"FrameCountZero",
+                    {"--frame", "1", "3", "0", "0"},
+                    "crc16calc: --frame, fonction 3, NOMBRE \xc2\xab 0 \xc2\xbb hors limites : de 1 \xc3\xa0 125"},
+        MistakeCase{"FrameTooManyBitsToRead",
+                    {"--frame", "1", "1", "0", "2001"},
+                    "crc16calc: --frame, fonction 1, NOMBRE \xc2\xab 2001 \xc2\xbb hors limites : de 1 \xc3\xa0 2000"},
         MistakeCase{
-            "CrcBadByte", {"--crc", "01", "0G"}, "crc16calc : --crc, argument 2 : \xc2\xab 0G \xc2\xbb" + kNotAByte},
+            "FrameCoilValue",
+            {"--frame", "1", "5", "0", "1"},
+            "crc16calc: --frame, fonction 5, VALEUR \xc2\xab 1 \xc2\xbb : 0xFF00 pour mettre le bit \xc3\xa0 1, 0 "
+            "pour le mettre \xc3\xa0 0"},
+        MistakeCase{
+            "FramePastTheLastAddress",
+            {"--frame", "1", "3", "65530", "7"},
+            "crc16calc: --frame, fonction 3 : l'adresse 65530 plus 7 d\xc3\xa9passe la derni\xc3\xa8re adresse, "
+            "65535"},
+        MistakeCase{"FrameBitNotZeroOrOne",
+                    {"--frame", "1", "15", "0", "1", "2"},
+                    "crc16calc: --frame, BIT 2 \xc2\xab 2 \xc2\xbb hors limites : de 0 \xc3\xa0 1"},
+        MistakeCase{"FrameTooManyWords",
+                    std::vector<std::string>{"--frame", "1", "16", "0"} + std::vector<std::string>(124, "7"),
+                    "crc16calc: --frame, fonction 16 : de 1 \xc3\xa0 123 valeurs (124 donn\xc3\xa9s)"},
+        MistakeCase{"FrameNegative",
+                    {"--frame", "--", "1", "3", "-1", "10"},
+                    "crc16calc: --frame, ADRESSE \xc2\xab -1 \xc2\xbb hors limites : de 0 \xc3\xa0 65535"},
+        MistakeCase{"FrameNegativeWithoutDoubleDash",
+                    {"--frame", "1", "3", "-1", "10"},
+                    "crc16calc: option inconnue \xc2\xab -1 \xc2\xbb"},
+        MistakeCase{
+            "CrcBadByte", {"--crc", "01", "0G"}, "crc16calc: --crc, argument 2 : \xc2\xab 0G \xc2\xbb" + kNotAByte},
         MistakeCase{"CrcOddDigitsInsideAnArgument",
                     {"--crc", "01 123 45"},
-                    "crc16calc : --crc, argument 1 \xc2\xab 01 123 45 \xc2\xbb : \xc2\xab 123 \xc2\xbb" + kNotAByte},
+                    "crc16calc: --crc, argument 1 \xc2\xab 01 123 45 \xc2\xbb : \xc2\xab 123 \xc2\xbb" + kNotAByte},
         MistakeCase{"CrcControlCharactersAreEscaped",
                     {"--crc", "\x1b]0;x\x07"},
-                    "crc16calc : --crc, argument 1 : \xc2\xab \\x1B]0;x\\x07 \xc2\xbb" + kNotAByte},
-        MistakeCase{"CrcNoBytes", {"--crc", " , "}, "crc16calc : --crc : aucun octet"},
+                    "crc16calc: --crc, argument 1 : \xc2\xab \\x1B]0;x\\x07 \xc2\xbb" + kNotAByte},
+        MistakeCase{"CrcNoBytes", {"--crc", " , "}, "crc16calc: --crc : aucun octet"},
         MistakeCase{"CheckTooShort",
                     {"--check", "C5 CD"},
-                    "crc16calc : --check : trame de 2 octets ; il en faut au moins 3, dont les deux derniers sont le "
+                    "crc16calc: --check : trame de 2 octets ; il en faut au moins 3, dont les deux derniers sont le "
                     "CRC"},
         MistakeCase{"CheckBadByte",
                     {"--check", "01030000000AC5CDX"},
-                    "crc16calc : --check, argument 1 : \xc2\xab 01030000000AC5CDX \xc2\xbb" + kNotAByte},
-        MistakeCase{"UnknownOption", {"--frames", "1"}, "crc16calc : option inconnue \xc2\xab --frames \xc2\xbb"},
-        MistakeCase{"NotAnOption",
-                    {"1", "3", "0", "10"},
-                    "crc16calc : argument inattendu \xc2\xab 1 \xc2\xbb : une option est attendue en premier"},
+                    "crc16calc: --check, argument 1 : \xc2\xab 01030000000AC5CDX \xc2\xbb" + kNotAByte},
+        MistakeCase{"UnknownOption", {"--frames", "1"}, "crc16calc: option inconnue \xc2\xab --frames \xc2\xbb"},
+        MistakeCase{"AmbiguousAbbreviation",
+                    {"--c", "01"},
+                    "crc16calc: option ambigu\xc3\xab \xc2\xab --c \xc2\xbb : --crc, --check"},
+        MistakeCase{
+            "ValueForAPlainOption", {"--crc=01"}, "crc16calc: l'option \xc2\xab --crc \xc2\xbb ne prend pas de valeur"},
+        MistakeCase{
+            "NotAnOption",
+            {"1", "3", "0", "10"},
+            "crc16calc: argument inattendu \xc2\xab 1 \xc2\xbb : une forme est attendue, --frame, --crc, --check ou "
+            "--decode"},
         MistakeCase{"TwoForms",
                     {"--crc", "--check", "01"},
-                    "crc16calc : --crc, argument 1 : \xc2\xab --check \xc2\xbb" + kNotAByte},
-        MistakeCase{"HelpWithAnArgument", {"--help", "frame"}, "crc16calc : --help ne prend pas d'argument"},
-        MistakeCase{"VersionWithAnArgument", {"-V", "x"}, "crc16calc : -V ne prend pas d'argument"}),
+                    "crc16calc: --crc et --check ne vont pas ensemble : une seule forme \xc3\xa0 la fois"},
+        MistakeCase{"RawWithCheck",
+                    {"--check", "--raw", "01030000000AC5CD"},
+                    "crc16calc: --raw s'emploie avec --frame ou --crc, pas avec --check"},
+        MistakeCase{"DashAmongBytes",
+                    {"--crc", "01", "-"},
+                    "crc16calc: --crc : \xc2\xab - \xc2\xbb (l'entr\xc3\xa9"
+                    "e standard) s'emploie seul, sans OCTETS"}),
     CaseName{});
 
 TEST(CommandLine, RandomFramesMatchAnIndependentCrc) {
@@ -161,7 +220,7 @@ TEST(CommandLine, RandomFramesMatchAnIndependentCrc) {
   std::uniform_int_distribution<unsigned> word(0, 65535);
   for (int i = 0; i < 25; ++i) {
     const unsigned slave = byte(random);
-    const unsigned function = byte(random);
+    const unsigned function = 6;  // the one function whose value takes any word
     const unsigned address = word(random);
     const unsigned count = word(random);
     // Decimal and hexadecimal spellings alike.
@@ -246,10 +305,11 @@ TEST(CommandLine, BadLinesInTheMiddleAreReportedAndTheRestAnswered) {
   EXPECT_EQ(run.outLines(),
             (std::vector<std::string>{"01 06 00 01 00 03 98 0B", "01 03 00 00 00 0A C5 CD", referenceAnswer({0xFF})}));
   EXPECT_EQ(run.errLines(),
-            (std::vector<std::string>{"crc16calc : --crc, ligne 3 : \xc2\xab 0G \xc2\xbb" + kNotAByte,
-                                      "crc16calc : --crc, ligne 5 : ligne de plus de 4096 caract\xc3\xa8res",
-                                      "crc16calc : --crc, ligne 7 : \xc2\xab \\x1B[2J \xc2\xbb" + kNotAByte,
-                                      "crc16calc : --crc, ligne 8 : aucun octet", kHint}));
+            (std::vector<std::string>{"crc16calc: --crc, ligne 3 : \xc2\xab 0G \xc2\xbb" + kNotAByte,
+                                      "crc16calc: --crc, ligne 5 : ligne de plus de 4096 caract\xc3\xa8res",
+                                      "crc16calc: --crc, ligne 7 : \xc2\xab \\x1B[2J \xc2\xbb" + kNotAByte,
+                                      "crc16calc: --crc, ligne 8 : aucun octet"}))
+      << "bad data gets no --help hint, which helps only with the arguments";
 }
 
 struct StreamStatusCase {
@@ -283,29 +343,69 @@ TEST(CommandLine, HelpShowsEveryFormInTheUsageFormAndEndsWithZero) {
     const PlainRun run = runPlain({.arguments = {option}});
     EXPECT_EQ(run.status, ExitStatus::exited(0));
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(run.out.starts_with("Usage: crc16calc ")) << run.out;
-    for (const char* form : {"--frame ESCLAVE FONCTION ADRESSE NOMBRE", "--crc [OCTETS...]", "--check [OCTETS...]",
-                             "-h, --help", "-V, --version", "01 03 00 00 00 0A C5 CD"}) {
+    EXPECT_TRUE(run.out.starts_with("Utilisation : crc16calc\n")) << run.out;
+    for (const char* form :
+         {"--frame [--raw] ESCLAVE FONCTION ADRESSE NOMBRE|VALEUR", "ESCLAVE 15 ADRESSE BIT...",
+          "ESCLAVE 16 ADRESSE VALEUR...", "--crc [--raw] [OCTETS...]", "--check [OCTETS...]", "--decode [OCTETS...]",
+          "-h, --help", "-V, --version", "01 03 00 00 00 0A C5 CD", "le registre 40001 est\nl'adresse 0"}) {
       EXPECT_NE(run.out.find(form), std::string::npos) << form;
     }
     for (const std::string& line : run.outLines()) EXPECT_LE(line.size(), 84U) << line;  // UTF-8 bytes, 80 columns
+    EXPECT_EQ(run.out.find("Usage"), std::string::npos);
   }
 }
 
-TEST(CommandLine, VersionGivesTheNameTheVersionAndTheLicence) {
+TEST(CommandLine, VersionGivesTheNameTheCopyrightTheLicenceAndNoWarranty) {
   for (const char* option : {"--version", "-V"}) {
     const PlainRun run = runPlain({.arguments = {option}});
     EXPECT_EQ(run.status, ExitStatus::exited(0));
     const auto lines = run.outLines();
-    ASSERT_EQ(lines.size(), 2U) << run.out;
+    ASSERT_EQ(lines.size(), 5U) << run.out;
     EXPECT_EQ(lines[0], std::string("crc16calc ") + CRC16CALC_VERSION);
-    EXPECT_NE(lines[1].find("MIT"), std::string::npos) << lines[1];
+    EXPECT_TRUE(lines[1].starts_with("Copyright (C) 2026 ")) << lines[1];
+    EXPECT_NE(lines[2].find("MIT"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[4].find("AUCUNE GARANTIE"), std::string::npos) << lines[4];
   }
 }
 
+// The first of --help and --version wins, whatever follows it.
+TEST(CommandLine, TheFirstOfHelpAndVersionWins) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* start;
+  };
+  for (const Case& c :
+       {Case{{"-hV"}, "Utilisation"}, Case{{"-Vh"}, "crc16calc "}, Case{{"--version", "--help"}, "crc16calc "},
+        Case{{"--crc", "--help", "zz"}, "Utilisation"}, Case{{"--help", "--bogus"}, "Utilisation"}}) {
+    const PlainRun run = runPlain({.arguments = c.arguments});
+    EXPECT_EQ(run.status, ExitStatus::exited(0)) << c.arguments.front();
+    EXPECT_TRUE(run.out.starts_with(c.start)) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// Text for people follows the locale on standard output too; the bytes
+// and hexadecimal digits of answers are the same in every locale.
+TEST(CommandLine, StandardOutputIsInTheLocalesCharacterSet) {
+  const PlainRun check = runPlain({.arguments = {"--check", "01030000000ACDC5"}, .env = {{"LC_ALL", "C"}}});
+  EXPECT_EQ(check.out, "CRC incorrect : attendu C5 CD, trouve CD C5\n");
+  const PlainRun help = runPlain({.arguments = {"--help"}, .env = {{"LC_ALL", "C"}}});
+  for (const char c : help.out) EXPECT_LT(static_cast<unsigned char>(c), 0x80U) << help.out;
+  const PlainRun frame = runPlain({.arguments = {"--frame", "1", "3", "0", "10"}, .env = {{"LC_ALL", "C"}}});
+  EXPECT_EQ(frame.out, "01 03 00 00 00 0A C5 CD\n");
+}
+
+// help2man reads the usage in French: it is given a French locale of its
+// own, made with localedef in a folder of the test's.
 TEST(CommandLine, Help2manReadsTheSynopsisAndTheOptions) {
-  if (access("/usr/bin/help2man", X_OK) != 0) GTEST_SKIP() << "help2man is not installed";
-  const std::string command = std::string("/usr/bin/help2man --no-info ") + toolExecutable() + " 2>&1";
+  ASSERT_EQ(access("/usr/bin/help2man", X_OK), 0) << "help2man is among the test packages (tools/deps.sh)";
+  char folder[] = "/tmp/crc16calc-locale-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string locales = folder;
+  ASSERT_EQ(std::system(("localedef -i fr_FR -f UTF-8 " + locales + "/fr_FR.UTF-8 2>&1").c_str()), 0)
+      << "localedef and the locales package are among the test packages";
+  const std::string command =
+      "LOCPATH=" + locales + " /usr/bin/help2man --locale=fr_FR.UTF-8 --no-info " + toolExecutable() + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string page;
@@ -313,11 +413,14 @@ TEST(CommandLine, Help2manReadsTheSynopsisAndTheOptions) {
   std::size_t got = 0;
   while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) page.append(buffer, got);
   EXPECT_EQ(pclose(pipe), 0) << page;
+  EXPECT_EQ(std::system(("rm -rf " + locales).c_str()), 0);
   EXPECT_NE(page.find(std::string(".TH CRC16CALC \"1\"")), std::string::npos) << page;
   EXPECT_NE(page.find(std::string("crc16calc ") + CRC16CALC_VERSION), std::string::npos) << page;
   EXPECT_NE(page.find(".SH SYNOPSIS\n.B crc16calc\n"), std::string::npos) << page;
-  EXPECT_NE(page.find("\\fB\\-\\-frame\\fR ESCLAVE FONCTION ADRESSE NOMBRE"), std::string::npos) << page;
-  EXPECT_NE(page.find("\\fB\\-\\-check\\fR"), std::string::npos) << page;
+  EXPECT_NE(page.find(".SH OPTIONS"), std::string::npos) << page;
+  EXPECT_NE(page.find("\\fB\\-\\-frame\\fR"), std::string::npos) << page;
+  EXPECT_NE(page.find("\\fB\\-\\-decode\\fR"), std::string::npos) << page;
+  EXPECT_NE(page.find("requ\xc3\xaate"), std::string::npos) << "the accents kept: " << page;
 }
 
 struct WriteFailureCase {
@@ -335,7 +438,7 @@ TEST_P(WriteFailures, AreReportedWithStatusThree) {
   const PlainRun run = runPlain({.arguments = c.arguments, .input = c.input, .out = c.to});
   EXPECT_EQ(run.status, ExitStatus::exited(3));
   EXPECT_EQ(run.err,
-            "crc16calc : impossible d'\xc3\xa9"
+            "crc16calc: impossible d'\xc3\xa9"
             "crire sur la sortie standard : " +
                 c.reason + "\n");
 }
@@ -372,7 +475,7 @@ TEST(CommandLine, AReaderThatLeavesMidStreamEndsTheToolWithStatusThree) {
   pclose(pipe);
   EXPECT_EQ(out,
             "01 03 00 00 00 0A C5 CD\nstatus 3\n"
-            "crc16calc : impossible d'\xc3\xa9"
+            "crc16calc: impossible d'\xc3\xa9"
             "crire sur la sortie standard : Broken pipe\n");
 }
 
@@ -390,15 +493,14 @@ std::string shellOutput(const std::string& command) {
 
 TEST(CommandLine, AClosedStandardOutputIsAWriteFailure) {
   EXPECT_EQ(shellOutput(std::string(toolExecutable()) + " --frame 1 3 0 10 >&-; echo \"status $?\""),
-            "crc16calc : impossible d'\xc3\xa9"
+            "crc16calc: impossible d'\xc3\xa9"
             "crire sur la sortie standard : Bad file descriptor\nstatus 3\n");
 }
 
 TEST(CommandLine, AClosedStandardInputIsReportedWithStatusTwo) {
   EXPECT_EQ(shellOutput(std::string(toolExecutable()) + " --check <&-; echo \"status $?\""),
-            "crc16calc : impossible de lire l'entr\xc3\xa9"
-            "e standard : Bad file descriptor\n" +
-                std::string(kHint) + "\nstatus 2\n");
+            "crc16calc: impossible de lire l'entr\xc3\xa9"
+            "e standard : Bad file descriptor\nstatus 2\n");
 }
 
 // A pipe kept open: each line sent on its own gets its answer before the
@@ -421,7 +523,7 @@ TEST(CommandLine, OnATerminalEachAnswerFollowsItsLineAndTheTerminalIsLeftAlone) 
   session.send("01 03 00 00 00 0A\r");
   EXPECT_TRUE(session.waitForRow(2, "01 03 00 00 00 0A C5 CD"));
   session.send("zz\r");
-  EXPECT_TRUE(session.waitForText(4, 1, "crc16calc : --crc, ligne 2"));
+  EXPECT_TRUE(session.waitForText(4, 1, "crc16calc: --crc, ligne 2"));
   session.send("01 06 00 01 00 03\r");
   EXPECT_TRUE(session.waitForRow(7, "01 06 00 01 00 03 98 0B")) << session.describe();
   session.send("\x04");  // end of input
@@ -429,6 +531,113 @@ TEST(CommandLine, OnATerminalEachAnswerFollowsItsLineAndTheTerminalIsLeftAlone) 
   EXPECT_FALSE(session.altScreen());
   EXPECT_EQ(session.termiosNow(), session.termiosAtStart())
       << session.termiosNow().differencesFrom(session.termiosAtStart());
+}
+
+struct DecodeCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string input;
+  int status;
+  std::vector<std::string> lines;  // lines that standard output holds
+};
+
+class Decode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decode, NamesTheFieldsAndEndsWithTheCrcsStatus) {
+  const DecodeCase& c = GetParam();
+  const PlainRun run = runPlain({.arguments = c.arguments, .input = c.input});
+  EXPECT_EQ(run.status, ExitStatus::exited(c.status)) << run.out << run.err;
+  const auto lines = run.outLines();
+  for (const std::string& line : c.lines) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << run.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, Decode,
+    testing::Values(
+        DecodeCase{"ReadRequest",
+                   {"--decode", "01 03 00 00 00 0A C5 CD"},
+                   "",
+                   0,
+                   {"Trame : 01 03 00 00 00 0A C5 CD", "CRC correct", "Requ\xc3\xaate :", "  esclave : 1",
+                    "  fonction : 3, lecture de mots", "  adresse : 0 (0x0000)", "  nombre de mots : 10"}},
+        DecodeCase{"ReadReplyWrongCrc",
+                   {"--decode", "01030200 0A3844"},
+                   "",
+                   1,
+                   {"CRC incorrect : attendu 38 43, trouv\xc3\xa9 38 44", "R\xc3\xa9ponse :", "  mot 1 : 10 (0x000A)"}},
+        DecodeCase{"BothReadings",
+                   {"--decode", "01 01 03 00 01 02 BC 1F"},
+                   "",
+                   0,
+                   {"Lue comme requ\xc3\xaate :", "Lue comme r\xc3\xa9ponse :"}},
+        DecodeCase{"EchoOfAWrite",
+                   {"--decode", "11 06 00 01 00 03 9A 9B"},
+                   "",
+                   0,
+                   {"Lue comme requ\xc3\xaate :",
+                    "Lue comme r\xc3\xa9ponse (l'\xc3\xa9"
+                    "cho de la requ\xc3\xaate) :"}},
+        DecodeCase{"Exception",
+                   {"--decode", "0A 81 02 B0 53"},
+                   "",
+                   0,
+                   {"R\xc3\xa9ponse d'exception :",
+                    "  code d'exception : 2, adresse de donn\xc3\xa9"
+                    "es hors de l'esclave"}},
+        DecodeCase{"NotAFrame",
+                   {"--decode", "01 07 00 00 00 0A 00 00"},
+                   "",
+                   2,
+                   {"Pas une trame des fonctions 1 \xc3\xa0 6, 15 et 16 : fonction 7 (07) inconnue ici : seules 1 "
+                    "\xc3\xa0 6, 15 et 16 se lisent"}},
+        DecodeCase{"TooShort", {"--decode", "01 03 00"}, "", 2, {}},
+        DecodeCase{"LinesOfStandardInput",
+                   {"--decode", "-"},
+                   "01 03 00 00 00 0A C5 CD\n\n11 0F 00 13 00 0A 02 CD 01 BF 0B\n",
+                   0,
+                   {"  nombre de mots : 10", "", "  octet 1 (CD), bits 1 \xc3\xa0 8 : 1 0 1 1 0 0 1 1"}},
+        DecodeCase{"WorstStatusOfTheLines",
+                   {"--decode"},
+                   "01 03 00 00 00 0A C5 CE\n01 03 00 00 00 0A C5 CD\n",
+                   1,
+                   {"CRC correct"}}),
+    CaseName{});
+
+// The frames that --frame builds read back as the same requests.
+TEST(CommandLine, BuiltFramesDecodeAsTheirRequests) {
+  for (const std::vector<std::string>& request : {std::vector<std::string>{"1", "3", "0", "10"},
+                                                  {"17", "16", "1", "10", "258"},
+                                                  {"17", "15", "19", "1", "0", "1"},
+                                                  {"9", "5", "172", "0xFF00"}}) {
+    const PlainRun built = runPlain({.arguments = std::vector<std::string>{"--frame"} + request});
+    ASSERT_EQ(built.status, ExitStatus::exited(0)) << built.err;
+    const PlainRun read = runPlain({.arguments = {"--decode"}, .input = built.out});
+    EXPECT_EQ(read.status, ExitStatus::exited(0)) << read.out;
+    EXPECT_NE(read.out.find("CRC correct\n"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("  esclave : " + request[0] + "\n"), std::string::npos) << read.out;
+  }
+}
+
+TEST(CommandLine, ADashStandsForStandardInput) {
+  for (const char* option : {"--crc", "--check"}) {
+    const PlainRun run = runPlain({.arguments = {option, "-"}, .input = "01 03 40 21\n"});
+    EXPECT_EQ(run.status, ExitStatus::exited(0)) << run.err;
+    EXPECT_EQ(run.out, std::string(option) == "--crc" ? "01 03 40 21 00 00\n" : "CRC correct\n");
+  }
+}
+
+TEST(CommandLine, RawWritesTheBytesAndNeverToATerminal) {
+  const PlainRun frame = runPlain({.arguments = {"--frame", "--raw", "1", "3", "0", "10"}});
+  EXPECT_EQ(frame.out, std::string("\x01\x03\x00\x00\x00\x0A\xC5\xCD", 8));
+  const PlainRun crc = runPlain({.arguments = {"--crc", "--raw"}, .input = "01 03\n02\n"});
+  EXPECT_EQ(crc.out, std::string("\x01\x03\x40\x21\x02\x3E\x81", 7));
+  EXPECT_EQ(crc.status, ExitStatus::exited(0));
+
+  PtySession session(PtyOptions{.command = {toolExecutable(), "--frame", "--raw", "1", "3", "0", "10"}});
+  EXPECT_EQ(session.waitExit(), ExitStatus::exited(2));
+  EXPECT_TRUE(session.waitForText(1, 1, "crc16calc: --raw : la sortie standard est un terminal")) << session.describe();
 }
 
 struct StopCase {
@@ -450,19 +659,19 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, ConsoleStop,
     testing::Values(
         StopCase{"Slave", "40000\r", "Erreur 6  au cpt-pgm : 309",
-                 "crc16calc : le champ \xc2\xab Numero automate \xc2\xbb prend un nombre de -32768 \xc3\xa0 "
+                 "crc16calc: le champ \xc2\xab Numero automate \xc2\xbb prend un nombre de -32768 \xc3\xa0 "
                  "32767."},
         StopCase{"Function", "1\r-32769\r", "Erreur 6  au cpt-pgm : 402",
-                 "crc16calc : le champ \xc2\xab Fonction Modbus \xc2\xbb prend un nombre de -32768 \xc3\xa0 "
+                 "crc16calc: le champ \xc2\xab Fonction Modbus \xc2\xbb prend un nombre de -32768 \xc3\xa0 "
                  "32767."},
         StopCase{"Address", "1\r3\r40000\r", "Erreur 6  au cpt-pgm : 498",
-                 "crc16calc : le champ \xc2\xab Adresse (decimal) \xc2\xbb prend un nombre de -32768 \xc3\xa0 "
+                 "crc16calc: le champ \xc2\xab Adresse (decimal) \xc2\xbb prend un nombre de -32768 \xc3\xa0 "
                  "32767 ; crc16calc --frame prend l'adresse de 0 \xc3\xa0 65535."},
         StopCase{"Count", "1\r3\r0\r1E5\r", "Erreur 6  au cpt-pgm : 644",
-                 "crc16calc : le champ \xc2\xab Nb de data \xc2\xbb prend un nombre de -32768 \xc3\xa0 32767 ; "
+                 "crc16calc: le champ \xc2\xab Nb de data \xc2\xbb prend un nombre de -32768 \xc3\xa0 32767 ; "
                  "crc16calc --frame prend le nombre de 0 \xc3\xa0 65535."},
         StopCase{"CrcLine", "-32701\r469\r21845\r21761\r", "Erreur 6  au cpt-pgm : 865",
-                 "crc16calc : le CRC d\xc3\xa9passe 65535, ce qui n'arrive qu'avec un champ n\xc3\xa9gatif, "
+                 "crc16calc: le CRC d\xc3\xa9passe 65535, ce qui n'arrive qu'avec un champ n\xc3\xa9gatif, "
                  "ou un num\xc3\xa9ro d'automate ou une fonction au-del\xc3\xa0 de 255 ; crc16calc --frame "
                  "prend l'esclave et la fonction de 0 \xc3\xa0 255, l'adresse et le nombre de 0 \xc3\xa0 "
                  "65535."}),

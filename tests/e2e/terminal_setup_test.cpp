@@ -36,6 +36,7 @@ TEST_P(FallbackDescription, DrawsTheScreenAndSaysWhichDescriptionItUsed) {
   ASSERT_EQ(s.waitExit(), ExitStatus::exited(0));
   EXPECT_TRUE(s.screenContains(GetParam().notice)) << s.describe();
   EXPECT_TRUE(s.screenContains("\u00ab ansi \u00bb")) << s.describe();
+  EXPECT_TRUE(s.screenContains("crc16calc: ")) << "the notice starts as every message does: " << s.describe();
   EXPECT_TRUE(terminalRestored(s));
 }
 

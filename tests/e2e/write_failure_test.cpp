@@ -28,7 +28,7 @@ PlainRun run(std::string_view input, Output out, Output err) {
 constexpr std::string_view kFields = "1\r3\r45";
 
 std::string cannotWrite(int error) {
-  return "crc16calc : impossible d'\u00e9crire sur la sortie standard : " + std::string(std::strerror(error)) + "\n";
+  return "crc16calc: impossible d'\u00e9crire sur la sortie standard : " + std::string(std::strerror(error)) + "\n";
 }
 
 TEST(WriteFailure, WhenAllCanBeWrittenTheStatusIsZero) {
@@ -64,7 +64,7 @@ TEST(WriteFailure, AStopReportStillFollowsTheFailure) {
   EXPECT_EQ(s.err,
             cannotWrite(ENOSPC) +
                 "Erreur 6  au cpt-pgm : 309\n"
-                "crc16calc : le champ \xc2\xab Numero automate \xc2\xbb prend un nombre de -32768 \xc3\xa0 32767.\n");
+                "crc16calc: le champ \xc2\xab Numero automate \xc2\xbb prend un nombre de -32768 \xc3\xa0 32767.\n");
 }
 
 TEST(WriteFailure, AStopReportThatCannotBeWrittenGivesStatusThree) {

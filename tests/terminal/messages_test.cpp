@@ -90,7 +90,7 @@ std::string readAll(int fd) {
   return got;
 }
 
-TEST(WriteMessage, WritesTheConvertedTextInFull) {
+TEST(WriteMessage, WritesThePrefixTheConvertedTextAndALineEndInFull) {
   InLocale locale("C");
   ASSERT_TRUE(locale.ok());
   int fds[2];
@@ -98,10 +98,10 @@ TEST(WriteMessage, WritesTheConvertedTextInFull) {
   std::string message(3000, 'x');
   message +=
       " \xc3\xa9"
-      "cran\n";
-  EXPECT_TRUE(writeMessage(fds[1], message));
+      "cran";
+  EXPECT_TRUE(writeMessage(message, fds[1]));
   close(fds[1]);
-  EXPECT_EQ(readAll(fds[0]), std::string(3000, 'x') + " ecran\n");
+  EXPECT_EQ(readAll(fds[0]), "crc16calc: " + std::string(3000, 'x') + " ecran\n");
   close(fds[0]);
 }
 
@@ -109,7 +109,8 @@ TEST(WriteMessage, ReportsAFailedWrite) {
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
   // The read end of a pipe cannot be written to (EBADF).
-  EXPECT_FALSE(writeMessage(fds[0], "crc16calc : message\n"));
+  EXPECT_FALSE(writeMessage("message", fds[0]));
+  EXPECT_NE(writeText(fds[0], "texte\n"), 0);
   close(fds[0]);
   close(fds[1]);
 }
