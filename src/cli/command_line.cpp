@@ -124,23 +124,22 @@ Parsed parseArgument(std::string_view text, const NumberArgument& argument) {
 // The count, or the value, that a function takes after the address.
 struct Quantity {
   const char* name;
-  std::uint16_t low;
-  std::uint16_t high;
+  std::uint16_t most;  // of the values written by 15 and 16
 };
 Quantity quantityOf(std::uint8_t function) {
   switch (function) {
     case kReadCoils:
     case kReadDiscreteInputs:
-      return {"NOMBRE", 1, kMaxReadBits};
+      return {"NOMBRE", kMaxReadBits};
     case kReadHoldingRegisters:
     case kReadInputRegisters:
-      return {"NOMBRE", 1, kMaxReadWords};
+      return {"NOMBRE", kMaxReadWords};
     case kWriteMultipleCoils:
-      return {"BIT", 1, kMaxWriteBits};
+      return {"BIT", kMaxWriteBits};
     case kWriteMultipleRegisters:
-      return {"VALEUR", 1, kMaxWriteWords};
+      return {"VALEUR", kMaxWriteWords};
     default:
-      return {"VALEUR", 0, 65535};
+      return {"VALEUR", 65535};
   }
 }
 
@@ -165,12 +164,6 @@ Built buildRequest(std::span<const std::string> arguments) {
   if (!function.fault.empty()) return {{}, function.fault};
   frame.slave = static_cast<std::uint8_t>(slave.value);
   frame.function = static_cast<std::uint8_t>(function.value);
-  if (!knownFunction(frame.function)) {
-    return {{},
-            "--frame, FONCTION " + inQuotes(arguments[1]) +
-                " : les requ\xc3\xaates se construisent pour les fonctions 1 \xc3\xa0 6, 15 et 16 ; "
-                "--crc donne le CRC de toute autre trame"};
-  }
   const Parsed address = parseArgument(arguments[2], {"ADRESSE", 65535});
   if (!address.fault.empty()) return {{}, address.fault};
   frame.address = static_cast<std::uint16_t>(address.value);
@@ -186,22 +179,17 @@ Built buildRequest(std::span<const std::string> arguments) {
     }
     const Parsed value = parseArgument(rest[0], {quantity.name, 65535});
     if (!value.fault.empty()) return {{}, value.fault};
+    // Any function and any 16-bit field, as the frame of six fields has
+    // always been built: a frame outside the protocol's limits is what a
+    // technician sends to see a slave's exception reply. --decode names
+    // the limits such a frame breaks.
     frame.quantity = static_cast<std::uint16_t>(value.value);
-    if (frame.function == kWriteSingleCoil && frame.quantity != kCoilOn && frame.quantity != kCoilOff) {
-      return {{},
-              "--frame, " + functionText + ", VALEUR " + inQuotes(rest[0]) +
-                  " : 0xFF00 pour mettre le bit \xc3\xa0 1, 0 pour le mettre \xc3\xa0 0"};
-    }
-    if (frame.quantity < quantity.low || frame.quantity > quantity.high) {
-      return {{},
-              "--frame, " + functionText + ", " + quantity.name + " " + inQuotes(rest[0]) + " hors limites : de " +
-                  std::to_string(quantity.low) + " \xc3\xa0 " + std::to_string(quantity.high)};
-    }
+    return built;
   } else {
     const bool bits = frame.function == kWriteMultipleCoils;
-    if (rest.size() > quantity.high) {
+    if (rest.size() > quantity.most) {
       return {{},
-              "--frame, " + functionText + " : de 1 \xc3\xa0 " + std::to_string(quantity.high) +
+              "--frame, " + functionText + " : de 1 \xc3\xa0 " + std::to_string(quantity.most) +
                   (bits ? " bits" : " valeurs") + " (" + given(rest.size()) + ")"};
     }
     frame.quantity = static_cast<std::uint16_t>(rest.size());
@@ -218,8 +206,7 @@ Built buildRequest(std::span<const std::string> arguments) {
       }
     }
   }
-  if (frame.function != kWriteSingleCoil && frame.function != kWriteSingleRegister &&
-      frame.address + frame.quantity > 65536U) {
+  if (frame.address + frame.quantity > 65536U) {
     return {{},
             "--frame, " + functionText + " : l'adresse " + std::to_string(frame.address) + " plus " +
                 std::to_string(frame.quantity) + " d\xc3\xa9passe la derni\xc3\xa8re adresse, 65535"};
@@ -586,7 +573,9 @@ std::string helpText() {
          "                 en premier) ; fonctions 1 \xc3\xa0 4 : NOMBRE de bits (1 \xc3\xa0 2000)\n"
          "                 ou de mots (1 \xc3\xa0 125) \xc3\xa0 lire ; 5 : VALEUR 0xFF00 (bit \xc3\xa0 1) ou\n"
          "                 0 ; 6 : VALEUR du mot ; 15 : de 1 \xc3\xa0 1968 BIT (0 ou 1) ;\n"
-         "                 16 : de 1 \xc3\xa0 123 VALEUR de mots. ESCLAVE et FONCTION de 0\n"
+         "                 16 : de 1 \xc3\xa0 123 VALEUR de mots ; toute autre fonction, et\n"
+         "                 tout NOMBRE ou VALEUR hors de ces limites, se construit tel\n"
+         "                 quel (--decode les signale). ESCLAVE et FONCTION de 0\n"
          "                 \xc3\xa0 255, ADRESSE et VALEUR de 0 \xc3\xa0 65535, en d\xc3\xa9"
          "cimal ou en\n"
          "                 hexad\xc3\xa9"

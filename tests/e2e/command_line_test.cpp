@@ -65,6 +65,28 @@ INSTANTIATE_TEST_SUITE_P(
                    0},
         // The byte layouts of the protocol's requests, written out by hand;
         // their CRCs were checked with crcmod's "modbus" function.
+        // Outside the protocol's limits the six fields are built as given,
+        // as they always were: such frames test a slave's exception replies.
+        AnswerCase{"FrameAnyFunction",
+                   {"--frame", "1", "7", "0", "10"},
+                   referenceAnswer({0x01, 0x07, 0x00, 0x00, 0x00, 0x0A}),
+                   0},
+        AnswerCase{"FrameCountZero",
+                   {"--frame", "1", "3", "0", "0"},
+                   referenceAnswer({0x01, 0x03, 0x00, 0x00, 0x00, 0x00}),
+                   0},
+        AnswerCase{"FrameTooManyBitsToRead",
+                   {"--frame", "1", "1", "0", "2001"},
+                   referenceAnswer({0x01, 0x01, 0x00, 0x00, 0x07, 0xD1}),
+                   0},
+        AnswerCase{"FrameCoilValueNotOnOrOff",
+                   {"--frame", "1", "5", "0", "1"},
+                   referenceAnswer({0x01, 0x05, 0x00, 0x00, 0x00, 0x01}),
+                   0},
+        AnswerCase{"FrameReadPastTheLastAddress",
+                   {"--frame", "1", "3", "65530", "7"},
+                   referenceAnswer({0x01, 0x03, 0xFF, 0xFA, 0x00, 0x07}),
+                   0},
         AnswerCase{"FrameReadCoils", {"--frame", "17", "1", "19", "37"}, "11 01 00 13 00 25 0E 84", 0},
         AnswerCase{"FrameReadDiscreteInputs", {"--frame", "17", "2", "196", "22"}, "11 02 00 C4 00 16 BA A9", 0},
         AnswerCase{"FrameReadInputRegisters", {"--frame", "17", "4", "8", "1"}, "11 04 00 08 00 01 B2 98", 0},
@@ -143,25 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"FrameSlaveOutOfRange",
                     {"--frame", "256", "3", "0", "10"},
                     "crc16calc: --frame, ESCLAVE \xc2\xab 256 \xc2\xbb hors limites : de 0 \xc3\xa0 255"},
-        MistakeCase{"FrameUnknownFunction",
-                    {"--frame", "1", "7", "0", "10"},
-                    "crc16calc: --frame, FONCTION \xc2\xab 7 \xc2\xbb : les requ\xc3\xaates se construisent pour les "
-                    "fonctions 1 \xc3\xa0 6, 15 et 16 ; --crc donne le CRC de toute autre trame"},
-        MistakeCase{"FrameCountZero",
-                    {"--frame", "1", "3", "0", "0"},
-                    "crc16calc: --frame, fonction 3, NOMBRE \xc2\xab 0 \xc2\xbb hors limites : de 1 \xc3\xa0 125"},
-        MistakeCase{"FrameTooManyBitsToRead",
-                    {"--frame", "1", "1", "0", "2001"},
-                    "crc16calc: --frame, fonction 1, NOMBRE \xc2\xab 2001 \xc2\xbb hors limites : de 1 \xc3\xa0 2000"},
         MistakeCase{
-            "FrameCoilValue",
-            {"--frame", "1", "5", "0", "1"},
-            "crc16calc: --frame, fonction 5, VALEUR \xc2\xab 1 \xc2\xbb : 0xFF00 pour mettre le bit \xc3\xa0 1, 0 "
-            "pour le mettre \xc3\xa0 0"},
-        MistakeCase{
-            "FramePastTheLastAddress",
-            {"--frame", "1", "3", "65530", "7"},
-            "crc16calc: --frame, fonction 3 : l'adresse 65530 plus 7 d\xc3\xa9passe la derni\xc3\xa8re adresse, "
+            "FrameWritePastTheLastAddress",
+            {"--frame", "1", "16", "65535", "1", "2"},
+            "crc16calc: --frame, fonction 16 : l'adresse 65535 plus 2 d\xc3\xa9passe la derni\xc3\xa8re adresse, "
             "65535"},
         MistakeCase{"FrameBitNotZeroOrOne",
                     {"--frame", "1", "15", "0", "1", "2"},
