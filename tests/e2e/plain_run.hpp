@@ -20,6 +20,7 @@ enum class Input {
   Given,    // a pipe carrying PlainOptions::input (and what send() adds)
   DevNull,  // /dev/null: at its end at once
   Closed,   // not open at all
+  Directory,  // the root directory: every read fails (EISDIR)
 };
 
 // Where the tool's standard output or error goes.
