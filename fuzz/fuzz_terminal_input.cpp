@@ -408,8 +408,7 @@ public:
   console::TickUnits now() override { return terminal::unitsFromNanoseconds(now_); }
   Nanoseconds nanoseconds() const { return now_; }
 
-  void wait(std::optional<console::TickUnits> deadline, console::KeyRead /*keys*/,
-            console::InputSink& sink) override {
+  void wait(std::optional<console::TickUnits> deadline, console::KeyRead /*keys*/, console::InputSink& sink) override {
     for (;;) {
       bool delivered = false;
       while (next_ < script_.events.size() && script_.events[next_].at <= now_) {

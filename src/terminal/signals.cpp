@@ -22,9 +22,9 @@ constexpr std::array<int, 6> kWaitedSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, S
 // process raises itself and those sent from outside (the real-time signals
 // too, added at run time). One the tool was started with ignored stays
 // ignored. SIGPIPE is ignored (ignoreBrokenPipes).
-constexpr std::array<int, 18> kEndingSignals{SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGTRAP,
-                                             SIGSYS,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
-                                             SIGPROF, SIGXCPU, SIGXFSZ,   SIGPWR,  SIGIO,   SIGSTKFLT};
+constexpr std::array<int, 18> kEndingSignals{SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP,
+                                             SIGSYS,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                             SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGIO,   SIGSTKFLT};
 // The dispositions found at start, by signal number, to put back.
 std::array<struct sigaction, NSIG> gOld{};
 std::array<bool, NSIG> gInstalled{};

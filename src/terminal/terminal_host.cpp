@@ -83,8 +83,7 @@ bool TerminalHost::readKeyBytes(console::InputSink& sink) {
   return input_.inputClosed(sink);
 }
 
-void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::KeyRead keys,
-                        console::InputSink& sink) {
+void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::KeyRead keys, console::InputSink& sink) {
   for (;;) {
     const bool reading = keys == console::KeyRead::Next && !input_.ended();
     // The deadline is an absolute moment of the clock, and each time round

@@ -528,7 +528,9 @@ TEST(KeyDecoder, TextLineEndsAreEnter) {
       {"line feed", "1\n3\n", {ch('1'), ch(13), ch('3'), ch(13)}},
       {"carriage return and line feed", "1\r\n3\r\n", {ch('1'), ch(13), ch('3'), ch(13)}},
       {"lone carriage return", "1\r3\r", {ch('1'), ch(13), ch('3'), ch(13)}},
-      {"mixed", "1\r\n\n3\r\r\n4\n\r5", {ch('1'), ch(13), ch(13), ch('3'), ch(13), ch(13), ch('4'), ch(13), ch(13), ch('5')}},
+      {"mixed",
+       "1\r\n\n3\r\r\n4\n\r5",
+       {ch('1'), ch(13), ch(13), ch('3'), ch(13), ch(13), ch('4'), ch(13), ch(13), ch('5')}},
       {"line feed after a key not Enter", "\x1b[A\n", {ext(72), ch(13)}},
   };
   for (const auto& c : cases) {

@@ -234,7 +234,7 @@ TEST_F(Wait, AKeyOfSeveralBytesIsReadWholeAndOnlyIt) {
   host.wait(std::nullopt, KeyRead::Next, sink);
   host.wait(std::nullopt, KeyRead::Next, sink);
   ASSERT_EQ(sink.keys.size(), 2U);
-  EXPECT_EQ(sink.keys[0], '\0');                  // Up arrow: code 0
+  EXPECT_EQ(sink.keys[0], '\0');                    // Up arrow: code 0
   EXPECT_EQ(sink.keys[1], static_cast<char>(130));  // é
   EXPECT_EQ(pty.unread(), "x");
 }
