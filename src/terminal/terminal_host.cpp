@@ -1,13 +1,17 @@
 #include "terminal/terminal_host.hpp"
 
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <ctime>
 #include <numeric>
+
+#include "terminal/own_terminal.hpp"
 
 namespace terminal {
 namespace {
@@ -24,11 +28,8 @@ constexpr std::int64_t kUnitNumerator = kUnitNanosecondsTimesDenominator / kUnit
 constexpr std::int64_t kUnitDenominator = kUnitDenominatorUnreduced / kUnitCommonFactor;
 static_assert(kUnitNumerator == 1024'000'000'000 && kUnitDenominator == 596591);
 
-// The time from now until `until`, rounded up to whole nanoseconds, for
-// ppoll(): the wait never ends before the moment it waits for.
-timespec timeoutUntil(Clock::time_point until) {
-  const auto left = std::chrono::ceil<std::chrono::nanoseconds>(until - Clock::now()).count();
-  const std::int64_t ns = left > 0 ? left : 0;
+timespec asTimespec(std::chrono::nanoseconds time) {
+  const std::int64_t ns = std::max<std::int64_t>(time.count(), 0);
   return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
@@ -60,7 +61,14 @@ TerminalHost::TerminalHost(int inputFd, SignalEvents& signals, TerminalEvents& e
       terminal_(isatty(inputFd) != 0),
       signals_(signals),
       events_(events),
+      // Numbered above the standard streams: with standard input closed,
+      // it would otherwise be read as the keyboard.
+      timerFd_(aboveStandardStreams(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC))),
       input_(events, &SignalEvents::stopProcess) {}
+
+TerminalHost::~TerminalHost() {
+  if (timerFd_ >= 0) close(timerFd_);
+}
 
 void TerminalHost::discardInput() {
   if (terminal_) tcflush(fd_, TCIFLUSH);
@@ -95,9 +103,19 @@ void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::Key
     }
     if (input_.ended() && !until) return;
     const int outputFd = events_.pendingOutputFd();
-    std::array<pollfd, 2> fds{pollfd{reading ? fd_ : -1, POLLIN, 0}, pollfd{outputFd, POLLOUT, 0}};
+    std::array<pollfd, 3> fds{pollfd{reading ? fd_ : -1, POLLIN, 0}, pollfd{outputFd, POLLOUT, 0},
+                              pollfd{-1, POLLIN, 0}};
     timespec timeout{};
-    if (until) timeout = timeoutUntil(*until);
+    if (until) {
+      // The timeout alone may end up to a thousandth of its length late
+      // (the kernel's allowance for poll timeouts); a timer set to the
+      // moment itself ends within the usual few tens of microseconds, so
+      // that a pause ends on its tick. The timeout stays as a backstop.
+      timeout = asTimespec(std::chrono::ceil<std::chrono::nanoseconds>(*until - Clock::now()));
+      // steady_clock is CLOCK_MONOTONIC.
+      const itimerspec at{{}, asTimespec(std::chrono::ceil<std::chrono::nanoseconds>(until->time_since_epoch()))};
+      if (timerFd_ >= 0 && timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &at, nullptr) == 0) fds[2].fd = timerFd_;
+    }
     // The handled signals come in only here; their handlers set flags.
     const int ready = ppoll(fds.data(), fds.size(), until ? &timeout : nullptr, &signals_.waitMask());
     const int error = errno;

@@ -31,10 +31,14 @@ std::int64_t nanosecondsFromUnits(console::TickUnits units);  // rounded up
 
 // Waits in one ppoll(): on the terminal (only while the console asks for a
 // key), on the display's output while the terminal has not taken it all,
-// and for the clock, with the signals the tool handles let in only there.
+// and on a timer set to the next deadline, with the signals the tool
+// handles let in only there.
 class TerminalHost : public console::Host {
 public:
   TerminalHost(int inputFd, SignalEvents& signals, TerminalEvents& events);
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
 
   KeyDecoder& decoder() { return input_.decoder(); }
   // The reason (an errno value) a read of the input failed, which ended
@@ -53,6 +57,7 @@ private:
   int readError_ = 0;
   SignalEvents& signals_;
   TerminalEvents& events_;
+  int timerFd_;  // ends timed waits at the absolute moment
   SteadyTime time_;
   TerminalInput input_;
 };
