@@ -1,6 +1,5 @@
 #include "cli/command_line.hpp"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -238,12 +237,8 @@ int runCommandLine(std::span<const std::string_view> arguments) {
   // error texts.
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_MESSAGES, "");
-  // A reader that has gone away is a write failure like any other, reported
-  // with its status, not a silent end.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
+  // SIGPIPE is ignored for the process (main): a reader that has gone away
+  // is a write failure like any other, reported with its status.
 
   const std::string_view option = arguments.front();
   const std::span<const std::string_view> rest = arguments.subspan(1);
