@@ -360,27 +360,21 @@ struct LoggingSink : console::InputSink {
   std::vector<Told> log;
 };
 
-terminal::TerminalInput::Hooks loggingHooks(std::vector<Told>& log) {
-  return {[&log] {
-            log.push_back({Told::Kind::Resized, {}});
-          },
-          [&log] {
-            log.push_back({Told::Kind::Suspend, {}});
-          },
-          [&log] {
-            log.push_back({Told::Kind::Stop, {}});
-          },
-          [&log] {
-            log.push_back({Told::Kind::Resumed, {}});
-          }};
-}
+struct LoggingEvents final : terminal::TerminalEvents {
+  explicit LoggingEvents(std::vector<Told>& into) : log(into) {}
+  void resized() override { log.push_back({Told::Kind::Resized, {}}); }
+  void suspend() override { log.push_back({Told::Kind::Suspend, {}}); }
+  void resumed() override { log.push_back({Told::Kind::Resumed, {}}); }
+  std::vector<Told>& log;
+};
 
 // Runs the events through the terminal input as the host's wait loop does:
 // at each moment, what was read or signalled, then what has waited long
 // enough; at the end, the input closes.
 void checkTerminalInput(const Script& script) {
   LoggingSink sink;
-  terminal::TerminalInput input(loggingHooks(sink.log));
+  LoggingEvents events(sink.log);
+  terminal::TerminalInput input(events, [&sink] { sink.log.push_back({Told::Kind::Stop, {}}); });
   auto expireBefore = [&](Nanoseconds limit) {
     while (const auto until = input.heldUntil()) {
       if (*until >= at(limit)) return;
@@ -409,12 +403,12 @@ void checkTerminalInput(const Script& script) {
 // The input closes once there is nothing more to wait for.
 class ScriptedHost : public console::Host {
 public:
-  explicit ScriptedHost(const Script& script) : script_(script), input_({}) {}
+  explicit ScriptedHost(const Script& script) : script_(script), input_(events_) {}
 
   console::TickUnits now() override { return terminal::unitsFromNanoseconds(now_); }
   Nanoseconds nanoseconds() const { return now_; }
 
-  void wait(std::optional<console::TickUnits> deadline, console::InputSink& sink) override {
+  void wait(std::optional<console::TickUnits> deadline, console::KeyRead /*keys*/, console::InputSink& sink) override {
     for (;;) {
       bool delivered = false;
       while (next_ < script_.events.size() && script_.events[next_].at <= now_) {
@@ -447,6 +441,7 @@ public:
 
 private:
   const Script& script_;
+  terminal::TerminalEvents events_;
   terminal::TerminalInput input_;
   std::size_t next_ = 0;
   Nanoseconds now_ = 0;

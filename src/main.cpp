@@ -55,10 +55,12 @@ struct Setting {
   terminal::TtyMode& tty;
 };
 
-// How one run of the tool ended, with the last screen.
+// How one run of the tool ended, with the last screen, and the reason a
+// read of standard input failed (0: none did).
 struct Outcome {
   console::ToolEnd end;
   console::Screen last;
+  int readError = 0;
 };
 
 // The sound on a terminal: as CRC16CALC_SOUND asks, or as the session suits.
@@ -68,34 +70,31 @@ sound::SoundChoice terminalSound() {
   return decision.choice;
 }
 
-// Runs the tool on `display`, with the host doing `hooks` for the
-// terminal's events and `bell` ringing where the sound cannot serve.
-Outcome runOn(const Setting& setting, console::Display& display, terminal::TerminalHost::Hooks hooks,
+// Runs the tool on `display`, with `events` told of the terminal's events
+// and `bell` ringing where the sound cannot serve. A read of standard input
+// that fails ends the run with the reason on standard error.
+Outcome runOn(const Setting& setting, console::Display& display, terminal::TerminalEvents& events,
               sound::SoundChoice soundChoice, std::function<void()> bell) {
-  terminal::TerminalHost host(STDIN_FILENO, setting.signals, std::move(hooks));
+  terminal::TerminalHost host(STDIN_FILENO, setting.signals, events);
   for (const auto& [bytes, key] : setting.check.keys) host.decoder().addSequence(bytes, key);
   // Keys from a file or a pipe come all at once and from no terminal: an
-  // ESC there is ESC, not the start of an Alt key or of a control string.
+  // ESC there is ESC, not the start of an Alt key or of a control string,
+  // and they come as lines of text.
   if (!setting.tty.isTerminal()) {
     host.decoder().setAltPrefix(false);
     host.decoder().setControlStrings(false);
+    host.decoder().setTextLines(true);
   }
   const std::unique_ptr<console::ToneOutput> speaker = sound::makeToneOutput(soundChoice, std::move(bell));
   console::Console console(display, host, *speaker, setting.breakMark);
   console::ToolEnd end = calculator::runTool(console);
-  return {std::move(end), console.screen()};
+  return {std::move(end), console.screen(), host.readError()};
 }
 
 // The console drawn on a terminal that can place its cursor.
 Outcome runOnScreen(const Setting& setting) {
   terminal::CursesDisplay screen(setting.check.capabilities, setting.tty, STDOUT_FILENO);
-  terminal::TerminalHost::Hooks hooks;
-  hooks.resized = [&] { screen.resized(); };
-  hooks.suspend = [&] { screen.suspend(); };
-  hooks.resumed = [&] { screen.resumed(); };
-  hooks.pendingOutputFd = [&] { return screen.pendingOutputFd(); };
-  hooks.outputWritable = [&] { screen.flushOutput(); };
-  return runOn(setting, screen, std::move(hooks), terminalSound(), [&] { screen.ringBell(); });
+  return runOn(setting, screen, screen, terminalSound(), [&] { screen.ringBell(); });
 }
 
 // The console written a line at a time, on a terminal that cannot place
@@ -103,23 +102,24 @@ Outcome runOnScreen(const Setting& setting) {
 Outcome runOnLines(const Setting& setting) {
   terminal::LineDisplay lines(setting.tty, setting.unicode, STDOUT_FILENO);
   terminal::setCrashRestorer(&terminal::TtyMode::restoreFromSignal);
-  terminal::TerminalHost::Hooks hooks;
-  hooks.suspend = [&] { lines.suspend(); };
-  hooks.resumed = [&] { lines.resumed(); };
-  return runOn(setting, lines, std::move(hooks), terminalSound(), [&] { lines.ringBell(); });
+  return runOn(setting, lines, lines, terminalSound(), [&] { lines.ringBell(); });
 }
 
 // No terminal to draw on: nothing is shown, and no sound (a pipeline or a
 // log wants none). Keys typed on a terminal still arrive one by one and
 // unechoed, and the terminal is put back while the tool is suspended.
 Outcome runWithoutTerminal(const Setting& setting) {
+  struct TtyEvents final : terminal::TerminalEvents {
+    explicit TtyEvents(terminal::TtyMode& t) : tty(t) {}
+    void suspend() override { tty.restore(); }
+    void resumed() override { tty.applyRaw(); }
+    terminal::TtyMode& tty;
+  };
   terminal::NoDisplay noDisplay;
   setting.tty.applyRaw();
   terminal::setCrashRestorer(&terminal::TtyMode::restoreFromSignal);
-  terminal::TerminalHost::Hooks hooks;
-  hooks.suspend = [&] { setting.tty.restore(); };
-  hooks.resumed = [&] { setting.tty.applyRaw(); };
-  return runOn(setting, noDisplay, std::move(hooks), sound::SoundChoice::Off, [] {});
+  TtyEvents events(setting.tty);
+  return runOn(setting, noDisplay, events, sound::SoundChoice::Off, [] {});
 }
 
 int run() {
@@ -151,6 +151,14 @@ int run() {
       status = terminal::reportWriteFailure("sur la sortie standard", error);
     }
   }
+  // Not the end of the input: a failure to read it (standard input a
+  // directory, a device error), reported as a failed write is.
+  if (outcome.readError != 0) {
+    message(std::string("crc16calc : impossible de lire l'entr\xc3\xa9"
+                        "e standard : ") +
+            std::strerror(outcome.readError) + "\n");
+    status = terminal::kWriteFailedStatus;
+  }
   if (!check.notice.empty() && noticeAtEnd) notice(check.notice);
   // The report of a run-time stop, once the terminal is restored. When it
   // cannot be written there is nowhere left to say so: the status does.
@@ -173,6 +181,7 @@ int main(int argc, char** argv) {
   // used, so no other category is loaded.
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_MESSAGES, "");
+  terminal::ignoreBrokenPipes();
   if (argc > 1) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     return cli::runCommandLine(arguments);

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <clocale>
 #include <cstdint>
 #include <cstring>
@@ -544,11 +543,8 @@ int runCommandLine(std::span<const std::string_view> arguments, const Streams& i
 #ifdef LC_MESSAGES
   std::setlocale(LC_MESSAGES, "");
 #endif
-#ifdef SIGPIPE
-  // A reader that has gone away is a write failure like any other, reported
-  // with its status, not a silent end.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  // SIGPIPE is ignored for the process (main): a reader that has gone away
+  // is a write failure like any other, reported with its status.
   int status = kStatusBadInput;
   const std::optional<Options> options = parseOptions(io, arguments, status);
   return options ? runOptions(io, *options) : status;

@@ -120,14 +120,14 @@ void Console::waitUntilKeyWaiting(bool breakEnds) {
   while (keys_.empty()) {
     if (breakEnds && breakMark_.isSet()) actOnBreak();
     if (inputEnded_) endTool(0);
-    sleep(std::nullopt);
+    sleep(std::nullopt, KeyRead::Next);
   }
 }
 
 Text Console::keyPoll() {
   if (keys_.empty()) {
     // Collect what the keyboard has delivered without waiting for more.
-    host_.wait(host_.now(), *this);
+    host_.wait(host_.now(), KeyRead::Next, *this);
     tones_.advance(host_.now());
     if (keys_.empty()) return {};
   }
@@ -194,11 +194,11 @@ void Console::present() { display_.presentChanged(text_.screen(), text_.takeChan
 
 // Shows the screen and sleeps until input, the deadline or the next tone
 // change, then lets the tone player catch up.
-void Console::sleep(std::optional<TickUnits> deadline) {
+void Console::sleep(std::optional<TickUnits> deadline, KeyRead keys) {
   const std::optional<TickUnits> toneAt = tones_.nextStart();
   if (toneAt && (!deadline || *toneAt < *deadline)) deadline = toneAt;
   present();
-  host_.wait(deadline, *this);
+  host_.wait(deadline, keys, *this);
   tones_.advance(host_.now());
   // Asked to end from outside: not even a pause is waited out.
   if (endRequested_) actOnBreak();
@@ -210,7 +210,7 @@ void Console::pause(double seconds) {
   if (ticks == 0) return;
   // The pause ends at the ticks-th change of the tick counter from now.
   const TickUnits end = (host_.now() / kUnitsPerTick + ticks) * kUnitsPerTick;
-  while (host_.now() < end) sleep(end);
+  while (host_.now() < end) sleep(end, KeyRead::None);
 }
 
 void Console::tone(double hz, double ticks) {
@@ -221,7 +221,7 @@ void Console::tone(double hz, double ticks) {
     return;
   }
   if (!(hz >= 37.0)) throw RuntimeError(kErrorOutOfRange);
-  while (tones_.full()) sleep(std::nullopt);
+  while (tones_.full()) sleep(std::nullopt, KeyRead::None);
   tones_.queue(soundingFrequency(hz), toneUnits(ticks), host_.now());
 }
 
@@ -234,7 +234,7 @@ void Console::playOutTones() {
     const std::optional<TickUnits> until = tones_.soundingEnd();
     if (!until) break;
     present();
-    host_.wait(until, *this);
+    host_.wait(until, KeyRead::None, *this);
     tones_.advance(host_.now());
   }
   if (endRequested_) {

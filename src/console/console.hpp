@@ -111,7 +111,7 @@ private:
   void actOnBreak();
   void writeCode(std::uint8_t code);
   void present();
-  void sleep(std::optional<TickUnits> deadline);
+  void sleep(std::optional<TickUnits> deadline, KeyRead keys);
   Key takeKey();
   void waitUntilKeyWaiting(bool breakEnds);
   void playOutTones();

@@ -18,8 +18,8 @@ void VirtualHost::deliverDue(InputSink& sink, bool& delivered) {
   }
 }
 
-void VirtualHost::wait(std::optional<TickUnits> deadline, InputSink& sink) {
-  sleeps_.push_back({now_, deadline});
+void VirtualHost::wait(std::optional<TickUnits> deadline, KeyRead keys, InputSink& sink) {
+  sleeps_.push_back({now_, deadline, keys});
   bool delivered = false;
   deliverDue(sink, delivered);
   if (delivered) return;

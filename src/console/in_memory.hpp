@@ -33,7 +33,9 @@ public:
   TickUnits now() override { return now_; }
   // Jumps to the deadline or the next scripted event. After the last one, a
   // wait with no deadline reports the end of input.
-  void wait(std::optional<TickUnits> deadline, InputSink& sink) override;
+  // Keys are delivered as they come due whatever `keys` says: in memory
+  // nothing reads the keyboard after the tool.
+  void wait(std::optional<TickUnits> deadline, KeyRead keys, InputSink& sink) override;
   void discardInput() override { ++discards_; }
 
   // Scripts keys typed at a time (default: at once, before the tool reads).
@@ -46,6 +48,7 @@ public:
   struct Sleep {
     TickUnits from;
     std::optional<TickUnits> deadline;
+    KeyRead keys;
   };
   const std::vector<Sleep>& sleeps() const { return sleeps_; }
 

@@ -89,6 +89,13 @@ public:
   virtual void restoreStartMode() {}
 };
 
+// Whether a wait takes keys from the keyboard. Pauses, tones and the end
+// take none: what is typed meanwhile stays in the keyboard until a key is
+// asked for. A wait for a key takes what the next key needs and no more, so
+// that keys the console never asks for are left to whoever reads the
+// keyboard after the tool.
+enum class KeyRead { None, Next };
+
 // The clock tick counter and the keyboard, as one source of events: the
 // console sleeps in wait() until a key, a signal or the deadline needs it.
 class Host {
@@ -97,10 +104,11 @@ public:
   // Time since the start, in 1/32 tick units.
   virtual TickUnits now() = 0;
   // Sleeps until input arrives or now() reaches the deadline (no deadline:
-  // until input), delivering every key and break that came meanwhile to the
-  // sink. May return early. Once input has ended it sleeps until the
-  // deadline; with no deadline it returns at once.
-  virtual void wait(std::optional<TickUnits> deadline, InputSink& sink) = 0;
+  // until input), delivering the keys it reads (as `keys` allows) and every
+  // break and end request that came meanwhile to the sink. May return
+  // early. Once input has ended it sleeps until the deadline; with no
+  // deadline it returns at once.
+  virtual void wait(std::optional<TickUnits> deadline, KeyRead keys, InputSink& sink) = 0;
   // Ctrl-Break discards every waiting key, including any the host holds.
   virtual void discardInput() {}
 };

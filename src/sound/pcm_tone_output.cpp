@@ -1,5 +1,3 @@
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -108,21 +106,16 @@ void PcmToneOutput::open() {
     const std::lock_guard lock(channel_->mutex);
     channel_->state = State::Opening;
   }
-  // The thread, and any the sound library starts from it, takes none of
-  // the signals sent to the process: they reach the main thread, whose
-  // waits they must end. Only the faults a thread raises itself stay open.
-  sigset_t blocked;
-  sigfillset(&blocked);
-  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&blocked, fault);
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  // The thread, and any the sound library starts from it, inherits the
+  // signal mask of this one: the tool blocks the signals it waits for in
+  // every thread, from before the first starts, and lets them in only
+  // inside its wait, so that they reach that wait and nothing else.
   try {
     thread_ = std::thread(&PcmToneOutput::run, channel_);
   } catch (const std::system_error&) {
     const std::lock_guard lock(channel_->mutex);
     channel_->state = State::Failed;
   }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 PcmToneOutput::State PcmToneOutput::awaitOpened(std::chrono::milliseconds most) {

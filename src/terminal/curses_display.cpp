@@ -81,9 +81,9 @@ void CursesDisplay::present(const console::Screen& screen) {
   update();
 }
 
-int CursesDisplay::pendingOutputFd() const { return active_ && output_.waiting() ? output_.fd() : -1; }
+int CursesDisplay::pendingOutputFd() { return active_ && output_.waiting() ? output_.fd() : -1; }
 
-void CursesDisplay::flushOutput() {
+void CursesDisplay::outputWritable() {
   output_.flush();
   if (dirty_) update();
 }

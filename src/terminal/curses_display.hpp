@@ -6,12 +6,13 @@
 #include "console/platform.hpp"
 #include "terminal/screen_drawing.hpp"
 #include "terminal/terminal_capabilities.hpp"
+#include "terminal/terminal_input.hpp"
 #include "terminal/terminal_output.hpp"
 #include "terminal/tty_mode.hpp"
 
 namespace terminal {
 
-class CursesDisplay : public console::Display {
+class CursesDisplay : public console::Display, public TerminalEvents {
 public:
   // Draws on the terminal of outputFd, which has these capabilities.
   CursesDisplay(const TerminalCapabilities& caps, TtyMode& tty, int outputFd);
@@ -24,18 +25,18 @@ public:
   void restoreStartMode() override;
 
   // Terminal events, from the host.
-  void resized();
-  void suspend();
-  void resumed();
+  void resized() override;
+  void suspend() override;
+  void resumed() override;
 
   // Rings the terminal's bell (while the screen is up).
   void ringBell();
 
   // Output the terminal has not taken yet (it is slow, or stopped by flow
   // control): the host waits for pendingOutputFd() to be writable and then
-  // calls flushOutput(), reading keys meanwhile. -1 when nothing waits.
-  int pendingOutputFd() const;
-  void flushOutput();
+  // calls outputWritable(), reading keys meanwhile. -1 when nothing waits.
+  int pendingOutputFd() override;
+  void outputWritable() override;
 
   // The error that made a write fail for good (the terminal is gone), or 0.
   int writeError() const { return output_.writeError(); }

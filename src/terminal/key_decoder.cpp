@@ -354,6 +354,18 @@ void KeyDecoder::discardHeld() {
 }
 
 std::optional<console::Key> KeyDecoder::next() {
+  for (;;) {
+    const std::optional<Key> key = nextDecoded();
+    if (!key || !textLines_) return key;
+    const bool afterReturn = std::exchange(afterReturn_, *key == Key{13, 0});
+    if (*key != Key{10, 0}) return key;
+    // A line feed ends a line as Enter does, and after a carriage return it
+    // is part of the same line end.
+    if (!afterReturn) return Key{13, 0};
+  }
+}
+
+std::optional<console::Key> KeyDecoder::nextDecoded() {
   if (flushedNext_ < flushed_.size()) {
     const Key key = flushed_[flushedNext_++];
     if (flushedNext_ == flushed_.size()) {

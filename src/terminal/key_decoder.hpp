@@ -81,6 +81,11 @@ public:
   // a pipe come from no terminal: there "ESC ]" is ESC and then "]".
   void setControlStrings(bool on) { controlStrings_ = on; }
 
+  // Whether the bytes are lines of text (off by default): a line feed, or
+  // a carriage return and a line feed, is then Enter, as a lone carriage
+  // return is. For input from a file or a pipe.
+  void setTextLines(bool on) { textLines_ = on; }
+
   // Nothing more came for a while: whatever is held is decoded as complete.
   // A lone ESC becomes key 27, a cut-off escape sequence, control string
   // or UTF-8 character is dropped whole (an "ESC P" or "ESC X" with nothing
@@ -106,6 +111,7 @@ private:
     console::Key key;
   };
 
+  std::optional<console::Key> nextDecoded();
   // Decodes the bytes from held_[start_] on; complete: no more will come.
   Step decode(bool complete) const;
   Step decodeExtra(std::string_view rest, bool complete) const;
@@ -122,6 +128,8 @@ private:
 
   bool altPrefix_ = true;
   bool controlStrings_ = true;
+  bool textLines_ = false;
+  bool afterReturn_ = false;  // the last key was a carriage return
   std::string held_;
   std::size_t start_ = 0;   // bytes of held_ before this are decoded
   std::uint64_t base_ = 0;  // bytes of the stream before held_

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "console/platform.hpp"
+#include "terminal/terminal_input.hpp"
 #include "terminal/tty_mode.hpp"
 
 namespace terminal {
 
-class LineDisplay : public console::Display {
+class LineDisplay : public console::Display, public TerminalEvents {
 public:
   LineDisplay(TtyMode& tty, bool unicode, int outputFd);
   ~LineDisplay() override;
@@ -21,8 +22,8 @@ public:
   void enterTextMode() override;
   void restoreStartMode() override;
 
-  void suspend();
-  void resumed();
+  void suspend() override;
+  void resumed() override;
   void ringBell();
 
   // The text of a row as written: its glyphs without the trailing blanks,

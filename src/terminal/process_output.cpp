@@ -1,13 +1,10 @@
 #include "terminal/process_output.hpp"
 
 #include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "terminal/messages.hpp"
@@ -15,16 +12,6 @@
 namespace terminal {
 
 int writeAll(int fd, std::string_view text) {
-  // SIGPIPE is held back while writing; one this write raised is taken
-  // away again, so that only the EPIPE failure remains.
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-  sigset_t pendingBefore;
-  sigpending(&pendingBefore);
-
   int error = 0;
   while (!text.empty()) {
     const ssize_t n = write(fd, text.data(), text.size());
@@ -41,11 +28,6 @@ int writeAll(int fd, std::string_view text) {
     break;
   }
 
-  if (error == EPIPE && sigismember(&pendingBefore, SIGPIPE) == 0) {
-    const timespec noWait{};
-    sigtimedwait(&pipeSignal, nullptr, &noWait);
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return error;
 }
 

@@ -12,7 +12,8 @@ inline constexpr int kWriteFailedStatus = 3;
 
 // Writes all of `text` to `fd`, going on after interruptions and waiting
 // while the descriptor can take no more. A reader that has gone away is a
-// failure like any other (EPIPE), never the end of the process by SIGPIPE.
+// failure like any other (EPIPE): the tool ignores SIGPIPE
+// (ignoreBrokenPipes in signals.hpp).
 // Returns 0, or the errno of the failure.
 int writeAll(int fd, std::string_view text);
 

@@ -1,10 +1,11 @@
-// The process's signals as events: the handlers only set flags (and the
-// break mark) and wake the waiting loop through a pipe.
+// The process's signals. Those the tool waits for are blocked in every
+// thread for the whole run and let in only inside the host's wait (ppoll
+// with waitMask()), so a handler never interrupts anything else; the
+// handlers only set flags (and the break mark), which the wait reads once
+// it returns. Threads started after SignalEvents inherit the blocked set.
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstddef>
+#include <signal.h>
 
 #include "console/platform.hpp"
 
@@ -19,7 +20,8 @@ struct PendingSignals {
   bool resumed = false;    // SIGCONT
 };
 
-// Installs the handlers for the run; the destructor puts the old ones back.
+// Installs the handlers and blocks the waited-for signals for the run; the
+// destructor puts the dispositions and the mask back.
 class SignalEvents {
 public:
   explicit SignalEvents(console::BreakMark& breakMark);
@@ -27,25 +29,28 @@ public:
   SignalEvents(const SignalEvents&) = delete;
   SignalEvents& operator=(const SignalEvents&) = delete;
 
-  // Readable when a signal came; take() drains it.
-  int wakeFd() const;
-  PendingSignals take();
+  // The mask to wait with: the one found at start, less the waited-for
+  // signals.
+  const sigset_t& waitMask() const { return waitMask_; }
+  // A ppoll() that finds a descriptor ready returns without taking the
+  // signals that are pending: this lets them in for a moment, if any are,
+  // so that input or output that never stops cannot hold them back.
+  void takePending() const;
+  // The signals that came since the last call.
+  static PendingSignals take();
 
-  // Makes fd, a blocking descriptor that no other process shares (its
-  // flags change for a moment when a signal comes), the one readOrSignal()
-  // reads. False if it cannot serve.
-  bool setReadDescriptor(int fd);
-  // One read() that sleeps until bytes come or one of the signals above
-  // does: -1 with errno EINTR when a signal came first (take() tells
-  // which), else what read() gave. The signals must reach this thread: the
-  // tool's other threads block them.
-  ssize_t readOrSignal(void* buffer, std::size_t size);
+  // Stops the process as SIGTSTP's default action does, and returns once
+  // it continues; the SIGCONT that continued it is not reported by take().
+  static void stopProcess();
 
-  // Lets SIGTSTP stop the process (default action) and restores the tool's
-  // handler once it continues; the SIGCONT that continued it is not
-  // reported by take().
-  void stopProcess();
+private:
+  sigset_t startMask_;
+  sigset_t waitMask_;
 };
+
+// SIGPIPE is ignored for the whole process: a write to a reader that has
+// gone fails with EPIPE and is reported as any failed write.
+void ignoreBrokenPipes();
 
 // A function run (async-signal-safely) by a crash signal, or by any other
 // signal whose default action ends the process, before the process dies

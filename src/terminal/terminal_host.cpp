@@ -1,8 +1,6 @@
 #include "terminal/terminal_host.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -30,12 +28,10 @@ constexpr std::int64_t kUnitNumerator = kUnitNanosecondsTimesDenominator / kUnit
 constexpr std::int64_t kUnitDenominator = kUnitDenominatorUnreduced / kUnitCommonFactor;
 static_assert(kUnitNumerator == 1024'000'000'000 && kUnitDenominator == 596591);
 
-constexpr unsigned long kTimerSlackNanoseconds = 1000;
-
-// How long before a deadline of the console the host wakes: more than a
-// wake-up takes on a loaded machine, and little processor time for a pause
-// of a whole tick or more.
-constexpr auto kDeadlineLead = std::chrono::microseconds(500);
+timespec asTimespec(std::chrono::nanoseconds time) {
+  const std::int64_t ns = std::max<std::int64_t>(time.count(), 0);
+  return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
 
 }  // namespace
 
@@ -60,129 +56,79 @@ Clock::time_point SteadyTime::at(console::TickUnits units) const {
   return start_ + std::chrono::nanoseconds(nanosecondsFromUnits(units));
 }
 
-TerminalHost::TerminalHost(int inputFd, SignalEvents& signals, Hooks hooks)
+TerminalHost::TerminalHost(int inputFd, SignalEvents& signals, TerminalEvents& events)
     : fd_(inputFd),
+      terminal_(isatty(inputFd) != 0),
       signals_(signals),
-      pendingOutputFd_(std::move(hooks.pendingOutputFd)),
-      outputWritable_(std::move(hooks.outputWritable)),
-      input_({std::move(hooks.resized), std::move(hooks.suspend), [this] { signals_.stopProcess(); },
-              std::move(hooks.resumed)}) {
-  // A relative timeout runs late by a thousandth of its length; a timer set
-  // to the moment itself ends within the process's timer slack, which is
-  // cut from its default 50 µs so that a pause ends on its tick (the tool
-  // sleeps through whole ticks, so the wake-ups it costs are few).
-  prctl(PR_SET_TIMERSLACK, kTimerSlackNanoseconds);
-  timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  timerFd_ = aboveStandardStreams(timerFd_);
-  // Keys are read from descriptors of the tool's own on the terminal, so
-  // that their flags can be set without touching the one the shell shares.
-  // With nothing else to wait for, one read() of the blocking one sleeps
-  // until a key comes, with no poll() before it (a signal makes it
-  // non-blocking for a moment); the other is polled with the rest and never
-  // blocks, even should another reader of the terminal take the keys first.
-  readFd_ = openOwnTerminal(fd_, O_RDONLY);
-  pollFd_ = openOwnTerminal(fd_, O_RDONLY | O_NONBLOCK);
-  if (readFd_ < 0 || pollFd_ < 0 || !signals_.setReadDescriptor(readFd_)) {
-    for (int* own : {&readFd_, &pollFd_}) {
-      if (*own >= 0) close(*own);
-      *own = -1;
-    }
-  }
-  if (pollFd_ >= 0) fd_ = pollFd_;
-}
+      events_(events),
+      // Numbered above the standard streams: with standard input closed,
+      // it would otherwise be read as the keyboard.
+      timerFd_(aboveStandardStreams(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC))),
+      input_(events, &SignalEvents::stopProcess) {}
 
 TerminalHost::~TerminalHost() {
   if (timerFd_ >= 0) close(timerFd_);
-  if (readFd_ >= 0) close(readFd_);
-  if (pollFd_ >= 0) close(pollFd_);
 }
 
 void TerminalHost::discardInput() {
-  if (isatty(fd_) != 0) tcflush(fd_, TCIFLUSH);
+  if (terminal_) tcflush(fd_, TCIFLUSH);
   input_.discard();
 }
 
-bool TerminalHost::readInput(console::InputSink& sink, bool untilSignal) {
-  std::array<char, 4096> buffer;  // not cleared: read() fills what is used
-  const ssize_t n =
-      untilSignal ? signals_.readOrSignal(buffer.data(), buffer.size()) : read(fd_, buffer.data(), buffer.size());
-  if (n > 0) return input_.bytesRead(std::string_view(buffer.data(), static_cast<std::size_t>(n)), Clock::now(), sink);
-  if (n < 0 && errno == EINTR && untilSignal) return input_.signalled(signals_.take(), sink);
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
-  // End of file, or the terminal is gone (EIO): no key will come again.
+// Reads one byte. The console asked for the next key only, and one read()
+// of a larger buffer could take what is typed after it (an S at the exit
+// prompt and the shell's next command at once): what the tool never asks
+// for must stay in the terminal for whoever reads it next. The wait comes
+// back here for each byte of a longer key; a key is a few bytes.
+bool TerminalHost::readKeyBytes(console::InputSink& sink) {
+  char byte = 0;
+  const ssize_t n = read(fd_, &byte, 1);
+  if (n > 0) return input_.bytesRead(std::string_view(&byte, 1), Clock::now(), sink);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  // The end of the input, or a terminal that is gone (EIO), ends it; any
+  // other failure ends it too, and is reported.
+  if (n < 0 && !(errno == EIO && terminal_)) readError_ = errno;
   return input_.inputClosed(sink);
 }
 
-void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::InputSink& sink) {
+void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::KeyRead keys, console::InputSink& sink) {
   for (;;) {
+    const bool reading = keys == console::KeyRead::Next && !input_.ended();
+    // The deadline is an absolute moment of the clock, and each time round
+    // the timeout is counted from now to it, so lateness never adds up.
     std::optional<Clock::time_point> until;
     if (deadline) until = time_.at(*deadline);
-    // Waking from a sleep takes tens of microseconds, more on a busy
-    // machine: the console's own deadline is woken for a little before and
-    // waited out on the processor, so that what follows it leaves on time.
-    const std::optional<Clock::time_point> deadlineAt = until;
-    if (const std::optional<Clock::time_point> held = input_.heldUntil()) {
-      if (!until || *held < *until) until = held;
+    if (const std::optional<Clock::time_point> held = input_.heldUntil(); held && (!until || *held < *until)) {
+      until = held;
     }
-    const bool onDeadline = until && until == deadlineAt;
-    if (onDeadline) until = *until - kDeadlineLead;
     if (input_.ended() && !until) return;
-    const int outputFd = pendingOutputFd_ ? pendingOutputFd_() : -1;
-    if (!until && outputFd < 0 && readFd_ >= 0) {
-      // Only keys and signals can end this wait.
-      if (readInput(sink, true)) return;
-      continue;
-    }
-    // The signals, the keys (until they end), the clock and the output.
-    std::array<pollfd, 4> fds{pollfd{signals_.wakeFd(), POLLIN, 0}, pollfd{input_.ended() ? -1 : fd_, POLLIN, 0},
-                              pollfd{-1, POLLIN, 0}, pollfd{outputFd, POLLOUT, 0}};
-
+    const int outputFd = events_.pendingOutputFd();
+    std::array<pollfd, 3> fds{pollfd{reading ? fd_ : -1, POLLIN, 0}, pollfd{outputFd, POLLOUT, 0},
+                              pollfd{-1, POLLIN, 0}};
     timespec timeout{};
-    timespec* timeoutPtr = nullptr;
     if (until) {
+      // The timeout alone may end up to a thousandth of its length late
+      // (the kernel's allowance for poll timeouts); a timer set to the
+      // moment itself ends within the usual few tens of microseconds, so
+      // that a pause ends on its tick. The timeout stays as a backstop.
+      timeout = asTimespec(std::chrono::ceil<std::chrono::nanoseconds>(*until - Clock::now()));
       // steady_clock is CLOCK_MONOTONIC.
-      const auto at = std::chrono::duration_cast<std::chrono::nanoseconds>(until->time_since_epoch()).count();
-      itimerspec timer{};
-      timer.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
-      timer.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
-      if (timer.it_value.tv_sec == 0 && timer.it_value.tv_nsec == 0) timer.it_value.tv_nsec = 1;
-      if (timerFd_ >= 0 && timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &timer, nullptr) == 0) {
-        fds[2].fd = timerFd_;
-      } else {
-        const auto left = std::max(Clock::duration::zero(), *until - Clock::now());
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-        timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-        timeoutPtr = &timeout;
-      }
+      const itimerspec at{{}, asTimespec(std::chrono::ceil<std::chrono::nanoseconds>(until->time_since_epoch()))};
+      if (timerFd_ >= 0 && timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &at, nullptr) == 0) fds[2].fd = timerFd_;
     }
-    const int ready = ppoll(fds.data(), fds.size(), timeoutPtr, nullptr);
-    bool delivered = false;
-    bool timedOut = ready == 0;
+    // The handled signals come in only here; their handlers set flags.
+    const int ready = ppoll(fds.data(), fds.size(), until ? &timeout : nullptr, &signals_.waitMask());
+    const int error = errno;
+    if (ready > 0) signals_.takePending();
+    bool delivered = input_.signalled(SignalEvents::take(), sink);
     if (ready > 0) {
-      if ((fds[0].revents & POLLIN) != 0) delivered |= input_.signalled(signals_.take(), sink);
-      if (fds[1].fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) delivered |= readInput(sink, false);
-      if (fds[1].fd >= 0 && (fds[1].revents & POLLNVAL) != 0) delivered |= input_.inputClosed(sink);
-      if (fds[2].revents != 0) {
-        std::uint64_t expirations = 0;
-        [[maybe_unused]] const ssize_t n = read(timerFd_, &expirations, sizeof expirations);
-        timedOut = true;
-      }
-      if (fds[3].revents != 0 && outputWritable_) outputWritable_();
+      if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) delivered |= readKeyBytes(sink);
+      if ((fds[0].revents & POLLNVAL) != 0) delivered |= input_.inputClosed(sink);
+      if (fds[1].revents != 0) events_.outputWritable();
     }
     delivered |= input_.expire(Clock::now(), sink);
-    if (delivered) return;
-    if (timedOut && onDeadline && *deadlineAt - Clock::now() <= kDeadlineLead) {
-      while (Clock::now() < *deadlineAt) {
-        // At most kDeadlineLead on the processor.
-      }
-      return;
-    }
-    if (deadline && time_.now() >= *deadline) return;
-    if (ready < 0 && errno != EINTR) return;
-    // A resize, an ESC still waiting for its sequence, or an early wake:
-    // sleep on.
-    if (timedOut && !input_.heldUntil() && deadline) return;
+    if (delivered || (deadline && time_.now() >= *deadline)) return;
+    if (ready < 0 && error != EINTR) return;
   }
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 
 #include "console/platform.hpp"
 #include "terminal/key_decoder.hpp"
@@ -30,43 +29,36 @@ private:
 console::TickUnits unitsFromNanoseconds(std::int64_t ns);
 std::int64_t nanosecondsFromUnits(console::TickUnits units);  // rounded up
 
+// Waits in one ppoll(): on the terminal (only while the console asks for a
+// key), on the display's output while the terminal has not taken it all,
+// and on a timer set to the next deadline, with the signals the tool
+// handles let in only there.
 class TerminalHost : public console::Host {
 public:
-  // What the realisation does for the terminal's own events.
-  struct Hooks {
-    std::function<void()> resized;  // the terminal's size may have changed
-    std::function<void()> suspend;  // about to stop: put the terminal back
-    std::function<void()> resumed;  // continued: set it up and redraw
-    // Output the terminal has not taken yet: while this gives a descriptor
-    // the host also wakes when it can take more, and calls outputWritable.
-    std::function<int()> pendingOutputFd;
-    std::function<void()> outputWritable;
-  };
-
-  TerminalHost(int inputFd, SignalEvents& signals, Hooks hooks);
+  TerminalHost(int inputFd, SignalEvents& signals, TerminalEvents& events);
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
   KeyDecoder& decoder() { return input_.decoder(); }
+  // The reason (an errno value) a read of the input failed, which ended
+  // it; 0 when none did.
+  int readError() const { return readError_; }
 
   console::TickUnits now() override { return time_.now(); }
-  void wait(std::optional<console::TickUnits> deadline, console::InputSink& sink) override;
+  void wait(std::optional<console::TickUnits> deadline, console::KeyRead keys, console::InputSink& sink) override;
   void discardInput() override;
 
 private:
-  // Reads what the terminal has, or, with untilSignal, sleeps in the read
-  // until keys or a signal come.
-  bool readInput(console::InputSink& sink, bool untilSignal);
+  bool readKeyBytes(console::InputSink& sink);
 
-  int fd_;           // where keys are read
-  int readFd_ = -1;  // the tool's own blocking descriptor on the terminal, if any
-  int pollFd_ = -1;  // and its own non-blocking one
+  int fd_;  // where keys are read
+  bool terminal_;
+  int readError_ = 0;
   SignalEvents& signals_;
+  TerminalEvents& events_;
+  int timerFd_;  // ends timed waits at the absolute moment
   SteadyTime time_;
-  int timerFd_ = -1;  // timed waits end at an absolute moment of the clock
-  std::function<int()> pendingOutputFd_;
-  std::function<void()> outputWritable_;
   TerminalInput input_;
 };
 

@@ -62,17 +62,17 @@ bool TerminalInput::signalled(const PendingSignals& signals, console::InputSink&
   }
   if (hungUp_) return acted;
   if (signals.suspend) {
-    call(hooks_.suspend);
-    call(hooks_.stop);
-    call(hooks_.resumed);
+    events_.suspend();
+    if (stop_) stop_();
+    events_.resumed();
   } else if (signals.resumed) {
     // Continued after a stop the tool did not see coming (SIGSTOP): the
     // shell has set the terminal its own way meanwhile, so it is put back
     // and set up again whole.
-    call(hooks_.suspend);
-    call(hooks_.resumed);
+    events_.suspend();
+    events_.resumed();
   }
-  if (signals.resize) call(hooks_.resized);
+  if (signals.resize) events_.resized();
   return acted;
 }
 

@@ -17,6 +17,23 @@
 
 namespace terminal {
 
+// What a realisation does for the terminal's own events, as the host tells
+// it; every method does nothing unless overridden.
+class TerminalEvents {
+public:
+  virtual ~TerminalEvents() = default;
+  virtual void resized() {}  // the terminal's size may have changed
+  // Puts the terminal back as it was found: before the process stops, and
+  // after a stop it did not see coming, before resumed().
+  virtual void suspend() {}
+  virtual void resumed() {}  // sets the terminal up again and redraws
+  // Output the terminal has not taken yet: while this gives a descriptor
+  // (else -1) the host also wakes when it can take more, and calls
+  // outputWritable().
+  virtual int pendingOutputFd() { return -1; }
+  virtual void outputWritable() {}
+};
+
 class TerminalInput {
 public:
   using Clock = std::chrono::steady_clock;
@@ -27,16 +44,9 @@ public:
   static constexpr Clock::duration kSequenceTimeout = std::chrono::milliseconds(25);
   static constexpr Clock::duration kStringTimeout = std::chrono::milliseconds(100);
 
-  struct Hooks {
-    std::function<void()> resized;  // the terminal's size may have changed
-    // Puts the terminal back as it was found: before the process stops,
-    // and after a stop it did not see coming, before resumed().
-    std::function<void()> suspend;
-    std::function<void()> stop;     // stops the process until it continues
-    std::function<void()> resumed;  // sets the terminal up again and redraws
-  };
-
-  explicit TerminalInput(Hooks hooks) : hooks_(std::move(hooks)) {}
+  // `stop` stops the process until it continues.
+  explicit TerminalInput(TerminalEvents& events, std::function<void()> stop = {})
+      : events_(events), stop_(std::move(stop)) {}
 
   KeyDecoder& decoder() { return decoder_; }
   // No key will come again: the input is closed, or the tool was asked to
@@ -55,7 +65,7 @@ public:
   bool expire(Clock::time_point now, console::InputSink& sink);
   // The signals that came. Ctrl-Break (SIGINT) sets the break mark;
   // SIGTERM and SIGHUP set it too, end the input and ask the tool to end
-  // at once, wherever it waits; the terminal's own events run the hooks,
+  // at once, wherever it waits; the terminal's own events go to the events,
   // except once the terminal has hung up. True when the tool has something
   // to act on.
   bool signalled(const PendingSignals& signals, console::InputSink& sink);
@@ -64,11 +74,9 @@ public:
 
 private:
   bool deliver(Clock::time_point now, console::InputSink& sink);
-  static void call(const std::function<void()>& hook) {
-    if (hook) hook();
-  }
 
-  Hooks hooks_;
+  TerminalEvents& events_;
+  std::function<void()> stop_;
   KeyDecoder decoder_;
   bool ended_ = false;
   bool hungUp_ = false;

@@ -458,6 +458,41 @@ TEST_F(ConsoleTest, BreakDuringLineInputEndsAtOnceAndDiscardsKeys) {
   EXPECT_EQ(cells(12, 4, 4), "? 12");
 }
 
+// Ctrl-Break ends a field at once, but as every end does it first lets the
+// tones already queued play out: here the bells of three Ctrl-G echoes.
+TEST_F(ConsoleTest, BreakDuringLineInputStillPlaysOutTheQueuedBells) {
+  m.host.type("\a\a\a", 0);
+  m.host.pressBreak(10);
+  c.moveCursor(12, 1);
+  EXPECT_EQ(runs([&] { c.lineInput(" N "); }), 0);
+  EXPECT_EQ(m.speaker.played.size(), 3U);
+  EXPECT_GE(m.host.now(), 3 * 144);  // three tones of 4.5 ticks
+}
+
+// Only a wait for a key takes keys: pauses, a full tone queue and the end
+// leave them in the keyboard.
+TEST_F(ConsoleTest, OnlyTheWaitsForAKeyReadTheKeyboard) {
+  m.host.type("k", 2000);
+  // The keys each step's sleeps asked for, from sleep `from` on.
+  auto readsSince = [&](std::size_t from) {
+    std::vector<KeyRead> reads;
+    for (std::size_t i = from; i < m.host.sleeps().size(); ++i) reads.push_back(m.host.sleeps()[i].keys);
+    return reads;
+  };
+  c.pause(1);
+  c.tone(200, 1);
+  const std::size_t afterPause = m.host.sleeps().size();
+  EXPECT_EQ(readsSince(0), std::vector<KeyRead>(afterPause, KeyRead::None));
+  EXPECT_EQ(c.waitForKey(), "k");
+  const std::size_t afterKey = m.host.sleeps().size();
+  EXPECT_EQ(readsSince(afterPause), std::vector<KeyRead>(afterKey - afterPause, KeyRead::Next));
+  c.tone(300, 2);
+  EXPECT_EQ(runs([&] { c.endTool(0); }), 0);
+  EXPECT_EQ(readsSince(afterKey), std::vector<KeyRead>(m.host.sleeps().size() - afterKey, KeyRead::None));
+  EXPECT_GT(afterKey, afterPause);
+  EXPECT_GT(m.host.sleeps().size(), afterKey);
+}
+
 TEST_F(ConsoleTest, BreakIsActedOnOnlyAtItsPoints) {
   m.breakMark.set();
   // Pauses, tones, line ends, upper-casing and key polls that find nothing

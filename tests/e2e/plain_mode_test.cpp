@@ -76,5 +76,40 @@ TEST(PlainMode, RunTimeStopEndsWithStatusSixAndTheReportOnStandardError) {
   EXPECT_NE(run.err.find("Erreur 6  au cpt-pgm : 309"), std::string::npos) << run.err;
 }
 
+struct LineEnds {
+  const char* name;
+  const char* input;
+};
+
+class PlainLineEnds : public testing::TestWithParam<LineEnds> {};
+
+// Answers in a text file or a here-document: every line end is Enter.
+TEST_P(PlainLineEnds, EndEachFieldAsEnterDoes) {
+  PlainRun run = runPlain({.input = GetParam().input});
+  EXPECT_EQ(run.status, ExitStatus::exited(0));
+  auto lines = run.outLines();
+  ASSERT_EQ(lines.size(), 25u) << run.out;
+  EXPECT_EQ(lines[14], " Nb de data ? 10");
+  EXPECT_EQ(lines[20], "CRC16  =  50637  C5CD");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PlainLineEnds,
+                         testing::Values(LineEnds{"LineFeeds", "1\n3\n0\n10\ns\n"},
+                                         LineEnds{"CarriageReturnsAndLineFeeds", "1\r\n3\r\n0\r\n10\r\ns\r\n"},
+                                         LineEnds{"CarriageReturns", "1\r3\r0\r10\rs"},
+                                         LineEnds{"Mixed", "1\r\n3\n0\r10\r\ns"}),
+                         CaseName{});
+
+// A standard input that cannot be read is no end of input: the reason is
+// reported and the status says so.
+TEST(PlainMode, AnInputThatCannotBeReadIsReportedWithStatusThree) {
+  PlainRun run = runPlain({.in = Input::Directory});
+  EXPECT_EQ(run.status, ExitStatus::exited(3));
+  const auto errors = run.errLines();
+  ASSERT_EQ(errors.size(), 1u) << run.err;
+  EXPECT_TRUE(errors[0].starts_with("crc16calc : impossible de lire l'entrée standard : ")) << errors[0];
+  EXPECT_GT(errors[0].size(), std::string_view("crc16calc : impossible de lire l'entrée standard : ").size());
+}
+
 }  // namespace
 }  // namespace e2e

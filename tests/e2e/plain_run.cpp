@@ -115,6 +115,9 @@ PlainProcess::PlainProcess(const PlainOptions& options)
     case Input::DevNull:
       childIn = openDevice("/dev/null", O_RDONLY);
       break;
+    case Input::Directory:
+      childIn = openDevice("/", O_RDONLY);
+      break;
     case Input::Closed:
       break;
   }

@@ -17,9 +17,10 @@ namespace e2e {
 
 // Where the tool's standard input comes from.
 enum class Input {
-  Given,    // a pipe carrying PlainOptions::input (and what send() adds)
-  DevNull,  // /dev/null: at its end at once
-  Closed,   // not open at all
+  Given,      // a pipe carrying PlainOptions::input (and what send() adds)
+  DevNull,    // /dev/null: at its end at once
+  Closed,     // not open at all
+  Directory,  // the root directory: every read fails (EISDIR)
 };
 
 // Where the tool's standard output or error goes.

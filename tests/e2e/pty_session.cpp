@@ -1,5 +1,6 @@
 #include "e2e/pty_session.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -266,6 +267,18 @@ TermiosSnapshot PtySession::termiosNow() const {
   termios settings{};
   tcgetattr(process_.slave(), &settings);
   return TermiosSnapshot::of(settings);
+}
+
+std::string PtySession::unreadInput() const {
+  const int line = process_.slave();
+  const int flags = fcntl(line, F_GETFL);
+  fcntl(line, F_SETFL, flags | O_NONBLOCK);
+  std::string bytes;
+  char buffer[256];
+  ssize_t n = 0;
+  while ((n = read(line, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+  fcntl(line, F_SETFL, flags);
+  return bytes;
 }
 
 }  // namespace e2e

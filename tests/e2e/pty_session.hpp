@@ -117,6 +117,10 @@ public:
   TermiosSnapshot termiosAtStart() const { return termiosAtStart_; }
   TermiosSnapshot termiosNow() const;
 
+  // What was typed and is still unread on the terminal's line (keepLine),
+  // read without waiting: after the tool, what the shell would read.
+  std::string unreadInput() const;
+
   pid_t pid() const { return process_.pid(); }
 
 private:

@@ -102,5 +102,18 @@ TEST(TypeAhead, HundredsOfKeysSpanningTwoWholeCyclesArriveInOrder) {
   EXPECT_TRUE(terminalRestored(s));
 }
 
+// S at the exit prompt and, in the same write, the next command for the
+// shell: the tool takes the S and nothing after it, so the shell reads the
+// command once the tool has ended.
+TEST(TypeAhead, KeysTypedAfterTheSThatEndsTheToolAreLeftForTheShell) {
+  PtySession s;
+  ASSERT_TRUE(typeFields(s, {"1", "3", "0", "10"}));
+  ASSERT_TRUE(waitForExitPrompt(s));
+  s.send("Sls -l\x1b[A\n");
+  EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
+  EXPECT_TRUE(terminalRestored(s));
+  EXPECT_EQ(s.unreadInput(), "ls -l\x1b[A\n");
+}
+
 }  // namespace
 }  // namespace e2e

@@ -81,24 +81,25 @@ TEST_F(PcmToneOutputTest, TouchesNothingOfTheDeviceBeforeTheFirstTone) {
   EXPECT_TRUE(log->await([](const DeviceLog& l) { return l.opened == 1; }));
 }
 
-// The signals sent to the process must reach the main thread, which waits
-// for them; the faults a thread raises itself must still reach their
-// handlers.
-TEST_F(PcmToneOutputTest, ThePlayerThreadTakesNoSignalsSentToTheProcess) {
+// The player thread keeps the mask of the thread that starts it: the tool
+// blocks the signals it waits for before any thread starts, so they reach
+// its wait only; the faults stay open.
+TEST_F(PcmToneOutputTest, ThePlayerThreadKeepsTheSignalMaskItStartsWith) {
+  sigset_t waited;
+  sigemptyset(&waited);
+  for (const int sig : {SIGINT, SIGTERM, SIGWINCH}) sigaddset(&waited, sig);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &waited, &previous);
   auto out = makeOutput();
-  ASSERT_EQ(test::settledState(*out), PcmToneOutput::State::Ready);
+  const auto state = test::settledState(*out);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ASSERT_EQ(state, PcmToneOutput::State::Ready);
   const sigset_t mask = [&] {
     const std::lock_guard lock(log->mutex);
     return log->openMask;
   }();
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGQUIT, SIGUSR1}) {
-    EXPECT_EQ(sigismember(&mask, sig), 1) << "signal " << sig;
-  }
+  for (const int sig : {SIGINT, SIGTERM, SIGWINCH}) EXPECT_EQ(sigismember(&mask, sig), 1) << "signal " << sig;
   for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) EXPECT_EQ(sigismember(&mask, sig), 0) << sig;
-  // The thread that started it is left as it was.
-  sigset_t own;
-  pthread_sigmask(SIG_BLOCK, nullptr, &own);
-  EXPECT_EQ(sigismember(&own, SIGWINCH), 0);
 }
 
 TEST_F(PcmToneOutputTest, PlaysTheWholeToneThenASilentPeriodAndDrains) {

@@ -516,5 +516,44 @@ TEST(KeyDecoder, AddingTheSameBytesAgainReplacesTheKey) {
   EXPECT_EQ(drain(decoder), (std::vector<Key>{ext(61), ch('a')}));
 }
 
+// Lines of text from a file or a pipe: every line end is one Enter, fed
+// whole or one byte at a time (as the host reads it); without the setting
+// a line feed is code 10.
+TEST(KeyDecoder, TextLineEndsAreEnter) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"line feed", "1\n3\n", {ch('1'), ch(13), ch('3'), ch(13)}},
+      {"carriage return and line feed", "1\r\n3\r\n", {ch('1'), ch(13), ch('3'), ch(13)}},
+      {"lone carriage return", "1\r3\r", {ch('1'), ch(13), ch('3'), ch(13)}},
+      {"mixed",
+       "1\r\n\n3\r\r\n4\n\r5",
+       {ch('1'), ch(13), ch(13), ch('3'), ch(13), ch(13), ch('4'), ch(13), ch(13), ch('5')}},
+      {"line feed after a key not Enter", "\x1b[A\n", {ext(72), ch(13)}},
+  };
+  for (const auto& c : cases) {
+    for (const bool bytewise : {false, true}) {
+      KeyDecoder decoder;
+      decoder.setTextLines(true);
+      std::vector<Key> keys;
+      if (bytewise) {
+        for (const char b : c.bytes) {
+          decoder.feed(std::string(1, b));
+          for (const Key k : drain(decoder)) keys.push_back(k);
+        }
+      } else {
+        decoder.feed(c.bytes);
+        keys = drain(decoder);
+      }
+      EXPECT_EQ(keys, c.keys) << c.name << (bytewise ? ", byte by byte" : ", whole");
+    }
+  }
+  KeyDecoder terminal;
+  terminal.feed("\r\n");
+  EXPECT_EQ(drain(terminal), (std::vector<Key>{ch(13), ch(10)}));
+}
+
 }  // namespace
 }  // namespace terminal

@@ -29,9 +29,20 @@ using Events = std::vector<std::string>;
 
 const Time kStart = Time{} + std::chrono::hours(1);
 
+TerminalEvents noEvents;
+
+// The terminal's events as short words, in order.
+struct RecordingEvents final : TerminalEvents {
+  explicit RecordingEvents(Events& into) : log(into) {}
+  void resized() override { log.emplace_back("resized"); }
+  void suspend() override { log.emplace_back("suspend"); }
+  void resumed() override { log.emplace_back("resumed"); }
+  Events& log;
+};
+
 TEST(TerminalInput, ALoneEscapeIsTheEscKeyOnceItsTimeoutHasPassed) {
   RecordingSink sink;
-  TerminalInput input({});
+  TerminalInput input(noEvents);
   EXPECT_FALSE(input.bytesRead("\x1b", kStart, sink));
   ASSERT_EQ(input.heldUntil(), kStart + TerminalInput::kSequenceTimeout);
   EXPECT_FALSE(input.expire(kStart + milliseconds(24), sink));
@@ -49,7 +60,7 @@ TEST(TerminalInput, ALoneEscapeIsTheEscKeyOnceItsTimeoutHasPassed) {
 
 TEST(TerminalInput, AControlStringWaitsLongerAndIsDroppedWhenItNeverEnds) {
   RecordingSink sink;
-  TerminalInput input({});
+  TerminalInput input(noEvents);
   input.bytesRead("1\x1b]0;ti", kStart, sink);
   ASSERT_EQ(input.heldUntil(), kStart + TerminalInput::kStringTimeout);
   // Bytes of the string keep coming: the time counts from its start, so a
@@ -64,7 +75,7 @@ TEST(TerminalInput, AControlStringWaitsLongerAndIsDroppedWhenItNeverEnds) {
 
 TEST(TerminalInput, AStringEndedInTimeLeavesNoTraceAndTheNextWaitStartsAfresh) {
   RecordingSink sink;
-  TerminalInput input({});
+  TerminalInput input(noEvents);
   input.bytesRead("1\x1bP1$r", kStart, sink);
   input.bytesRead("0m\x1b", kStart + milliseconds(90), sink);
   input.bytesRead("\\2\x1b", kStart + milliseconds(95), sink);
@@ -107,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Holds, CutOffByAPause,
 
 TEST(TerminalInput, TheEndOfInputDecodesWhatIsHeldOnce) {
   RecordingSink sink;
-  TerminalInput input({});
+  TerminalInput input(noEvents);
   input.bytesRead("12\x1b", kStart, sink);
   EXPECT_TRUE(input.inputClosed(sink));
   EXPECT_TRUE(input.ended());
@@ -118,7 +129,7 @@ TEST(TerminalInput, TheEndOfInputDecodesWhatIsHeldOnce) {
 
 TEST(TerminalInput, DiscardDropsWhatIsHeld) {
   RecordingSink sink;
-  TerminalInput input({});
+  TerminalInput input(noEvents);
   input.bytesRead("\x1b[1;", kStart, sink);
   input.discard();
   EXPECT_EQ(input.heldUntil(), std::nullopt);
@@ -143,8 +154,8 @@ class TerminalSignals : public testing::TestWithParam<SignalCase> {};
 TEST_P(TerminalSignals, TellTheConsoleAndRunTheHooks) {
   const SignalCase& c = GetParam();
   Events hooks;
-  TerminalInput input({[&] { hooks.emplace_back("resized"); }, [&] { hooks.emplace_back("suspend"); },
-                       [&] { hooks.emplace_back("stop"); }, [&] { hooks.emplace_back("resumed"); }});
+  RecordingEvents events(hooks);
+  TerminalInput input(events, [&] { hooks.emplace_back("stop"); });
   RecordingSink sink;
   if (c.hungUpBefore) {
     PendingSignals hangup;
