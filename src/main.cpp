@@ -9,6 +9,7 @@
 
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -154,9 +155,9 @@ int run() {
   // Not the end of the input: a failure to read it (standard input a
   // directory, a device error), reported as a failed write is.
   if (outcome.readError != 0) {
-    message(std::string("crc16calc : impossible de lire l'entr\xc3\xa9"
-                        "e standard : ") +
-            std::strerror(outcome.readError) + "\n");
+    terminal::writeMessage(std::string("impossible de lire l'entr\xc3\xa9"
+                                       "e standard : ") +
+                           std::strerror(outcome.readError));
     status = terminal::kWriteFailedStatus;
   }
   if (!check.notice.empty() && noticeAtEnd) notice(check.notice);

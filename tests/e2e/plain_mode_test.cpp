@@ -107,8 +107,8 @@ TEST(PlainMode, AnInputThatCannotBeReadIsReportedWithStatusThree) {
   EXPECT_EQ(run.status, ExitStatus::exited(3));
   const auto errors = run.errLines();
   ASSERT_EQ(errors.size(), 1u) << run.err;
-  EXPECT_TRUE(errors[0].starts_with("crc16calc : impossible de lire l'entrée standard : ")) << errors[0];
-  EXPECT_GT(errors[0].size(), std::string_view("crc16calc : impossible de lire l'entrée standard : ").size());
+  EXPECT_TRUE(errors[0].starts_with("crc16calc: impossible de lire l'entrée standard : ")) << errors[0];
+  EXPECT_GT(errors[0].size(), std::string_view("crc16calc: impossible de lire l'entrée standard : ").size());
 }
 
 }  // namespace

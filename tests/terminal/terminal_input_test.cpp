@@ -99,7 +99,7 @@ class CutOffByAPause : public testing::TestWithParam<CutOffCase> {};
 TEST_P(CutOffByAPause, IsDecidedAtItsTimeoutAndTheNextKeyArrives) {
   const CutOffCase& c = GetParam();
   RecordingSink sink;
-  TerminalInput input({});
+  TerminalInput input(noEvents);
   input.bytesRead(c.before, kStart, sink);
   ASSERT_EQ(input.heldUntil(), kStart + TerminalInput::kSequenceTimeout);
   input.expire(kStart + TerminalInput::kSequenceTimeout, sink);
