@@ -1,10 +1,8 @@
 #include "cli/command_line.hpp"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <array>
-#include <clocale>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "calculator/calculator.hpp"
 #include "cli/crc16.hpp"
 #include "cli/frame_text.hpp"
+#include "cli/stream_io.hpp"
 #include "cli/streams.hpp"
 
 namespace cli {
@@ -234,16 +233,7 @@ int runInfo(std::string_view option, std::span<const std::string_view> arguments
 }  // namespace
 
 int runCommandLine(std::span<const std::string_view> arguments) {
-  // The character set of the messages and the language of the system's
-  // error texts.
-  std::setlocale(LC_CTYPE, "");
-  std::setlocale(LC_MESSAGES, "");
-  // A reader that has gone away is a write failure like any other, reported
-  // with its status, not a silent end.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
+  prepareStandardStreams();
 
   const std::string_view option = arguments.front();
   const std::span<const std::string_view> rest = arguments.subspan(1);

@@ -1,33 +1,14 @@
 #include "cli/streams.hpp"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "terminal/process_output.hpp"
+#include "cli/stream_io.hpp"
 
 namespace cli {
-namespace {
-
-// A descriptor left non-blocking by whoever shares it: wait until it is
-// ready rather than take EAGAIN for a failure. False when poll fails.
-bool waitFor(int fd, short events) {
-  pollfd ready{fd, events, 0};
-  for (;;) {
-    const int n = ::poll(&ready, 1, -1);
-    if (n >= 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
-}  // namespace
-
-void writeMessage(std::string_view line) { terminal::writeMessage(line); }
 
 char* OutputBuffer::makeRoom(std::size_t size) {
   flush();
@@ -47,19 +28,7 @@ void OutputBuffer::append(std::string_view text) {
 }
 
 bool OutputBuffer::flush() {
-  std::size_t done = 0;
-  while (error_ == 0 && done < used_) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd_, POLLOUT)) continue;
-    if (n < 0) {
-      error_ = errno;
-    } else if (n == 0) {
-      error_ = EIO;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
+  if (error_ == 0 && used_ > 0) error_ = writeOut(fd_, std::string_view(buffer_.data(), used_));
   used_ = 0;
   return error_ == 0;
 }
@@ -78,13 +47,9 @@ long LineReader::fill() {
     begin_ = 0;
   }
   if (beforeWait_) beforeWait_();
-  for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd_, POLLIN)) continue;
-    if (n > 0) end_ += static_cast<std::size_t>(n);
-    return static_cast<long>(n);
-  }
+  const long n = readIn(fd_, buffer_.data() + end_, buffer_.size() - end_);
+  if (n > 0) end_ += static_cast<std::size_t>(n);
+  return n;
 }
 
 LineReader::Next LineReader::nextAfterRead() {

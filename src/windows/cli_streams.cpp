@@ -1,0 +1,69 @@
+// The command line's standard streams on Windows: answers and messages to a
+// console through WriteConsoleW, to a pipe or a file as UTF-8 with CR LF
+// line ends; input read as bytes, a CR before the line end dropped.
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "cli/stream_io.hpp"
+#include "cli/streams.hpp"
+#include "windows/output.hpp"
+
+namespace cli {
+namespace {
+
+HANDLE standardHandle(int fd) {
+  switch (fd) {
+    case 0:
+      return GetStdHandle(STD_INPUT_HANDLE);
+    case 1:
+      return GetStdHandle(STD_OUTPUT_HANDLE);
+    default:
+      return GetStdHandle(STD_ERROR_HANDLE);
+  }
+}
+
+}  // namespace
+
+// Messages are written as UTF-8 or UTF-16, whatever the code page, and a
+// reader that has gone away shows as a failed write (ERROR_NO_DATA): there
+// is nothing to set up.
+void prepareStandardStreams() {}
+
+void writeMessage(std::string_view line) { windows::writeMessage(line); }
+
+int writeOut(int fd, std::string_view text) { return windows::writeText(standardHandle(fd), text, true); }
+
+long readIn(int fd, char* buffer, std::size_t size) {
+  const HANDLE in = standardHandle(fd);
+  if (windows::isConsole(in)) {
+    // Typed lines come as UTF-16; the frame parser reads UTF-8.
+    std::wstring wide(std::min<std::size_t>(size / 3, 4096), L'\0');
+    DWORD got = 0;
+    if (ReadConsoleW(in, wide.data(), static_cast<DWORD>(wide.size()), &got, nullptr) == 0) {
+      errno = EIO;
+      return -1;
+    }
+    std::string utf8 = windows::toUtf8(std::wstring_view(wide.data(), got));
+    // Ctrl-Z at the start of a line is the end of typed input.
+    if (utf8.starts_with('\x1a')) return 0;
+    std::erase(utf8, '\r');
+    std::memcpy(buffer, utf8.data(), utf8.size());
+    return static_cast<long>(utf8.size());
+  }
+  DWORD got = 0;
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 20));
+  if (ReadFile(in, buffer, want, &got, nullptr) == 0) {
+    const DWORD error = GetLastError();
+    // The writer of a pipe closing it is its end.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<long>(got);
+}
+
+}  // namespace cli
