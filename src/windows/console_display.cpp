@@ -48,6 +48,7 @@ void ConsoleDisplay::enterTextMode() {
   SetConsoleCursorInfo(buffer_, &hidden);
   cursorVisible_ = false;
   cursorKnown_ = true;
+  window_ = COORD{0, 0};
   fitWindow();
 }
 
@@ -61,9 +62,11 @@ void ConsoleDisplay::restoreStartMode() {
 
 // The buffer made exactly as large as the window, so that it has no
 // scroll bars, and the window enlarged to 80 × 25 where the screen allows.
-void ConsoleDisplay::fitWindow() {
+// Only what differs is changed: each change sends a size event of its own,
+// which comes back here.
+bool ConsoleDisplay::fitWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (GetConsoleScreenBufferInfo(buffer_, &info) == 0) return;
+  if (GetConsoleScreenBufferInfo(buffer_, &info) == 0) return false;
   SHORT width = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
   SHORT height = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
   if (width < kColumns || height < kRows) {
@@ -73,22 +76,28 @@ void ConsoleDisplay::fitWindow() {
       // The buffer first grows, then the window may follow it.
       SetConsoleScreenBufferSize(buffer_, COORD{std::max(size.X, info.dwSize.X), std::max(size.Y, info.dwSize.Y)});
       const SMALL_RECT window{0, 0, static_cast<SHORT>(size.X - 1), static_cast<SHORT>(size.Y - 1)};
-      SetConsoleWindowInfo(buffer_, TRUE, &window);
-      width = size.X;
-      height = size.Y;
+      if (SetConsoleWindowInfo(buffer_, TRUE, &window) != 0) {
+        width = size.X;
+        height = size.Y;
+      }
     }
   }
-  // Then the buffer shrinks to the window (it may not be smaller).
-  const SMALL_RECT window{0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)};
-  SetConsoleWindowInfo(buffer_, TRUE, &window);
-  SetConsoleScreenBufferSize(buffer_, COORD{width, height});
+  const bool moved = info.srWindow.Left != 0 || info.srWindow.Top != 0;
+  if (moved || info.dwSize.X != width || info.dwSize.Y != height) {
+    // Then the buffer shrinks to the window (it may not be smaller).
+    const SMALL_RECT window{0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)};
+    SetConsoleWindowInfo(buffer_, TRUE, &window);
+    SetConsoleScreenBufferSize(buffer_, COORD{width, height});
+  }
+  const bool changed = width != window_.X || height != window_.Y;
   window_ = COORD{width, height};
   tooSmall_ = width < kColumns || height < kRows;
+  return changed;
 }
 
 void ConsoleDisplay::resized() {
   if (buffer_ == INVALID_HANDLE_VALUE) return;
-  fitWindow();
+  if (!fitWindow()) return;
   shown_.reset();
   cursorKnown_ = false;
   if (latest_) present(*latest_);

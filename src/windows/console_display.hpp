@@ -46,7 +46,8 @@ public:
   COORD windowSize() const { return window_; }
 
 private:
-  void fitWindow();
+  // Fits the buffer to the window; true when the window size changed.
+  bool fitWindow();
   void drawNotice();
   void drawRows(const console::Screen& screen, int first, int last);
   void placeCursor(const console::Screen& screen);
