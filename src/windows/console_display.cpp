@@ -171,7 +171,8 @@ void ConsoleDisplay::drawNotice() {
   for (int row = 0; row < 3 && row < height; ++row) {
     const std::wstring& line = lines[row];
     for (int column = 0; column < width && column < static_cast<int>(line.size()); ++column) {
-      cells[static_cast<std::size_t>(row * width + column)].Char.UnicodeChar = line[static_cast<std::size_t>(column)];
+      cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)]
+          .Char.UnicodeChar = line[static_cast<std::size_t>(column)];
     }
   }
   SMALL_RECT region{0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)};

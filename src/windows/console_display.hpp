@@ -54,7 +54,7 @@ private:
 
   HANDLE user_;
   HANDLE buffer_ = INVALID_HANDLE_VALUE;
-  std::optional<console::Screen> shown_;  // what the buffer holds, once drawn
+  std::optional<console::Screen> shown_;   // what the buffer holds, once drawn
   std::optional<console::Screen> latest_;  // the last screen presented
   bool tooSmall_ = false;
   COORD window_{80, 25};

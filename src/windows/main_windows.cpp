@@ -63,8 +63,8 @@ windows::SoundChoice consoleSound() {
 }
 
 HANDLE openConsole(const wchar_t* name) {
-  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     0, nullptr);
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                     nullptr);
 }
 
 Outcome runTool(console::Display& display, console::Host& host, console::ToneOutput& speaker,
@@ -88,8 +88,8 @@ int run() {
   const DWORD inputType = standardInput == nullptr || standardInput == INVALID_HANDLE_VALUE
                               ? FILE_TYPE_UNKNOWN
                               : GetFileType(standardInput);
-  const bool scripted = (inputType == FILE_TYPE_DISK || inputType == FILE_TYPE_PIPE) &&
-                        !windows::isConsole(standardInput);
+  const bool scripted =
+      (inputType == FILE_TYPE_DISK || inputType == FILE_TYPE_PIPE) && !windows::isConsole(standardInput);
 
   // The console is opened by name: a program started on a pseudo console
   // may have no console among its standard handles.
@@ -115,7 +115,9 @@ int run() {
     windows::SilentToneOutput speaker;
     outcome.emplace(runTool(display, host, speaker, breakMark));
   } else {
-    windows::writeMessage("crc16calc : pas de console, et l'entr\xc3\xa9" "e standard n'est ni un fichier ni un tube.");
+    windows::writeMessage(
+        "crc16calc : pas de console, et l'entr\xc3\xa9"
+        "e standard n'est ni un fichier ni un tube.");
     control.released();
     return 1;
   }

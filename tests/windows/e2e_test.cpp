@@ -17,8 +17,8 @@ namespace {
 
 std::string utf8(const std::wstring& wide) {
   if (wide.empty()) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                         nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), length, nullptr, nullptr);
   return out;
@@ -102,7 +102,8 @@ void expectScreen(const PseudoConsoleSession& s, const std::string& name) {
   const Reference& reference = references().at(name);
   ASSERT_EQ(reference.rows.size(), 25U);
   ASSERT_EQ(reference.attributes.size(), 80U * 25U);
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(utf8(s.rowText(row)), reference.rows[static_cast<std::size_t>(row - 1)]) << "row " << row;
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(utf8(s.rowText(row)), reference.rows[static_cast<std::size_t>(row - 1)]) << "row " << row;
   const std::vector<CHAR_INFO> cells = s.cells();
   int wrong = 0;
   for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -209,7 +210,7 @@ TEST(PseudoConsole, EditingKeys) {
   ASSERT_TRUE(s.waitFor([&] { return s.cursor().row == 15; }));
   s.type(L"1\r");
   ASSERT_TRUE(s.waitForRow(16, L"CRC16 PFpf calcul pour :"));
-  EXPECT_TRUE(s.waitFor([&] { return s.rowText(17).find(L"7") != std::wstring::npos; }));
+  EXPECT_TRUE(s.waitFor([&] { return s.rowText(17).find(L'7') != std::wstring::npos; }));
   s.type(L"s");
   EXPECT_EQ(s.waitExit(), 0U);
 }
@@ -288,8 +289,7 @@ TEST(CommandLine, AnswersAndStatuses) {
       {L"--frame 1 3 40000 10", "", 0, "01 03 9C 40 00 0A EA 49\r\n", ""},
       {L"--crc 01 06 00 01 00 03", "", 0, "01 06 00 01 00 03 98 0B\r\n", ""},
       {L"--check 01030000000AC5CD", "", 0, "CRC correct\r\n", ""},
-      {L"--check 01 03 00 00 00 0A CD C5", "", 1,
-       "CRC incorrect : attendu C5 CD, trouv\xc3\xa9 CD C5\r\n", ""},
+      {L"--check 01 03 00 00 00 0A CD C5", "", 1, "CRC incorrect : attendu C5 CD, trouv\xc3\xa9 CD C5\r\n", ""},
       {L"--crc", "01 03 00 00 00 0A\r\n11 03 00 6B 00 03\n", 0,
        "01 03 00 00 00 0A C5 CD\r\n11 03 00 6B 00 03 76 87\r\n", ""},
       {L"--frame 1 3 0", "", 2, "", "--help"},

@@ -7,8 +7,8 @@ namespace wintest {
 namespace {
 
 HANDLE openConsole(const wchar_t* name) {
-  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     0, nullptr);
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                     nullptr);
 }
 
 // Reads a pipe to its end on a thread of its own: the pseudo console
@@ -63,7 +63,8 @@ std::wstring programFolder() {
 
 std::wstring toolPath() { return programFolder() + L"crc16calc.exe"; }
 
-PseudoConsoleSession::PseudoConsoleSession(const std::wstring& arguments, std::vector<std::wstring> environment) {
+PseudoConsoleSession::PseudoConsoleSession(const std::wstring& arguments,
+                                           const std::vector<std::wstring>& environment) {
   HANDLE inputRead = nullptr;
   HANDLE outputWrite = nullptr;
   if (CreatePipe(&inputRead, &inputWrite_, nullptr, 0) == 0) return;
@@ -93,10 +94,9 @@ PseudoConsoleSession::PseudoConsoleSession(const std::wstring& arguments, std::v
                             nullptr, nullptr);
   std::wstring command = commandLine(arguments);
   std::wstring block = environmentBlock(environment);
-  const BOOL created =
-      CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
-                     EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr,
-                     &info.StartupInfo, &process_);
+  const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                      EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr,
+                                      &info.StartupInfo, &process_);
   DeleteProcThreadAttributeList(info.lpAttributeList);
   CloseHandle(errorWrite);
   if (created == 0) return;
@@ -154,7 +154,7 @@ void PseudoConsoleSession::type(const std::wstring& text) {
 }
 
 std::vector<CHAR_INFO> PseudoConsoleSession::cells() const {
-  std::vector<CHAR_INFO> cells(80 * 25);
+  std::vector<CHAR_INFO> cells(std::size_t{80} * 25);
   HANDLE active = openConsole(L"CONOUT$");
   SMALL_RECT region{0, 0, 79, 24};
   ReadConsoleOutputW(active, cells.data(), COORD{80, 25}, COORD{0, 0}, &region);
@@ -165,7 +165,8 @@ std::vector<CHAR_INFO> PseudoConsoleSession::cells() const {
 std::wstring PseudoConsoleSession::rowText(int row) const {
   const std::vector<CHAR_INFO> all = cells();
   std::wstring text;
-  for (int column = 0; column < 80; ++column) text += all[static_cast<std::size_t>((row - 1) * 80 + column)].Char.UnicodeChar;
+  const auto first = static_cast<std::size_t>(row - 1) * 80;
+  for (std::size_t column = 0; column < 80; ++column) text += all[first + column].Char.UnicodeChar;
   return trimmed(text);
 }
 

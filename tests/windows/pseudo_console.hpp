@@ -27,7 +27,7 @@ class PseudoConsoleSession {
 public:
   // Starts the tool with these arguments (and environment variables, as
   // NAME=value, added to the test's own).
-  explicit PseudoConsoleSession(const std::wstring& arguments = L"", std::vector<std::wstring> environment = {});
+  explicit PseudoConsoleSession(const std::wstring& arguments = L"", const std::vector<std::wstring>& environment = {});
   ~PseudoConsoleSession();
   PseudoConsoleSession(const PseudoConsoleSession&) = delete;
   PseudoConsoleSession& operator=(const PseudoConsoleSession&) = delete;
