@@ -63,12 +63,15 @@ void ConsoleDisplay::restoreStartMode() {
 // The buffer made exactly as large as the window, so that it has no
 // scroll bars, and the window enlarged to 80 × 25 where the screen allows.
 // Only what differs is changed: each change sends a size event of its own,
-// which comes back here.
+// which comes back here and then finds nothing to do.
 bool ConsoleDisplay::fitWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (GetConsoleScreenBufferInfo(buffer_, &info) == 0) return false;
   SHORT width = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
   SHORT height = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
+  // Anything other than what was set last time may have cost cells.
+  const bool changed = width != window_.X || height != window_.Y || info.dwSize.X != window_.X ||
+                       info.dwSize.Y != window_.Y || info.srWindow.Left != 0 || info.srWindow.Top != 0;
   if (width < kColumns || height < kRows) {
     const COORD largest = GetLargestConsoleWindowSize(buffer_);
     if (largest.X >= kColumns && largest.Y >= kRows) {
@@ -89,7 +92,6 @@ bool ConsoleDisplay::fitWindow() {
     SetConsoleWindowInfo(buffer_, TRUE, &window);
     SetConsoleScreenBufferSize(buffer_, COORD{width, height});
   }
-  const bool changed = width != window_.X || height != window_.Y;
   window_ = COORD{width, height};
   tooSmall_ = width < kColumns || height < kRows;
   return changed;

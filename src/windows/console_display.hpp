@@ -46,7 +46,8 @@ public:
   COORD windowSize() const { return window_; }
 
 private:
-  // Fits the buffer to the window; true when the window size changed.
+  // Fits the buffer to the window; true when the buffer or its window was
+  // not as last set.
   bool fitWindow();
   void drawNotice();
   void drawRows(const console::Screen& screen, int first, int last);

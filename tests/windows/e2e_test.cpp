@@ -115,6 +115,14 @@ void expectScreen(const PseudoConsoleSession& s, const std::string& name) {
   EXPECT_EQ(cursorLine(s.cursor()), reference.cursorLine);
 }
 
+// Rows of the session's screen match those of the named reference.
+void expectScreenRows(const PseudoConsoleSession& s, const std::string& name, const std::vector<int>& rows) {
+  const Reference& reference = references().at(name);
+  for (const int row : rows) {
+    EXPECT_EQ(utf8(s.rowText(row)), reference.rows.at(static_cast<std::size_t>(row - 1))) << "row " << row;
+  }
+}
+
 const std::wstring kField0 = L" Numero automate ?";
 
 bool waitForPrompt(const PseudoConsoleSession& s, int row, const std::wstring& start) {
@@ -212,6 +220,25 @@ TEST(PseudoConsole, EditingKeys) {
   ASSERT_TRUE(s.waitForRow(16, L"CRC16 PFpf calcul pour :"));
   EXPECT_TRUE(s.waitFor([&] { return s.rowText(17).find(L'7') != std::wstring::npos; }));
   s.type(L"s");
+  EXPECT_EQ(s.waitExit(), 0U);
+}
+
+// A window made smaller than 80 × 25 while the screen allows 80 × 25 (as
+// Wine's pseudo console does) is enlarged again and drawn whole; keys typed
+// meanwhile are kept. (The notice for a screen too small for 80 × 25
+// cannot be brought about under Wine.)
+TEST(PseudoConsole, WindowMadeSmallerIsEnlargedAgain) {
+  PseudoConsoleSession s;
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(waitForPrompt(s, 12, kField0));
+  s.type(L"4");
+  // Rows 11 to 25 and columns 41 to 80 are lost: only a redraw brings them back.
+  s.resize(40, 10);
+  s.type(L"2");
+  ASSERT_TRUE(s.waitFor([&] { return s.bufferSize().X == 80 && s.bufferSize().Y == 25; }));
+  ASSERT_TRUE(s.waitForRow(12, kField0 + L" 42"));
+  expectScreenRows(s, "start", {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  s.press('C', 3, LEFT_CTRL_PRESSED);
   EXPECT_EQ(s.waitExit(), 0U);
 }
 

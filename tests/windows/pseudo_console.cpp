@@ -153,6 +153,23 @@ void PseudoConsoleSession::type(const std::wstring& text) {
   }
 }
 
+void PseudoConsoleSession::resize(SHORT columns, SHORT rows) {
+  HANDLE active = openConsole(L"CONOUT$");
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(active, &info);
+  const SMALL_RECT window{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+  const COORD size{columns, rows};
+  // Growing: the buffer first; shrinking: the window first.
+  if (columns >= info.dwSize.X && rows >= info.dwSize.Y) {
+    SetConsoleScreenBufferSize(active, size);
+    SetConsoleWindowInfo(active, TRUE, &window);
+  } else {
+    SetConsoleWindowInfo(active, TRUE, &window);
+    SetConsoleScreenBufferSize(active, size);
+  }
+  CloseHandle(active);
+}
+
 std::vector<CHAR_INFO> PseudoConsoleSession::cells() const {
   std::vector<CHAR_INFO> cells(std::size_t{80} * 25);
   HANDLE active = openConsole(L"CONOUT$");

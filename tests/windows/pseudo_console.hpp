@@ -39,6 +39,10 @@ public:
   // One key press: virtual key, character (0 for none), modifier state.
   void press(WORD virtualKey, wchar_t character = 0, DWORD state = 0);
 
+  // The active buffer's window and the buffer take this size, as when the
+  // user resizes the window.
+  void resize(SHORT columns, SHORT rows);
+
   // What the active screen buffer shows now (80 × 25 cells from the top).
   std::vector<CHAR_INFO> cells() const;
   std::wstring rowText(int row) const;  // without trailing blanks
