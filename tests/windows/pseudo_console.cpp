@@ -40,8 +40,8 @@ std::wstring environmentBlock(const std::vector<std::wstring>& extra) {
   return block;
 }
 
-std::wstring commandLine(const std::wstring& arguments) {
-  std::wstring command = L"\"" + toolPath() + L"\"";
+std::wstring commandLine(const std::wstring& arguments, const std::wstring& program = toolPath()) {
+  std::wstring command = L"\"" + program + L"\"";
   if (!arguments.empty()) command += L" " + arguments;
   return command;
 }
@@ -63,8 +63,8 @@ std::wstring programFolder() {
 
 std::wstring toolPath() { return programFolder() + L"crc16calc.exe"; }
 
-PseudoConsoleSession::PseudoConsoleSession(const std::wstring& arguments,
-                                           const std::vector<std::wstring>& environment) {
+PseudoConsoleSession::PseudoConsoleSession(const std::wstring& arguments, const std::vector<std::wstring>& environment,
+                                           const std::wstring& program) {
   HANDLE inputRead = nullptr;
   HANDLE outputWrite = nullptr;
   if (CreatePipe(&inputRead, &inputWrite_, nullptr, 0) == 0) return;
@@ -92,7 +92,7 @@ PseudoConsoleSession::PseudoConsoleSession(const std::wstring& arguments,
   InitializeProcThreadAttributeList(info.lpAttributeList, 1, 0, &size);
   UpdateProcThreadAttribute(info.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console_, sizeof console_,
                             nullptr, nullptr);
-  std::wstring command = commandLine(arguments);
+  std::wstring command = commandLine(arguments, program);
   std::wstring block = environmentBlock(environment);
   const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
                                       EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr,

@@ -25,14 +25,16 @@ struct Cursor {
 
 class PseudoConsoleSession {
 public:
-  // Starts the tool with these arguments (and environment variables, as
-  // NAME=value, added to the test's own).
-  explicit PseudoConsoleSession(const std::wstring& arguments = L"", const std::vector<std::wstring>& environment = {});
+  // Starts the tool (or another program) with these arguments and
+  // environment variables, as NAME=value, added to the test's own.
+  explicit PseudoConsoleSession(const std::wstring& arguments = L"", const std::vector<std::wstring>& environment = {},
+                                const std::wstring& program = toolPath());
   ~PseudoConsoleSession();
   PseudoConsoleSession(const PseudoConsoleSession&) = delete;
   PseudoConsoleSession& operator=(const PseudoConsoleSession&) = delete;
 
   bool started() const { return started_; }
+  HANDLE process() const { return process_.hProcess; }
 
   // Types the characters, one key record each (down and up).
   void type(const std::wstring& text);
