@@ -177,14 +177,22 @@ TEST(PseudoConsole, SessionReadsBackAsTheReferenceScreens) {
   EXPECT_EQ(s.rowText(12), L"");
 }
 
-TEST(PseudoConsole, CycleGivesTheCrcAndSEndsWithStatusZero) {
+// The input's line editing, echo and Ctrl-C processing are off while the
+// tool runs and back once it has ended; the user's cursor shows again.
+TEST(PseudoConsole, CycleGivesTheCrcAndSEndsWithTheConsoleBack) {
+  constexpr DWORD kCooked = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
   PseudoConsoleSession s;
   ASSERT_TRUE(s.started());
+  ASSERT_TRUE(waitForPrompt(s, 12, kField0));
+  EXPECT_EQ(s.inputMode() & kCooked, 0U);
   typeFields(s, {L"1", L"3", L"0", L"10"});
   ASSERT_TRUE(s.waitForRow(21, L"CRC16  =  50637  C5CD"));
   s.type(L"S");
   EXPECT_EQ(s.waitExit(), 0U);
   EXPECT_EQ(s.standardError(), "");
+  EXPECT_EQ(s.inputMode() & kCooked, kCooked);
+  EXPECT_TRUE(s.cursor().visible);
+  EXPECT_EQ(s.rowText(21), L"");
 }
 
 // Backspace, the Left arrow and Esc erase what was typed; Home, Delete and

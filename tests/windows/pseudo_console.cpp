@@ -206,6 +206,12 @@ Cursor PseudoConsoleSession::cursor() const {
   return {shape.bVisible != 0, info.dwCursorPosition.Y + 1, info.dwCursorPosition.X + 1};
 }
 
+DWORD PseudoConsoleSession::inputMode() const {
+  DWORD mode = 0;
+  GetConsoleMode(input_, &mode);
+  return mode;
+}
+
 COORD PseudoConsoleSession::bufferSize() const {
   HANDLE active = openConsole(L"CONOUT$");
   CONSOLE_SCREEN_BUFFER_INFO info{};

@@ -49,6 +49,8 @@ public:
   std::vector<CHAR_INFO> cells() const;
   std::wstring rowText(int row) const;  // without trailing blanks
   Cursor cursor() const;
+  // The console input's mode.
+  DWORD inputMode() const;
   // The active buffer's size.
   COORD bufferSize() const;
   // A row of the user's buffer (the one active before the tool started).
