@@ -35,7 +35,27 @@ void prepareStandardStreams() {}
 
 void writeMessage(std::string_view line) { windows::writeMessage(line); }
 
-int writeOut(int fd, std::string_view text) { return windows::writeText(standardHandle(fd), text, true); }
+// The buffer around this may cut a character in two; a console, which is
+// written UTF-16, is given only whole characters, the rest at the next call.
+int writeOut(int fd, std::string_view text) {
+  const HANDLE out = standardHandle(fd);
+  if (!windows::isConsole(out)) return windows::writeText(out, text, true);
+  static std::string carried[3];
+  std::string& carry = carried[fd == 1 ? 1 : 2];
+  std::string whole = carry + std::string(text);
+  std::size_t end = whole.size();
+  // Back over continuation bytes to the lead byte of the last character.
+  std::size_t lead = end;
+  while (lead > 0 && lead + 4 > end && (static_cast<unsigned char>(whole[lead - 1]) & 0xC0) == 0x80) --lead;
+  if (lead > 0) {
+    const auto first = static_cast<unsigned char>(whole[lead - 1]);
+    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (length > end - (lead - 1)) end = lead - 1;
+  }
+  carry = whole.substr(end);
+  whole.resize(end);
+  return windows::writeText(out, whole, true);
+}
 
 long readIn(int fd, char* buffer, std::size_t size) {
   const HANDLE in = standardHandle(fd);
