@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <clocale>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -20,8 +19,8 @@
 #include "cli/crc16.hpp"
 #include "cli/frame_text.hpp"
 #include "cli/modbus.hpp"
+#include "cli/stream_io.hpp"
 #include "cli/streams.hpp"
-#include "terminal/messages.hpp"
 
 namespace cli {
 namespace {
@@ -36,12 +35,12 @@ std::string inQuotes(std::string_view text) { return "\xc2\xab " + safeForMessag
 // "3 donn\xc3\xa9s", "1 donn\xc3\xa9"
 std::string given(std::size_t count) { return std::to_string(count) + " donn\xc3\xa9" + (count > 1 ? "s" : ""); }
 
-void message(const Streams& io, std::string_view line) { terminal::writeMessage(line, io.err); }
+void message(const Streams& io, std::string_view line) { writeMessageTo(io.err, line); }
 
 // A mistake in the arguments: its message, the hint, status 2.
 int usageError(const Streams& io, std::string_view what) {
   message(io, what);
-  terminal::writeText(io.err, std::string(kHelpHint) + "\n");
+  writeOut(io.err, textForPeople(std::string(kHelpHint) + "\n"));
   return kStatusBadInput;
 }
 
@@ -537,14 +536,7 @@ int runOptions(const Streams& io, const Options& options) {
 }  // namespace
 
 int runCommandLine(std::span<const std::string_view> arguments, const Streams& io) {
-  // The character set of the texts and the language of the system's error
-  // texts.
-  std::setlocale(LC_CTYPE, "");
-#ifdef LC_MESSAGES
-  std::setlocale(LC_MESSAGES, "");
-#endif
-  // SIGPIPE is ignored for the process (main): a reader that has gone away
-  // is a write failure like any other, reported with its status.
+  prepareStandardStreams();
   int status = kStatusBadInput;
   const std::optional<Options> options = parseOptions(io, arguments, status);
   return options ? runOptions(io, *options) : status;

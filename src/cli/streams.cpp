@@ -1,48 +1,14 @@
 #include "cli/streams.hpp"
 
-#ifndef _WIN32
-#include <poll.h>
-#endif
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "terminal/messages.hpp"
+#include "cli/stream_io.hpp"
 
 namespace cli {
-namespace {
-
-#ifdef _WIN32
-constexpr short kWaitToRead = 0;
-constexpr short kWaitToWrite = 0;
-#else
-constexpr short kWaitToRead = POLLIN;
-constexpr short kWaitToWrite = POLLOUT;
-#endif
-
-// A descriptor left non-blocking by whoever shares it: wait until it is
-// ready rather than take EAGAIN for a failure. False when poll fails.
-bool waitFor(int fd, short events) {
-#ifdef _WIN32
-  // The C runtime's descriptors are never left non-blocking by another.
-  (void)fd;
-  (void)events;
-  return false;
-#else
-  pollfd ready{fd, events, 0};
-  for (;;) {
-    const int n = ::poll(&ready, 1, -1);
-    if (n >= 0) return true;
-    if (errno != EINTR) return false;
-  }
-#endif
-}
-
-}  // namespace
 
 void OutputBuffer::appendText(std::string_view utf8) {
   const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -50,7 +16,7 @@ void OutputBuffer::appendText(std::string_view utf8) {
   if (ascii) {
     append(utf8);
   } else {
-    append(terminal::messageForLocale(utf8));
+    append(textForPeople(utf8));
   }
 }
 
@@ -73,19 +39,7 @@ void OutputBuffer::append(std::string_view text) {
 }
 
 bool OutputBuffer::flush() {
-  std::size_t done = 0;
-  while (error_ == 0 && done < used_) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd_, kWaitToWrite)) continue;
-    if (n < 0) {
-      error_ = errno;
-    } else if (n == 0) {
-      error_ = EIO;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
+  if (error_ == 0 && used_ > 0) error_ = writeOut(fd_, std::string_view(buffer_.data(), used_));
   used_ = 0;
   return error_ == 0;
 }
@@ -104,13 +58,9 @@ long LineReader::fill() {
     begin_ = 0;
   }
   if (beforeWait_) beforeWait_();
-  for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(fd_, kWaitToRead)) continue;
-    if (n > 0) end_ += static_cast<std::size_t>(n);
-    return static_cast<long>(n);
-  }
+  const long n = readIn(fd_, buffer_.data() + end_, buffer_.size() - end_);
+  if (n > 0) end_ += static_cast<std::size_t>(n);
+  return n;
 }
 
 LineReader::Next LineReader::nextAfterRead() {

@@ -2,9 +2,6 @@
 
 #include <array>
 
-#include "console/cp437.hpp"
-#include "console/utf8.hpp"
-
 namespace terminal {
 
 int paletteIndex(int consoleColour) {
@@ -43,16 +40,6 @@ CellStyle styleFor(std::uint8_t attribute, ColourDepth depth) {
       break;
   }
   return style;
-}
-
-std::string glyphText(std::uint8_t code, bool unicode) {
-  std::string glyph;
-  if (unicode) {
-    console::appendUtf8(glyph, console::cp437ToUnicode(code));
-  } else {
-    glyph.push_back(code == 0 ? ' ' : console::cp437ToAscii(code));
-  }
-  return glyph;
 }
 
 }  // namespace terminal

@@ -35,8 +35,4 @@ int paletteIndex(int consoleColour);
 
 CellStyle styleFor(std::uint8_t attribute, ColourDepth depth);
 
-// The glyph of character code `code` as the terminal is sent it: UTF-8, or
-// with `unicode` false the printable ASCII stand-in. Code 0 is a blank.
-std::string glyphText(std::uint8_t code, bool unicode);
-
 }  // namespace terminal

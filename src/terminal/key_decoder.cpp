@@ -5,6 +5,7 @@
 
 #include "console/cp437.hpp"
 #include "console/utf8.hpp"
+#include "console/pc_keys.hpp"
 
 namespace terminal {
 namespace {
@@ -25,63 +26,12 @@ std::uint8_t byteAt(std::string_view s, std::size_t i) { return static_cast<std:
 constexpr Key character(std::uint8_t code) { return Key{code, 0}; }
 constexpr Key extended(std::uint8_t scan) { return Key{0, scan}; }
 
-// The keys that have Shift, Ctrl and Alt forms of their own.
-enum class Named : std::uint8_t {
-  Up,
-  Down,
-  Left,
-  Right,
-  Home,
-  End,
-  PageUp,
-  PageDown,
-  Insert,
-  Delete,
-  F1,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  F11,
-  F12,
-};
-
-struct Forms {
-  std::uint8_t plain, shift, ctrl, alt;
-};
-
-// PC scan codes of each named key, plain and with one modifier. The cursor
-// and editing keys keep their plain code with Shift.
-constexpr std::array<Forms, 22> kForms = {{
-    {72, 72, 141, 152},  // Up
-    {80, 80, 145, 160},  // Down
-    {75, 75, 115, 155},  // Left
-    {77, 77, 116, 157},  // Right
-    {71, 71, 119, 151},  // Home
-    {79, 79, 117, 159},  // End
-    {73, 73, 132, 153},  // Page Up
-    {81, 81, 118, 161},  // Page Down
-    {82, 82, 146, 162},  // Insert
-    {83, 83, 147, 163},  // Delete
-    {59, 84, 94, 104},   // F1
-    {60, 85, 95, 105},    {61, 86, 96, 106},  {62, 87, 97, 107},  {63, 88, 98, 108},  {64, 89, 99, 109},
-    {65, 90, 100, 110},   {66, 91, 101, 111}, {67, 92, 102, 112}, {68, 93, 103, 113},  // F10
-    {133, 135, 137, 139},                                                              // F11
-    {134, 136, 138, 140},                                                              // F12
-}};
-
-constexpr Key kBackTab = extended(15);  // Shift+Tab
-
-struct Modifiers {
-  bool shift = false;
-  bool ctrl = false;
-  bool alt = false;
-};
+using console::altKey;
+using console::functionKey;
+using console::kBackTab;
+using console::Modifiers;
+using console::Named;
+using console::namedKey;
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8). Meta
 // counts as Alt.
@@ -89,31 +39,6 @@ Modifiers xtermModifiers(int parameter) {
   if (parameter < 2) return {};
   const int bits = parameter - 1;
   return {(bits & 1) != 0, (bits & 4) != 0, (bits & (2 | 8)) != 0};
-}
-
-// A PC keyboard gives Alt precedence over Ctrl, and Ctrl over Shift.
-Key namedKey(Named named, Modifiers modifiers) {
-  const Forms& forms = kForms[static_cast<std::size_t>(named)];
-  if (modifiers.alt) return extended(forms.alt);
-  if (modifiers.ctrl) return extended(forms.ctrl);
-  if (modifiers.shift) return extended(forms.shift);
-  return extended(forms.plain);
-}
-
-Named functionKey(int number) {  // 1..12
-  return static_cast<Named>(static_cast<int>(Named::F1) + number - 1);
-}
-
-// Scan codes of Alt with a letter (a..z) and with a digit (0..9).
-constexpr std::array<std::uint8_t, 26> kAltLetters = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-constexpr std::array<std::uint8_t, 10> kAltDigits = {129, 120, 121, 122, 123, 124, 125, 126, 127, 128};
-
-std::optional<Key> altKey(std::uint8_t c) {
-  if (c >= 'a' && c <= 'z') return extended(kAltLetters[static_cast<std::size_t>(c - 'a')]);
-  if (c >= 'A' && c <= 'Z') return extended(kAltLetters[static_cast<std::size_t>(c - 'A')]);
-  if (c >= '0' && c <= '9') return extended(kAltDigits[static_cast<std::size_t>(c - '0')]);
-  return std::nullopt;
 }
 
 // The numeric parameters of a sequence: fields separated by ';', each

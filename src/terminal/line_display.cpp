@@ -7,6 +7,7 @@
 
 #include "console/utf8.hpp"
 #include "terminal/cell_style.hpp"
+#include "console/screen_text.hpp"
 
 namespace terminal {
 
@@ -21,7 +22,7 @@ std::string LineDisplay::rowText(const console::Screen& screen, int row, bool un
   while (end > 0 && (screen.at(row, end).code == ' ' || screen.at(row, end).code == 0)) --end;
   if (screen.cursorVisible && screen.cursorRow == row) end = std::max(end, screen.cursorColumn - 1);
   std::string text;
-  for (int column = 1; column <= end; ++column) text += glyphText(screen.at(row, column).code, unicode);
+  for (int column = 1; column <= end; ++column) text += console::glyphText(screen.at(row, column).code, unicode);
   return text;
 }
 

@@ -1,4 +1,5 @@
 #include "terminal/screen_drawing.hpp"
+#include "console/screen_text.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -173,7 +174,7 @@ struct Painter {
         if (!everyCell && before.at(r, c) == cell) continue;
         const CellStyle style = styleFor(cell.attribute, caps.depth);
         const CellStyle cellPen = penOf(style);
-        const std::string glyph = style.invisible ? std::string(" ") : glyphText(cell.code, caps.unicode);
+        const std::string glyph = style.invisible ? std::string(" ") : console::glyphText(cell.code, caps.unicode);
         // A run of blanks to draw is erased where erasing leaves these
         // colours: to the end of the row when the rest of it is the same
         // blank (on a wider terminal only in the outside's colours), or a

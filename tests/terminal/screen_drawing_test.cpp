@@ -18,6 +18,7 @@
 #include "terminal/cell_style.hpp"
 #include "terminal/screen_drawing.hpp"
 #include "terminal/terminal_capabilities.hpp"
+#include "console/screen_text.hpp"
 
 namespace terminal {
 namespace {
@@ -240,7 +241,7 @@ public:
         VTermScreenCell got{};
         vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &got);
         const CellStyle style = styleFor(want.attribute, depth);
-        const std::string glyph = style.invisible ? " " : glyphText(want.code, true);
+        const std::string glyph = style.invisible ? " " : console::glyphText(want.code, true);
         std::string shown;
         console::appendUtf8(shown, got.chars[0] == 0 ? U' ' : got.chars[0]);
         const bool same = shown == glyph && indexOf(got.fg) == style.foreground &&

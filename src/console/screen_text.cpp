@@ -1,0 +1,32 @@
+#include "console/screen_text.hpp"
+
+#include "console/cp437.hpp"
+#include "console/utf8.hpp"
+
+namespace console {
+
+std::string glyphText(std::uint8_t code, bool unicode) {
+  std::string glyph;
+  if (unicode) {
+    appendUtf8(glyph, cp437ToUnicode(code));
+  } else {
+    glyph.push_back(code == 0 ? ' ' : cp437ToAscii(code));
+  }
+  return glyph;
+}
+
+std::string screenAsText(const Screen& screen, std::string_view lineEnd) {
+  std::string out;
+  for (int row = 1; row <= kRows; ++row) {
+    std::string line;
+    for (int column = 1; column <= kColumns; ++column) line += glyphText(screen.at(row, column).code, true);
+    // Code 255 shows as a no-break space; only plain blanks are trimmed.
+    const std::size_t end = line.find_last_not_of(' ');
+    line.erase(end == std::string::npos ? 0 : end + 1);
+    out += line;
+    out += lineEnd;
+  }
+  return out;
+}
+
+}  // namespace console

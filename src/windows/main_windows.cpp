@@ -1,0 +1,157 @@
+// crc16calc.exe: the CRC-16 of a MODBUS read request, on an emulated PC
+// console in a Windows console; with arguments, the command line for
+// frames, CRCs and checks.
+//
+// When standard input is a console the tool draws in a screen buffer of
+// its own; when it is a pipe or a file (scripted mode) keys are read from
+// it and the last screen is written to standard output when the tool ends.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calculator/calculator.hpp"
+#include "cli/command_line.hpp"
+#include "cli/streams.hpp"
+#include "console/console.hpp"
+#include "console/cp437.hpp"
+#include "console/screen_text.hpp"
+#include "console/utf8.hpp"
+#include "windows/console_display.hpp"
+#include "windows/console_host.hpp"
+#include "windows/output.hpp"
+#include "windows/tone.hpp"
+
+namespace {
+
+// How one run of the tool ended, with the last screen.
+struct Outcome {
+  console::ToolEnd end;
+  console::Screen last;
+};
+
+// A console text (code page 437) as UTF-8.
+std::string utf8FromConsole(const std::string& text) {
+  std::string out;
+  for (const char c : text) console::appendUtf8(out, console::cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
+std::string environment(const wchar_t* name) {
+  std::wstring value(256, L'\0');
+  DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+  if (length >= value.size()) {
+    value.resize(length);
+    length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+  }
+  value.resize(length < value.size() ? length : 0);
+  return windows::toUtf8(value);
+}
+
+windows::SoundChoice consoleSound() {
+  const windows::SoundDecision decision = windows::chooseSound(environment(L"CRC16CALC_SOUND"));
+  if (decision.unknownSetting) {
+    windows::writeMessage("CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).");
+  }
+  return decision.choice;
+}
+
+HANDLE openConsole(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                     nullptr);
+}
+
+Outcome runTool(console::Display& display, console::Host& host, console::ToneOutput& speaker,
+                console::BreakMark& breakMark) {
+  console::Console console(display, host, speaker, breakMark);
+  console::ToolEnd end = calculator::runTool(console);
+  return {std::move(end), console.screen()};
+}
+
+// Nothing drawn: a display that only keeps the screen.
+class NoDisplay final : public console::Display {
+public:
+  void present(const console::Screen&) override {}
+};
+
+int run() {
+  console::BreakMark breakMark;
+  windows::ControlEvents control(breakMark);
+
+  const HANDLE standardInput = GetStdHandle(STD_INPUT_HANDLE);
+  const DWORD inputType = standardInput == nullptr || standardInput == INVALID_HANDLE_VALUE
+                              ? FILE_TYPE_UNKNOWN
+                              : GetFileType(standardInput);
+  const bool scripted =
+      (inputType == FILE_TYPE_DISK || inputType == FILE_TYPE_PIPE) && !windows::isConsole(standardInput);
+
+  // The console is opened by name: a program started on a pseudo console
+  // may have no console among its standard handles.
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  if (!scripted) {
+    input = openConsole(L"CONIN$");
+    output = openConsole(L"CONOUT$");
+  }
+  const bool onConsole = input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE;
+
+  std::optional<Outcome> outcome;
+  if (onConsole) {
+    windows::ConsoleDisplay display(output);
+    windows::ConsoleHost host(input, control, [&display] { display.resized(); });
+    const std::unique_ptr<console::ToneOutput> speaker = windows::makeToneOutput(consoleSound());
+    outcome.emplace(runTool(display, host, *speaker, breakMark));
+    display.restoreStartMode();
+    host.restore();
+  } else if (scripted) {
+    NoDisplay display;
+    windows::StreamHost host(standardInput, control);
+    windows::SilentToneOutput speaker;
+    outcome.emplace(runTool(display, host, speaker, breakMark));
+  } else {
+    windows::writeMessage(
+        "pas de console, et l'entr\xc3\xa9"
+        "e standard n'est ni un fichier ni un tube.");
+    control.released();
+    return 1;
+  }
+  // The console is the user's again: a close waiting for it may go on.
+  control.released();
+  if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
+  if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
+
+  const console::ToolEnd& end = outcome->end;
+  int status = end.status();
+  if (scripted) {
+    const std::string text = console::screenAsText(outcome->last, "\r\n");
+    if (const int error = windows::writeText(GetStdHandle(STD_OUTPUT_HANDLE), text, false); error != 0) {
+      status = windows::reportWriteFailure("sur la sortie standard", error);
+    }
+  }
+  // The report of a run-time stop, once the console is given back.
+  if (!end.report().empty()) {
+    if (!windows::writeLine(utf8FromConsole(end.report()))) status = windows::kWriteFailedStatus;
+    if (const std::string hint = cli::stopReportHint(end.error(), end.location()); !hint.empty()) {
+      windows::writeMessage(hint);
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc > 1) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(windows::toUtf8(argv[i]));
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    return cli::runCommandLine(views);
+  }
+  return run();
+}

@@ -1,0 +1,113 @@
+#include "windows/output.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+namespace windows {
+
+std::wstring toWide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size = static_cast<int>(utf8.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string toUtf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+bool isConsole(HANDLE h) {
+  DWORD mode = 0;
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+namespace {
+
+int errnoFor(DWORD error) {
+  switch (error) {
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+      return EPIPE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    default:
+      return EIO;
+  }
+}
+
+}  // namespace
+
+int writeText(HANDLE h, std::string_view utf8, bool crlf) {
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return EBADF;
+  std::string bytes;
+  if (crlf) {
+    bytes.reserve(utf8.size() + utf8.size() / 16);
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r')) bytes += '\r';
+      bytes += utf8[i];
+    }
+    utf8 = bytes;
+  }
+  if (isConsole(h)) {
+    const std::wstring wide = toWide(utf8);
+    std::wstring_view rest = wide;
+    while (!rest.empty()) {
+      // The console takes a limited amount in one call.
+      const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
+      DWORD written = 0;
+      if (WriteConsoleW(h, rest.data(), piece, &written, nullptr) == 0) return errnoFor(GetLastError());
+      if (written == 0) return EIO;
+      rest.remove_prefix(written);
+    }
+    return 0;
+  }
+  while (!utf8.empty()) {
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(utf8.size(), std::size_t{1} << 20));
+    DWORD written = 0;
+    if (WriteFile(h, utf8.data(), piece, &written, nullptr) == 0) return errnoFor(GetLastError());
+    if (written == 0) return EIO;
+    utf8.remove_prefix(written);
+  }
+  return 0;
+}
+
+std::string safeText(std::string_view utf8) {
+  std::string out(utf8);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) c = '?';
+  }
+  return out;
+}
+
+bool writeLine(std::string_view line) {
+  std::string text = safeText(line);
+  text += '\n';
+  return writeText(GetStdHandle(STD_ERROR_HANDLE), text, true) == 0;
+}
+
+bool writeMessage(std::string_view line) { return writeLine("crc16calc: " + std::string(line)); }
+
+int reportWriteFailure(std::string_view what, int error) {
+  std::string message =
+      "impossible d'\xc3\xa9"
+      "crire ";
+  message += what;
+  message += " : ";
+  message += std::strerror(error);
+  writeMessage(message);
+  return kWriteFailedStatus;
+}
+
+}  // namespace windows
