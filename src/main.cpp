@@ -35,7 +35,6 @@
 
 namespace {
 
-
 // A console text (code page 437) as UTF-8.
 std::string utf8FromConsole(const std::string& text) {
   std::string out;

@@ -183,25 +183,25 @@ Built buildRequest(std::span<const std::string> arguments) {
     // the limits such a frame breaks.
     frame.quantity = static_cast<std::uint16_t>(value.value);
     return built;
-  } else {
-    const bool bits = frame.function == kWriteMultipleCoils;
-    if (rest.size() > quantity.most) {
-      return {{},
-              "--frame, " + functionText + " : de 1 \xc3\xa0 " + std::to_string(quantity.most) +
-                  (bits ? " bits" : " valeurs") + " (" + given(rest.size()) + ")"};
-    }
-    frame.quantity = static_cast<std::uint16_t>(rest.size());
-    frame.data.assign(bits ? (rest.size() + 7) / 8 : 2 * rest.size(), 0);
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-      const std::string name = std::string(quantity.name) + " " + std::to_string(i + 1);
-      const Parsed value = parseArgument(rest[i], {name, bits ? 1U : 65535U});
-      if (!value.fault.empty()) return {{}, value.fault};
-      if (bits) {
-        frame.data[i / 8] = static_cast<std::uint8_t>(frame.data[i / 8] | value.value << (i % 8));
-      } else {
-        frame.data[2 * i] = static_cast<std::uint8_t>(value.value >> 8U);
-        frame.data[2 * i + 1] = static_cast<std::uint8_t>(value.value & 0xFFU);
-      }
+  }
+  // 15 and 16: the values to write follow the address.
+  const bool bits = frame.function == kWriteMultipleCoils;
+  if (rest.size() > quantity.most) {
+    return {{},
+            "--frame, " + functionText + " : de 1 \xc3\xa0 " + std::to_string(quantity.most) +
+                (bits ? " bits" : " valeurs") + " (" + given(rest.size()) + ")"};
+  }
+  frame.quantity = static_cast<std::uint16_t>(rest.size());
+  frame.data.assign(bits ? (rest.size() + 7) / 8 : 2 * rest.size(), 0);
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const std::string name = std::string(quantity.name) + " " + std::to_string(i + 1);
+    const Parsed value = parseArgument(rest[i], {name, bits ? 1U : 65535U});
+    if (!value.fault.empty()) return {{}, value.fault};
+    if (bits) {
+      frame.data[i / 8] = static_cast<std::uint8_t>(frame.data[i / 8] | value.value << (i % 8));
+    } else {
+      frame.data[2 * i] = static_cast<std::uint8_t>(value.value >> 8U);
+      frame.data[2 * i + 1] = static_cast<std::uint8_t>(value.value & 0xFFU);
     }
   }
   if (frame.address + frame.quantity > 65536U) {
