@@ -24,7 +24,6 @@ constexpr int kMaxParameter = 9999;
 std::uint8_t byteAt(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
 
 constexpr Key character(std::uint8_t code) { return Key{code, 0}; }
-constexpr Key extended(std::uint8_t scan) { return Key{0, scan}; }
 
 using console::altKey;
 using console::functionKey;
