@@ -255,9 +255,9 @@ std::string frameFault(Mode mode, std::size_t size) {
 int decodeAnswer(std::span<const std::uint8_t> frame, OutputBuffer& out) {
   std::string text = "Trame : " + bytesText(frame) + "\n";
   int status = kStatusOk;
-  if (frame.size() < 4) {
+  if (frame.size() < 5) {
     out.appendText(text + "Pas une trame : trop courte, " + std::to_string(frame.size()) +
-                   " octets ; il en faut au moins 4, dont les deux derniers sont le CRC\n");
+                   " octets ; il en faut au moins 5, dont les deux derniers sont le CRC\n");
     return kStatusBadInput;
   }
   const CheckResult check = checkFrame(frame);
@@ -419,7 +419,9 @@ constexpr std::array<option, 8> kLongOptions{{
 
 // The message for an option getopt_long refused (it returned '?').
 std::string refusedOption(std::string_view text, int optionValue) {
-  if (optionValue >= kOptFrame)
+  // A value given to an option that takes none: the long forms of -h and
+  // -V are reported as those letters.
+  if (optionValue >= kOptFrame || optionValue == 'h' || optionValue == 'V')
     return "l'option " + inQuotes(text.substr(0, text.find('='))) + " ne prend pas de valeur";
   if (optionValue != 0) return "option inconnue " + inQuotes(std::string("-") + static_cast<char>(optionValue));
   // A long option that is unknown, or an abbreviation of several.
@@ -507,7 +509,8 @@ int runOptions(const Streams& io, const Options& options) {
       return usageError(io, "argument inattendu " + inQuotes(options.operands.front()) +
                                 " : une forme est attendue, --frame, --crc, --check ou --decode");
     }
-    return usageError(io, "--raw s'emploie avec --frame ou --crc");
+    if (options.raw) return usageError(io, "--raw s'emploie avec --frame ou --crc");
+    return usageError(io, "une forme est attendue, --frame, --crc, --check ou --decode");
   }
   if (options.raw && options.mode != Mode::Frame && options.mode != Mode::Crc) {
     return usageError(io, "--raw s'emploie avec --frame ou --crc, pas avec " + std::string(modeName(options.mode)));

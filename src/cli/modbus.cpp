@@ -152,7 +152,9 @@ std::vector<Frame> readFrame(std::span<const std::uint8_t> body) {
   const std::uint8_t code = body[1];
   if ((code & kExceptionBit) != 0) {
     frame.function = static_cast<std::uint8_t>(code & ~kExceptionBit);
-    if (knownFunction(frame.function) && body.size() == 3) {
+    // An exception reply reads the same for every function: the answer a
+    // test frame of any function code gets back.
+    if (body.size() == 3) {
       frame.kind = Frame::Kind::Exception;
       frame.exceptionCode = body[2];
       readings.push_back(frame);
@@ -198,12 +200,12 @@ std::string unreadableReason(std::span<const std::uint8_t> body) {
   if (body.size() < 3) return "trop courte : " + std::to_string(body.size() + 2) + " octets avec le CRC";
   const std::uint8_t code = body[1];
   const auto function = static_cast<std::uint8_t>(code & ~kExceptionBit);
+  const std::string size = std::to_string(body.size() + 2) + " octets";
+  if ((code & kExceptionBit) != 0) return "une r\xc3\xa9ponse d'exception a 5 octets, pas " + size;
   if (!knownFunction(function)) {
     return "fonction " + std::to_string(code) + " (" + hex2(code) +
            ") inconnue ici : seules 1 \xc3\xa0 6, 15 et 16 se lisent";
   }
-  const std::string size = std::to_string(body.size() + 2) + " octets";
-  if ((code & kExceptionBit) != 0) return "une r\xc3\xa9ponse d'exception a 5 octets, pas " + size;
   if (readsBits(code) || readsWords(code)) {
     return "une requ\xc3\xaate de la fonction " + std::to_string(code) +
            " a 8 octets, une r\xc3\xa9ponse 5 plus son nombre d'octets (3e octet)" +
@@ -261,8 +263,9 @@ std::vector<std::string> describe(const Frame& frame) {
                   (frame.slave == 0 ? " (diffusion \xc3\xa0 tous)" : ""));
   if (frame.kind == Frame::Kind::Exception) {
     const auto code = static_cast<std::uint8_t>(f | kExceptionBit);
+    const std::string name = knownFunction(f) ? functionName(f) : "fonction hors du protocole";
     lines.push_back("  fonction : " + std::to_string(code) + " (" + hex2(code) + "), exception de la fonction " +
-                    std::to_string(f) + ", " + functionName(f));
+                    std::to_string(f) + ", " + name);
     const char* meaning = exceptionMeaning(frame.exceptionCode);
     lines.push_back("  code d'exception : " + std::to_string(frame.exceptionCode) + ", " +
                     (meaning != nullptr ? meaning : "inconnu"));

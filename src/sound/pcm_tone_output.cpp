@@ -1,3 +1,6 @@
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -106,10 +109,10 @@ void PcmToneOutput::open() {
     const std::lock_guard lock(channel_->mutex);
     channel_->state = State::Opening;
   }
-  // The thread, and any the sound library starts from it, inherits the
-  // signal mask of this one: the tool blocks the signals it waits for in
-  // every thread, from before the first starts, and lets them in only
-  // inside its wait, so that they reach that wait and nothing else.
+  // The thread, and any the sound library starts from it, blocks every
+  // signal but the faults a thread raises itself (run()): the signals the
+  // tool waits for reach its wait only, and one that ends the process puts
+  // the terminal back from the tool's own thread, never beside its drawing.
   try {
     thread_ = std::thread(&PcmToneOutput::run, channel_);
   } catch (const std::system_error&) {
@@ -183,6 +186,10 @@ void PcmToneOutput::drain() {
 // The copy of the pointer is the thread's own share of the channel, which
 // keeps it alive even when the output is destroyed first.
 void PcmToneOutput::run(std::shared_ptr<Channel> channel) {  // NOLINT(performance-unnecessary-value-param)
+  sigset_t blocked;
+  sigfillset(&blocked);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&blocked, fault);
+  pthread_sigmask(SIG_SETMASK, &blocked, nullptr);
   Channel& c = *channel;
   PcmDevice& device = *c.device;
   bool working = device.open() && device.rate() > 0 && device.periodFrames() > 0;

@@ -1,9 +1,6 @@
 #include "terminal/line_display.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "console/utf8.hpp"
 #include "terminal/cell_style.hpp"
@@ -11,7 +8,7 @@
 
 namespace terminal {
 
-LineDisplay::LineDisplay(TtyMode& tty, bool unicode, int outputFd) : tty_(tty), unicode_(unicode), fd_(outputFd) {
+LineDisplay::LineDisplay(TtyMode& tty, bool unicode, int outputFd) : tty_(tty), unicode_(unicode), output_(outputFd) {
   shown_.cells.fill(console::Cell{' ', console::kDefaultAttribute});
 }
 
@@ -26,19 +23,14 @@ std::string LineDisplay::rowText(const console::Screen& screen, int row, bool un
   return text;
 }
 
-void LineDisplay::write(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
+void LineDisplay::write(const std::string& bytes) { output_.send(bytes); }
 
 void LineDisplay::start() {
   if (active_) return;
   tty_.applyRaw();
+  // Nothing to undo on the terminal at the end but the line settings.
+  output_.setRestoreBytes("");
+  output_.open();
   active_ = true;
 }
 
@@ -47,6 +39,7 @@ void LineDisplay::stop() {
   if (currentRow_ != 0) write("\r\n");
   currentRow_ = 0;
   currentText_.clear();
+  output_.close();
   tty_.restore();
   active_ = false;
 }

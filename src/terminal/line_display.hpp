@@ -7,6 +7,7 @@
 
 #include "console/platform.hpp"
 #include "terminal/terminal_input.hpp"
+#include "terminal/terminal_output.hpp"
 #include "terminal/tty_mode.hpp"
 
 namespace terminal {
@@ -24,6 +25,10 @@ public:
 
   void suspend() override;
   void resumed() override;
+  // Lines the terminal has not taken yet wait, as on the full screen, and
+  // the end drops them rather than wait for a terminal that stopped reading.
+  int pendingOutputFd() override { return active_ && output_.waiting() ? output_.fd() : -1; }
+  void outputWritable() override { output_.flush(); }
   void ringBell();
 
   // The text of a row as written: its glyphs without the trailing blanks,
@@ -37,7 +42,7 @@ private:
 
   TtyMode& tty_;
   bool unicode_;
-  int fd_;
+  TerminalOutput output_;
   bool active_ = false;
   console::Screen shown_;
   int currentRow_ = 0;  // the row on the terminal's current line, 0 for none

@@ -92,7 +92,9 @@ SignalEvents::SignalEvents(console::BreakMark& breakMark) {
   pthread_sigmask(SIG_BLOCK, &waited, &startMask_);
   waitMask_ = startMask_;
   for (const int sig : kWaitedSignals) sigdelset(&waitMask_, sig);
-  for (const int sig : kWaitedSignals) install(sig, onWaitedSignal, false);
+  // A stop key inherited as ignored (no job control to continue the tool)
+  // stays ignored; the others are the tool's own keys and events.
+  for (const int sig : kWaitedSignals) install(sig, onWaitedSignal, sig == SIGTSTP);
   for (const int sig : kEndingSignals) install(sig, onEndingSignal, true);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, onEndingSignal, true);
 }

@@ -39,14 +39,17 @@ void TtyMode::applyRaw() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(fd_, TCSADRAIN, &raw);
+  // At once, not after the output drains: the output settings are not
+  // changed, and a terminal that has stopped reading must not hold the
+  // tool (its signals are let in only inside its wait).
+  tcsetattr(fd_, TCSANOW, &raw);
 }
 
 void TtyMode::restore() {
   // Put back even when applyRaw() did not run: the display library may
   // have changed the settings too.
   if (!saved_) return;
-  tcsetattr(fd_, TCSADRAIN, &original_);
+  tcsetattr(fd_, TCSANOW, &original_);
 }
 
 void TtyMode::restoreFromSignal() {

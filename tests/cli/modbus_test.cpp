@@ -97,6 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"  fonction : 129 (81), exception de la fonction 1, lecture de bits de sortie",
                                  "  code d'exception : 2, adresse de donn\xc3\xa9"
                                  "es hors de l'esclave"}},
+                    // The answer to a test frame of a function the protocol lacks.
+                    ReadingCase{"ExceptionOfAnyFunction",
+                                {0x01, 0x87, 0x01},
+                                {Kind::Exception},
+                                {"  fonction : 135 (87), exception de la fonction 7, fonction hors du protocole",
+                                 "  code d'exception : 1, fonction non reconnue par l'esclave"}},
                     ReadingCase{"ProtocolRangeNoted",
                                 {0x01, 0x03, 0x00, 0x00, 0x00, 0x7E},
                                 {Kind::Request},

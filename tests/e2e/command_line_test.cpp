@@ -209,6 +209,13 @@ INSTANTIATE_TEST_SUITE_P(
             {"1", "3", "0", "10"},
             "crc16calc: argument inattendu \xc2\xab 1 \xc2\xbb : une forme est attendue, --frame, --crc, --check ou "
             "--decode"},
+        MistakeCase{
+            "ValueForHelp", {"--help=x"}, "crc16calc: l'option \xc2\xab --help \xc2\xbb ne prend pas de valeur"},
+        MistakeCase{"ValueForAnAbbreviatedVersion",
+                    {"--vers=1"},
+                    "crc16calc: l'option \xc2\xab --vers \xc2\xbb ne prend pas de valeur"},
+        MistakeCase{
+            "OnlyTheEndOfOptions", {"--"}, "crc16calc: une forme est attendue, --frame, --crc, --check ou --decode"},
         MistakeCase{"TwoForms",
                     {"--crc", "--check", "01"},
                     "crc16calc: --crc et --check ne vont pas ensemble : une seule forme \xc3\xa0 la fois"},

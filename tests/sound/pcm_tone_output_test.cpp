@@ -81,24 +81,21 @@ TEST_F(PcmToneOutputTest, TouchesNothingOfTheDeviceBeforeTheFirstTone) {
   EXPECT_TRUE(log->await([](const DeviceLog& l) { return l.opened == 1; }));
 }
 
-// The player thread keeps the mask of the thread that starts it: the tool
-// blocks the signals it waits for before any thread starts, so they reach
-// its wait only; the faults stay open.
-TEST_F(PcmToneOutputTest, ThePlayerThreadKeepsTheSignalMaskItStartsWith) {
-  sigset_t waited;
-  sigemptyset(&waited);
-  for (const int sig : {SIGINT, SIGTERM, SIGWINCH}) sigaddset(&waited, sig);
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &waited, &previous);
+// The player thread takes no signal sent to the process, whatever the mask
+// of the thread that starts it: the waited-for ones reach the tool's wait
+// only, and one that ends the process is handled on the tool's thread. The
+// faults a thread raises itself stay open.
+TEST_F(PcmToneOutputTest, ThePlayerThreadTakesNoSignalSentToTheProcess) {
   auto out = makeOutput();
   const auto state = test::settledState(*out);
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   ASSERT_EQ(state, PcmToneOutput::State::Ready);
   const sigset_t mask = [&] {
     const std::lock_guard lock(log->mutex);
     return log->openMask;
   }();
-  for (const int sig : {SIGINT, SIGTERM, SIGWINCH}) EXPECT_EQ(sigismember(&mask, sig), 1) << "signal " << sig;
+  for (const int sig : {SIGINT, SIGTERM, SIGWINCH, SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN}) {
+    EXPECT_EQ(sigismember(&mask, sig), 1) << "signal " << sig;
+  }
   for (const int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) EXPECT_EQ(sigismember(&mask, sig), 0) << sig;
 }
 
