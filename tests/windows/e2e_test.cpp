@@ -172,8 +172,10 @@ TEST(PseudoConsole, SessionReadsBackAsTheReferenceScreens) {
 
   s.type(L"s");
   EXPECT_EQ(s.waitExit(), 0U);
-  // The user's buffer is the active one again, untouched.
-  EXPECT_EQ(s.rowText(12), s.userRowText(12));
+  // The user's buffer, blank when the tool started, is the active one again
+  // and untouched: the tool's showed its second cycle on this row. (The
+  // test can join the console only once the tool runs, so a handle it takes
+  // then may already be the tool's buffer: the active one is read instead.)
   EXPECT_EQ(s.rowText(12), L"");
 }
 

@@ -105,8 +105,8 @@ PseudoConsoleSession::PseudoConsoleSession(const std::wstring& arguments, const 
   FreeConsole();
   for (int attempt = 0; attempt < 200 && AttachConsole(process_.dwProcessId) == 0; ++attempt) Sleep(10);
   input_ = openConsole(L"CONIN$");
-  user_ = openConsole(L"CONOUT$");
-  started_ = input_ != INVALID_HANDLE_VALUE && user_ != INVALID_HANDLE_VALUE;
+  output_ = openConsole(L"CONOUT$");
+  started_ = input_ != INVALID_HANDLE_VALUE && output_ != INVALID_HANDLE_VALUE;
 }
 
 PseudoConsoleSession::~PseudoConsoleSession() {
@@ -117,7 +117,7 @@ PseudoConsoleSession::~PseudoConsoleSession() {
     CloseHandle(process_.hThread);
   }
   if (input_ != INVALID_HANDLE_VALUE) CloseHandle(input_);
-  if (user_ != INVALID_HANDLE_VALUE) CloseHandle(user_);
+  if (output_ != INVALID_HANDLE_VALUE) CloseHandle(output_);
   FreeConsole();
   if (console_ != nullptr) ClosePseudoConsole(console_);
   if (inputWrite_ != nullptr) CloseHandle(inputWrite_);
@@ -184,15 +184,6 @@ std::wstring PseudoConsoleSession::rowText(int row) const {
   std::wstring text;
   const auto first = static_cast<std::size_t>(row - 1) * 80;
   for (std::size_t column = 0; column < 80; ++column) text += all[first + column].Char.UnicodeChar;
-  return trimmed(text);
-}
-
-std::wstring PseudoConsoleSession::userRowText(int row) const {
-  std::vector<CHAR_INFO> line(80);
-  SMALL_RECT region{0, static_cast<SHORT>(row - 1), 79, static_cast<SHORT>(row - 1)};
-  ReadConsoleOutputW(user_, line.data(), COORD{80, 1}, COORD{0, 0}, &region);
-  std::wstring text;
-  for (const CHAR_INFO& cell : line) text += cell.Char.UnicodeChar;
   return trimmed(text);
 }
 

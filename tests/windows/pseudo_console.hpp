@@ -53,8 +53,6 @@ public:
   DWORD inputMode() const;
   // The active buffer's size.
   COORD bufferSize() const;
-  // A row of the user's buffer (the one active before the tool started).
-  std::wstring userRowText(int row) const;
 
   // Waits (at most `seconds`) until the condition holds.
   bool waitFor(const std::function<bool()>& condition, double seconds = 10) const;
@@ -73,7 +71,7 @@ private:
   HANDLE drainThread_ = nullptr;
   PROCESS_INFORMATION process_{};
   HANDLE input_ = INVALID_HANDLE_VALUE;
-  HANDLE user_ = INVALID_HANDLE_VALUE;  // the first screen buffer
+  HANDLE output_ = INVALID_HANDLE_VALUE;  // the console's output, to check it opens
   bool started_ = false;
   std::string error_;
 };
