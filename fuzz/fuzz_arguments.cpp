@@ -96,7 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(status >= 0 && status <= 2);
   const std::string answer = contents(out);
   const std::string messages = contents(err);
-  FUZZ_REQUIRE(answer.empty() || answer.back() == '\n');
+  // --raw (or an abbreviation of it) writes the frame's bytes, not a line.
+  const bool raw = std::any_of(arguments.begin(), arguments.end(), [](std::string_view a) {
+    return a.size() >= 3 && std::string_view("--raw").starts_with(a);
+  });
+  FUZZ_REQUIRE(raw || answer.empty() || answer.back() == '\n');
   FUZZ_REQUIRE(messages.empty() || messages.back() == '\n');
   // Status 2 is a mistake, reported on standard error, or bytes that
   // --decode answers cannot be a frame.
