@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/crc16.hpp"
+#include "modbus/crc16.hpp"
 #include "cli/frame_text.hpp"
 #include "cli/streams.hpp"
 #include "fuzz_check.hpp"
@@ -73,7 +73,7 @@ void checkBytes(std::string_view text) {
       crc = static_cast<std::uint16_t>((crc & 1U) != 0 ? (crc >> 1U) ^ 0xA001U : crc >> 1U);
     }
   }
-  FUZZ_REQUIRE(cli::crc16Modbus(out) == crc);
+  FUZZ_REQUIRE(modbus::crc16Modbus(out) == crc);
 }
 
 void checkNumber(std::string_view text, std::uint32_t max) {

@@ -7,22 +7,22 @@
 #include <span>
 #include <vector>
 
-#include "cli/modbus.hpp"
+#include "modbus/modbus.hpp"
 #include "fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> body(data, size);
-  const std::vector<cli::Frame> readings = cli::readFrame(body);
-  for (const cli::Frame& reading : readings) {
-    const std::vector<std::uint8_t> rebuilt = cli::frameBytes(reading);
+  const std::vector<modbus::Frame> readings = modbus::readFrame(body);
+  for (const modbus::Frame& reading : readings) {
+    const std::vector<std::uint8_t> rebuilt = modbus::frameBytes(reading);
     FUZZ_REQUIRE(rebuilt.size() == size && std::equal(rebuilt.begin(), rebuilt.end(), data));
-    FUZZ_REQUIRE(!cli::describe(reading).empty());
+    FUZZ_REQUIRE(!modbus::describe(reading).empty());
   }
-  if (readings.empty()) FUZZ_REQUIRE(!cli::unreadableReason(body).empty());
+  if (readings.empty()) FUZZ_REQUIRE(!modbus::unreadableReason(body).empty());
 
   // The other way: fields taken from the input, built, then read back.
   if (size >= 6) {
-    cli::Frame request;
+    modbus::Frame request;
     request.slave = data[0];
     static constexpr std::uint8_t kFunctions[] = {1, 2, 3, 4, 5, 6, 15, 16};
     request.function = kFunctions[data[1] % 8];
@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::size_t count = std::min<std::size_t>(size - 6, 246);
       request.data.assign(data + 6, data + 6 + (request.function == 16 ? count / 2 * 2 : count));
     }
-    const std::vector<std::uint8_t> bytes = cli::frameBytes(request);
-    const std::vector<cli::Frame> back = cli::readFrame(bytes);
+    const std::vector<std::uint8_t> bytes = modbus::frameBytes(request);
+    const std::vector<modbus::Frame> back = modbus::readFrame(bytes);
     FUZZ_REQUIRE(!back.empty() && back.front() == request);
   }
   return 0;

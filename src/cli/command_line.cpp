@@ -16,13 +16,35 @@
 #include <vector>
 
 #include "calculator/calculator.hpp"
-#include "cli/crc16.hpp"
+#include "modbus/crc16.hpp"
 #include "cli/frame_text.hpp"
-#include "cli/modbus.hpp"
+#include "modbus/modbus.hpp"
 #include "cli/stream_io.hpp"
 #include "cli/streams.hpp"
 
 namespace cli {
+
+using modbus::readFrame;
+using modbus::frameBytes;
+using modbus::withCrc;
+using modbus::Frame;
+using modbus::describe;
+using modbus::unreadableReason;
+using modbus::crc16Modbus;
+using modbus::crcLowByte;
+using modbus::crcHighByte;
+using modbus::kMaxReadBits;
+using modbus::kMaxReadWords;
+using modbus::kMaxWriteBits;
+using modbus::kMaxWriteWords;
+using modbus::kReadCoils;
+using modbus::kReadDiscreteInputs;
+using modbus::kReadHoldingRegisters;
+using modbus::kReadInputRegisters;
+using modbus::kWriteSingleCoil;
+using modbus::kWriteSingleRegister;
+using modbus::kWriteMultipleCoils;
+using modbus::kWriteMultipleRegisters;
 namespace {
 
 constexpr std::string_view kHelpHint = "Saisissez \xc2\xab crc16calc --help \xc2\xbb pour plus d'informations.";

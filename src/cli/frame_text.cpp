@@ -3,9 +3,13 @@
 #include <array>
 #include <cstring>
 
-#include "cli/crc16.hpp"
+#include "modbus/crc16.hpp"
 
 namespace cli {
+
+using modbus::crc16Modbus;
+using modbus::crcLowByte;
+using modbus::crcHighByte;
 namespace {
 
 // Each character's class: its value for a hexadecimal digit (0..15), or

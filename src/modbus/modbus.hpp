@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace modbus {
 
 inline constexpr std::uint8_t kReadCoils = 1;
 inline constexpr std::uint8_t kReadDiscreteInputs = 2;
@@ -82,4 +82,4 @@ std::vector<std::string> protocolRemarks(const Frame& frame);
 // by two blanks.
 std::vector<std::string> describe(const Frame& frame);
 
-}  // namespace cli
+}  // namespace modbus

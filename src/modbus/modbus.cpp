@@ -1,10 +1,10 @@
-#include "cli/modbus.hpp"
+#include "modbus/modbus.hpp"
 
 #include <cstdio>
 
-#include "cli/crc16.hpp"
+#include "modbus/crc16.hpp"
 
-namespace cli {
+namespace modbus {
 namespace {
 
 std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -318,4 +318,4 @@ std::vector<std::string> describe(const Frame& frame) {
   return lines;
 }
 
-}  // namespace cli
+}  // namespace modbus

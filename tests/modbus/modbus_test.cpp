@@ -1,6 +1,6 @@
 // Frames read back against the byte layouts of the protocol's requests,
 // replies and exceptions, written out by hand.
-#include "cli/modbus.hpp"
+#include "modbus/modbus.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace modbus {
 namespace {
 
 using Kind = Frame::Kind;
@@ -115,4 +115,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReadingCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace cli
+}  // namespace modbus

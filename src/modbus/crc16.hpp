@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace cli {
+namespace modbus {
 
 namespace detail {
 // kCrcTables[0][x]: the register after eight bit steps from the low byte x,
@@ -53,4 +53,4 @@ inline std::uint16_t crc16Modbus(std::span<const std::uint8_t> bytes) {
 inline std::uint8_t crcLowByte(std::uint16_t crc) { return static_cast<std::uint8_t>(crc & 0xFFU); }
 inline std::uint8_t crcHighByte(std::uint16_t crc) { return static_cast<std::uint8_t>(crc >> 8U); }
 
-}  // namespace cli
+}  // namespace modbus

@@ -1,4 +1,4 @@
-#include "cli/crc16.hpp"
+#include "modbus/crc16.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "support/crc16_reference.hpp"
 
-namespace cli {
+namespace modbus {
 namespace {
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
@@ -39,4 +39,4 @@ TEST(Crc16Modbus, RandomStringsMatchTheBitwiseModel) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace modbus
