@@ -25,6 +25,8 @@
 namespace e2e {
 namespace {
 
+using e2e::PrintTo;  // names the cases where gtest prints them
+
 bool recording() {
   const char* value = std::getenv("CRC16CALC_RECORD_SCREENS");
   return value != nullptr && std::string(value) == "1";

@@ -20,6 +20,8 @@
 namespace e2e {
 namespace {
 
+using e2e::PrintTo;  // names the cases where gtest prints them
+
 using Clock = std::chrono::steady_clock;
 
 // What xterm-256color's description gives for resetting the renditions,

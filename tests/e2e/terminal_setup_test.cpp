@@ -14,6 +14,8 @@
 namespace e2e {
 namespace {
 
+using e2e::PrintTo;  // names the cases where gtest prints them
+
 struct Setup {
   const char* name;
   EnvChanges env;
