@@ -47,6 +47,7 @@
 #include <string>
 
 #include "console/errors.hpp"
+#include "console/number.hpp"
 
 namespace console {
 
@@ -178,15 +179,7 @@ std::optional<Field> literalsUpToField(TextView format, std::size_t pos, Text& o
 std::string scaledDigits(std::uint64_t digits, std::int64_t shift) {
   if (digits == 0) return "0";
   if (shift >= 0) return std::to_string(digits) + std::string(static_cast<std::size_t>(shift), '0');
-  // From 10^20 on the divisor's half exceeds every uint64: the result is 0.
-  if (shift < -19) return "0";
-  std::uint64_t divisor = 1;
-  for (std::int64_t k = 0; k < -shift; ++k) divisor *= 10;
-  std::uint64_t quotient = digits / divisor;
-  const std::uint64_t remainder = digits % divisor;
-  const std::uint64_t half = divisor / 2;
-  if (remainder > half || (remainder == half && quotient % 2 == 1)) ++quotient;
-  return std::to_string(quotient);
+  return std::to_string(divideByPowerOfTen(digits, -shift));
 }
 
 Text groupThousands(const Text& digits) {
