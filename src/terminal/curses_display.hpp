@@ -38,9 +38,6 @@ public:
   int pendingOutputFd() override;
   void outputWritable() override;
 
-  // The error that made a write fail for good (the terminal is gone), or 0.
-  int writeError() const { return output_.writeError(); }
-
 private:
   void start();
   void stop();
