@@ -77,14 +77,7 @@ Outcome runOn(const Setting& setting, console::Display& display, terminal::Termi
               sound::SoundChoice soundChoice, std::function<void()> bell) {
   terminal::TerminalHost host(STDIN_FILENO, setting.signals, events);
   for (const auto& [bytes, key] : setting.check.keys) host.decoder().addSequence(bytes, key);
-  // Keys from a file or a pipe come all at once and from no terminal: an
-  // ESC there is ESC, not the start of an Alt key or of a control string,
-  // and they come as lines of text.
-  if (!setting.tty.isTerminal()) {
-    host.decoder().setAltPrefix(false);
-    host.decoder().setControlStrings(false);
-    host.decoder().setTextLines(true);
-  }
+  if (!setting.tty.isTerminal()) host.decoder().setScriptedInput();
   const std::unique_ptr<console::ToneOutput> speaker = sound::makeToneOutput(soundChoice, std::move(bell));
   console::Console console(display, host, *speaker, setting.breakMark);
   console::ToolEnd end = calculator::runTool(console);
