@@ -10,6 +10,7 @@
 
 #include "cli/stream_io.hpp"
 #include "cli/streams.hpp"
+#include "console/utf8.hpp"
 #include "windows/output.hpp"
 
 namespace cli {
@@ -34,7 +35,7 @@ HANDLE standardHandle(int fd) {
 void prepareStandardStreams() {}
 
 // A console is written UTF-16 and a pipe UTF-8: the text stays UTF-8 here.
-std::string textForPeople(std::string_view utf8) { return windows::safeText(utf8); }
+std::string textForPeople(std::string_view utf8) { return console::withoutControls(utf8); }
 
 void writeMessageTo(int fd, std::string_view line) {
   static_cast<void>(fd);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/utf8.hpp"
+
 namespace windows {
 
 std::wstring toWide(std::string_view utf8) {
@@ -82,17 +84,8 @@ int writeText(HANDLE h, std::string_view utf8, bool crlf) {
   return 0;
 }
 
-std::string safeText(std::string_view utf8) {
-  std::string out(utf8);
-  for (char& c : out) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) c = '?';
-  }
-  return out;
-}
-
 bool writeLine(std::string_view line) {
-  std::string text = safeText(line);
+  std::string text = console::withoutControls(line);
   text += '\n';
   return writeText(GetStdHandle(STD_ERROR_HANDLE), text, true) == 0;
 }

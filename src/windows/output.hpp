@@ -24,11 +24,6 @@ bool isConsole(HANDLE h);
 // stands for the failure (EPIPE for a reader that has gone away).
 int writeText(HANDLE h, std::string_view utf8, bool crlf);
 
-// `utf8` with every control character other than the line end and the tab
-// made '?', so that a message quoting outside text cannot send the console
-// a control sequence.
-std::string safeText(std::string_view utf8);
-
 // Writes one message, "crc16calc: " and `line` (UTF-8 without its line
 // end), to standard error (made safe as above). False when it could not be
 // written.

@@ -61,11 +61,6 @@ TEST(Tone, SoundSetting) {
   EXPECT_FALSE(chooseSound("off").unknownSetting);
 }
 
-TEST(Output, MessagesCarryNoControlCharacters) {
-  EXPECT_EQ(safeText("a\x1b[2Jb\tc\n\x7f"), "a?[2Jb\tc\n?");
-  EXPECT_EQ(safeText("\xc3\xa9"), "\xc3\xa9");
-}
-
 TEST(Output, ScreenTextWithCrlfLineEnds) {
   console::Screen screen;
   screen.at(1, 1).code = 'A';
