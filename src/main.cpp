@@ -20,8 +20,7 @@
 #include "calculator/calculator.hpp"
 #include "cli/command_line.hpp"
 #include "console/console.hpp"
-#include "console/cp437.hpp"
-#include "console/utf8.hpp"
+#include "console/screen_text.hpp"
 #include "sound/tone_outputs.hpp"
 #include "terminal/curses_display.hpp"
 #include "terminal/terminal_capabilities.hpp"
@@ -34,13 +33,6 @@
 #include "terminal/tty_mode.hpp"
 
 namespace {
-
-// A console text (code page 437) as UTF-8.
-std::string utf8FromConsole(const std::string& text) {
-  std::string out;
-  for (const char c : text) console::appendUtf8(out, console::cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return out;
-}
 
 // A notice about the terminal, on standard error.
 void notice(const std::string& text) { terminal::writeMessage(text + "."); }
@@ -108,7 +100,7 @@ Outcome runWithoutTerminal(const Setting& setting) {
     void resumed() override { tty.applyRaw(); }
     terminal::TtyMode& tty;
   };
-  terminal::NoDisplay noDisplay;
+  console::NoDisplay noDisplay;
   setting.tty.applyRaw();
   terminal::setCrashRestorer(&terminal::TtyMode::restoreFromSignal);
   TtyEvents events(setting.tty);
@@ -156,7 +148,7 @@ int run() {
   // The report of a run-time stop, once the terminal is restored. When it
   // cannot be written there is nowhere left to say so: the status does.
   if (!end.report().empty()) {
-    if (terminal::writeText(STDERR_FILENO, utf8FromConsole(end.report()) + "\n") != 0) {
+    if (terminal::writeText(STDERR_FILENO, console::consoleTextAsUtf8(end.report()) + "\n") != 0) {
       status = terminal::kWriteFailedStatus;
     }
     if (const std::string hint = cli::stopReportHint(end.error(), end.location()); !hint.empty()) {

@@ -89,6 +89,13 @@ public:
   virtual void restoreStartMode() {}
 };
 
+// The display of a run with nothing to draw on (keys from a file or a
+// pipe): it shows nothing, and the console keeps the screen.
+class NoDisplay final : public Display {
+public:
+  void present(const Screen&) override {}
+};
+
 // Whether a wait takes keys from the keyboard. Pauses, tones and the end
 // take none: what is typed meanwhile stays in the keyboard until a key is
 // asked for. A wait for a key takes what the next key needs and no more, so
@@ -125,6 +132,13 @@ public:
   // Called at the end of the tool after the last tone: returns once all that
   // was handed over has been heard.
   virtual void drain() {}
+};
+
+// The speaker where sound is turned off or cannot serve: it sounds nothing.
+class SilentToneOutput final : public ToneOutput {
+public:
+  void play(double, TickUnits) override {}
+  void silence() override {}
 };
 
 }  // namespace console

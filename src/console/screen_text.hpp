@@ -17,6 +17,10 @@ namespace console {
 // UTF-8, or without Unicode its ASCII stand-in (code 0 a blank).
 std::string glyphText(std::uint8_t code, bool unicode);
 
+// A console text (code page 437 codes, as the stop report is) as UTF-8:
+// each code as its glyph.
+std::string consoleTextAsUtf8(std::string_view codes);
+
 // What a display shows in place of the screen on a window smaller than
 // 80 × 25: three lines, in UTF-8 (in ASCII without Unicode), that say the
 // size needed and the size the window has. A display shows those that fit,

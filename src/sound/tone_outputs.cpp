@@ -90,7 +90,7 @@ std::unique_ptr<console::ToneOutput> makeToneOutput(SoundChoice choice, std::fun
     case SoundChoice::Off:
       break;
   }
-  return std::make_unique<SilentToneOutput>();
+  return std::make_unique<console::SilentToneOutput>();
 }
 
 }  // namespace sound

@@ -149,14 +149,6 @@ private:
   std::optional<Clock::time_point> lastRing_;
 };
 
-// ---------------------------------------------------------------- silent
-
-class SilentToneOutput final : public console::ToneOutput {
-public:
-  void play(double, console::TickUnits) override {}
-  void silence() override {}
-};
-
 // ---------------------------------------------------------------- fallback
 
 // The PCM output while it works; once it has failed (its device would not

@@ -8,11 +8,6 @@
 
 namespace terminal {
 
-class NoDisplay : public console::Display {
-public:
-  void present(const console::Screen&) override {}
-};
-
 // The screen as UTF-8 text: 25 lines, each without its trailing blanks.
 std::string screenAsText(const console::Screen& screen);
 

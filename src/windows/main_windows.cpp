@@ -20,9 +20,7 @@
 #include "cli/command_line.hpp"
 #include "cli/streams.hpp"
 #include "console/console.hpp"
-#include "console/cp437.hpp"
 #include "console/screen_text.hpp"
-#include "console/utf8.hpp"
 #include "windows/console_display.hpp"
 #include "windows/console_host.hpp"
 #include "windows/output.hpp"
@@ -35,13 +33,6 @@ struct Outcome {
   console::ToolEnd end;
   console::Screen last;
 };
-
-// A console text (code page 437) as UTF-8.
-std::string utf8FromConsole(const std::string& text) {
-  std::string out;
-  for (const char c : text) console::appendUtf8(out, console::cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return out;
-}
 
 std::string environment(const wchar_t* name) {
   std::wstring value(256, L'\0');
@@ -74,12 +65,6 @@ Outcome runTool(console::Display& display, console::Host& host, console::ToneOut
   return {std::move(end), console.screen()};
 }
 
-// Nothing drawn: a display that only keeps the screen.
-class NoDisplay final : public console::Display {
-public:
-  void present(const console::Screen&) override {}
-};
-
 int run() {
   console::BreakMark breakMark;
   windows::ControlEvents control(breakMark);
@@ -110,9 +95,9 @@ int run() {
     display.restoreStartMode();
     host.restore();
   } else if (scripted) {
-    NoDisplay display;
+    console::NoDisplay display;
     windows::StreamHost host(standardInput, control);
-    windows::SilentToneOutput speaker;
+    console::SilentToneOutput speaker;
     outcome.emplace(runTool(display, host, speaker, breakMark));
   } else {
     windows::writeMessage(
@@ -136,7 +121,7 @@ int run() {
   }
   // The report of a run-time stop, once the console is given back.
   if (!end.report().empty()) {
-    if (!windows::writeLine(utf8FromConsole(end.report()))) status = windows::kWriteFailedStatus;
+    if (!windows::writeLine(console::consoleTextAsUtf8(end.report()))) status = windows::kWriteFailedStatus;
     if (const std::string hint = cli::stopReportHint(end.error(), end.location()); !hint.empty()) {
       windows::writeMessage(hint);
     }

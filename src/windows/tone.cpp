@@ -127,7 +127,7 @@ std::unique_ptr<console::ToneOutput> makeToneOutput(SoundChoice choice) {
     case SoundChoice::Off:
       break;
   }
-  return std::make_unique<SilentToneOutput>();
+  return std::make_unique<console::SilentToneOutput>();
 }
 
 }  // namespace windows

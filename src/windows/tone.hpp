@@ -61,12 +61,6 @@ public:
   void silence() override {}
 };
 
-class SilentToneOutput final : public console::ToneOutput {
-public:
-  void play(double, console::TickUnits) override {}
-  void silence() override {}
-};
-
 enum class SoundChoice { Pcm, Bell, Off };
 
 struct SoundDecision {
