@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "console/cp437.hpp"
-#include "console/screen_text.hpp"
-#include "windows/output.hpp"
+#include "platform/cp437.hpp"
+#include "platform/screen_text.hpp"
+#include "streams/output_windows.hpp"
 
 namespace windows {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 #include "support/pty_process.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminal_host.hpp"

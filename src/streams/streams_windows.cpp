@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "cli/stream_io.hpp"
-#include "cli/streams.hpp"
-#include "console/utf8.hpp"
-#include "windows/output.hpp"
+#include "platform/utf8.hpp"
+#include "streams/stream_io.hpp"
+#include "streams/streams.hpp"
+#include "streams/output_windows.hpp"
 
 namespace cli {
 namespace {

@@ -1,9 +1,9 @@
-#include "windows/output.hpp"
+#include "streams/output_windows.hpp"
 
 #include <cerrno>
 #include <cstring>
 
-#include "console/utf8.hpp"
+#include "platform/utf8.hpp"
 
 namespace windows {
 

@@ -1,4 +1,4 @@
-#include "console/cp437.hpp"
+#include "platform/cp437.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "console/screen_text.hpp"
+#include "platform/screen_text.hpp"
 
 namespace console {
 namespace {
