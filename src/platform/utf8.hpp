@@ -88,9 +88,7 @@ inline Utf8Step decodeUtf8(std::string_view text) {
 
 // Whether c is a control character that a text for people must not carry
 // to a terminal: C0 but the line end and the tab, DEL, and C1.
-inline bool isControlCharacter(char32_t c) {
-  return (c < 0x20 && c != U'\n' && c != U'\t') || (c >= 0x7F && c < 0xA0);
-}
+inline bool isControlCharacter(char32_t c) { return (c < 0x20 && c != U'\n' && c != U'\t') || (c >= 0x7F && c < 0xA0); }
 
 // `utf8` with every control character (as above) and every byte that does
 // not form UTF-8 replaced by ?, so that a message quoting outside text (an

@@ -305,8 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExitCase{"upperS", {'S', 0}, true, "S"}, ExitCase{"lowerS", {'s', 0}, true, "S"},
                       ExitCase{"altS", {0, 31}, false, Text("\0\x1f", 2)},
                       ExitCase{"arrow", {0, 75}, false, Text("\0K", 2)}, ExitCase{"f1", {0, 59}, false, Text("\0;", 2)},
-                      ExitCase{"escape", {27, 0}, false, "\x1b"},
-                      ExitCase{"enter", {13, 0}, false, "\r"}, ExitCase{"cCedilla", {135, 0}, false, "\x80"}),
+                      ExitCase{"escape", {27, 0}, false, "\x1b"}, ExitCase{"enter", {13, 0}, false, "\r"},
+                      ExitCase{"cCedilla", {135, 0}, false, "\x80"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ExitPrompt, XThenSStartsACycleWhoseFirstFieldHoldsS) {
