@@ -163,6 +163,9 @@ struct ConversionCase {
   std::array<std::int16_t, 6> frame;
 };
 
+// Names the case where gtest prints it.
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+
 class FieldConversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(FieldConversion, BuildsTheFrame) {
@@ -196,6 +199,9 @@ struct StopCase {
   int location;
   int reportRow;
 };
+
+// Names the case where gtest prints it.
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class Stops : public ::testing::TestWithParam<StopCase> {};
 
@@ -280,6 +286,9 @@ struct ExitCase {
   Text choice;
 };
 
+// Names the case where gtest prints it.
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
 class ExitKeys : public ::testing::TestWithParam<ExitCase> {};
 
 TEST_P(ExitKeys, TheChoiceIsTheKeyUpperCasedAndOnlySEndsTheTool) {
@@ -350,6 +359,9 @@ struct PauseCase {
   Text duringFirstPause;   // 5 ticks after the prompt shows
   Text duringSecondPause;  // 20 ticks after, once the key is taken at 18
 };
+
+// Names the case where gtest prints it.
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
 
 class TypedDuringTheExitPrompt : public ::testing::TestWithParam<PauseCase> {};
 

@@ -19,6 +19,11 @@ struct NumberCase {
   std::uint32_t value;
 };
 
+// Names the case where gtest prints it.
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  *os << testing::PrintToString(std::string(c.text)) << " up to " << c.max;
+}
+
 class ParseNumber : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(ParseNumber, ReadsDecimalAndBothHexadecimalForms) {
@@ -54,6 +59,9 @@ struct BytesCase {
   std::vector<std::uint8_t> bytes;  // when good
   const char* badToken;             // "" when good
 };
+
+// Names the case where gtest prints it.
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.text)); }
 
 class ParseBytes : public testing::TestWithParam<BytesCase> {};
 

@@ -293,6 +293,9 @@ struct LineCase {
   Text echo;  // the field's cells after the prompt
 };
 
+// Names the case where gtest prints it.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 Key ch(char c) { return Key{codeOf(c), 0}; }
 std::vector<Key> keysOf(const std::string& text) {
   std::vector<Key> keys;

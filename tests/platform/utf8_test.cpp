@@ -15,6 +15,9 @@ struct DecodeCase {
   std::size_t length;
 };
 
+// Names the case where gtest prints it.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.what; }
+
 class Decodes : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Decodes, TheFirstCharacter) {

@@ -22,6 +22,11 @@ struct StyleCase {
   CellStyle style;
 };
 
+// Names the case where gtest prints it.
+void PrintTo(const StyleCase& c, std::ostream* os) {
+  *os << "attribute " << int{c.attribute} << " at depth " << static_cast<int>(c.depth);
+}
+
 class Styles : public ::testing::TestWithParam<StyleCase> {};
 
 TEST_P(Styles, ShowTheAttribute) { EXPECT_EQ(styleFor(GetParam().attribute, GetParam().depth), GetParam().style); }
