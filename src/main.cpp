@@ -26,7 +26,6 @@
 #include "terminal/terminal_capabilities.hpp"
 #include "streams/messages.hpp"
 #include "terminal/line_display.hpp"
-#include "terminal/plain_output.hpp"
 #include "streams/process_output.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminal_host.hpp"
@@ -132,7 +131,7 @@ int run() {
   const console::ToolEnd& end = outcome.end;
   int status = end.status();
   if (!onScreen && !onLines) {
-    if (const int error = terminal::writeAll(STDOUT_FILENO, terminal::screenAsText(outcome.last)); error != 0) {
+    if (const int error = terminal::writeAll(STDOUT_FILENO, console::screenAsText(outcome.last, "\n")); error != 0) {
       status = terminal::reportWriteFailure("sur la sortie standard", error);
     }
   }

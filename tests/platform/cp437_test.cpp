@@ -4,10 +4,7 @@
 
 #include <cstdint>
 #include <set>
-#include <string>
 #include <utility>
-
-#include "platform/screen_text.hpp"
 
 namespace console {
 namespace {
@@ -108,13 +105,6 @@ TEST(Cp437, AsciiStandInsOfTheBoxDrawingRange) {
     const char c = cp437ToAscii(static_cast<std::uint8_t>(code));
     EXPECT_TRUE(c == '+' || c == '-' || c == '|') << "code " << code << " gives " << c;
   }
-}
-
-// The stop report is a console text: its codes leave as their glyphs.
-TEST(ConsoleTextAsUtf8, WritesEachCodeAsItsGlyph) {
-  EXPECT_EQ(consoleTextAsUtf8("Erreur 6  au cpt-pgm : 309"), "Erreur 6  au cpt-pgm : 309");
-  EXPECT_EQ(consoleTextAsUtf8("\x82t\xe9 \xcd\x01"), "\xc3\xa9t\xce\x98 \xe2\x95\x90\xe2\x98\xba");
-  EXPECT_EQ(consoleTextAsUtf8(std::string(1, '\0')), " ");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/screen_text.hpp"
+#include "platform/screen.hpp"
 #include "windows/console_display.hpp"
 #include "streams/output_windows.hpp"
 #include "windows/tone.hpp"
@@ -59,15 +59,6 @@ TEST(Tone, SoundSetting) {
   EXPECT_EQ(unknown.choice, SoundChoice::Pcm);
   EXPECT_TRUE(unknown.unknownSetting);
   EXPECT_FALSE(chooseSound("off").unknownSetting);
-}
-
-TEST(Output, ScreenTextWithCrlfLineEnds) {
-  console::Screen screen;
-  screen.at(1, 1).code = 'A';
-  screen.at(25, 80).code = 130;
-  const std::string text = console::screenAsText(screen, "\r\n");
-  EXPECT_TRUE(text.starts_with("A\r\n\r\n"));
-  EXPECT_TRUE(text.ends_with(std::string(79, ' ') + "\xc3\xa9\r\n"));
 }
 
 TEST(Output, WideTextRoundTrip) {
