@@ -8,6 +8,7 @@
 // (from the executable CRC16CALC_SCREENS_EXECUTABLE names, if set); a change
 // to them must be looked at by eye.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -148,10 +149,11 @@ struct Terminal {
   // The references it is held against: those of another description that
   // the emulator shows the same, cell for cell, or its own.
   const char* references = nullptr;
-  // Whether the session goes on to a second cycle drawn over the first.
-  // Every cycle costs the exit prompt's three seconds of pauses, so one
-  // terminal does it; the drawing of changes on each description is read
-  // back in memory by the terminal's own tests.
+  // Whether the session goes on to a second cycle drawn over the first and
+  // ends by S. Every exit prompt left by a key costs its three seconds of
+  // pauses, so one terminal does it and the others end by SIGTERM, which
+  // ends at once; the drawing of changes on each description is read back
+  // in memory by the terminal's own tests.
   bool secondCycle = false;
 };
 
@@ -227,9 +229,10 @@ TEST_P(Screens, ReadBackAsTheReferencesThroughASession) {
     ASSERT_TRUE(s.waitForRow(kCrcRow, "CRC16  =  50686  C5FE"));
     ASSERT_TRUE(waitForExitPromptRow(s));
     ASSERT_TRUE(refs.check(s, "second cycle"));
+    s.send("s");
+  } else {
+    s.signal(SIGTERM);
   }
-
-  s.send("s");
   ASSERT_EQ(s.waitExit(), ExitStatus::exited(0));
   EXPECT_TRUE(refs.check(s, "ended"));
   EXPECT_TRUE(terminalRestored(s));
