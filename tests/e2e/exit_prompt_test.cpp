@@ -1,9 +1,10 @@
 // The key taken at the exit prompt: only S ends the tool. Which choice each
-// key gives (Alt-S, F1, an arrow, ESC, Enter, an accented letter) is the
-// calculator's tests', and the bytes of each key the decoder's; here a lone
-// ESC, which the terminal's input holds back a while in case more follows,
-// starts a new cycle on a real terminal.
+// key gives (S and s, Alt-S, F1, an arrow, ESC, Enter, an accented letter) is
+// the calculator's tests', and the bytes of each key the decoder's; here a
+// lone ESC, which the terminal's input holds back a while in case more
+// follows, starts a new cycle on a real terminal.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "e2e/pty_session.hpp"
 #include "e2e/tool_steps.hpp"
@@ -11,7 +12,7 @@
 namespace e2e {
 namespace {
 
-TEST(ExitPromptKey, ALoneEscStartsANewCycleThatUpperCaseSEnds) {
+TEST(ExitPromptKey, ALoneEscStartsANewCycle) {
   PtySession s;
   ASSERT_TRUE(typeFields(s, {"1", "3", "0", "10"}));
   ASSERT_TRUE(waitForExitPrompt(s));
@@ -27,7 +28,7 @@ TEST(ExitPromptKey, ALoneEscStartsANewCycleThatUpperCaseSEnds) {
   ASSERT_TRUE(typeFields(s, {"2", "3", "0", "10"}));
   ASSERT_TRUE(s.waitForRow(kCrcRow, "CRC16  =  50686  C5FE"));
   EXPECT_EQ(s.rowText(17), "numero automate            2");
-  s.send("S");
+  s.signal(SIGTERM);  // ends at once, where a key would wait out the pauses
   EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
   EXPECT_TRUE(terminalRestored(s));
 }
