@@ -166,7 +166,7 @@ int run() {
     if (terminal::writeText(STDERR_FILENO, utf8FromConsole(end.report()) + "\n") != 0) {
       status = terminal::kWriteFailedStatus;
     }
-    if (const std::string hint = cli::stopReportHint(end.error(), end.location()); !hint.empty()) {
+    if (const std::string hint = calculator::stopReportHint(end.error(), end.location()); !hint.empty()) {
       terminal::writeMessage(hint);
     }
   }

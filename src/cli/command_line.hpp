@@ -37,10 +37,4 @@ int runCommandLine(std::span<const std::string_view> arguments, const Streams& i
 std::string helpText();
 std::string versionText();
 
-// The message that follows the console's stop report once the terminal is
-// back, without its "crc16calc: ": which field held a value that does not
-// fit, what it takes, and what --frame takes. `error` and `location` are
-// the stop's (console::ToolEnd); empty for a stop at no known step.
-std::string stopReportHint(int error, int location);
-
 }  // namespace cli

@@ -137,7 +137,7 @@ int run() {
   // The report of a run-time stop, once the console is given back.
   if (!end.report().empty()) {
     if (!windows::writeLine(utf8FromConsole(end.report()))) status = windows::kWriteFailedStatus;
-    if (const std::string hint = cli::stopReportHint(end.error(), end.location()); !hint.empty()) {
+    if (const std::string hint = calculator::stopReportHint(end.error(), end.location()); !hint.empty()) {
       windows::writeMessage(hint);
     }
   }
