@@ -1,11 +1,10 @@
 #include "cli/answers.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "cli/frame_text.hpp"
-#include "streams/stream_io.hpp"
+#include "streams/messages.hpp"
 
 namespace cli {
 
@@ -29,19 +28,16 @@ std::string inQuotes(std::string_view text) { return "\xc2\xab " + safeForMessag
 
 std::string given(std::size_t count) { return std::to_string(count) + " donn\xc3\xa9" + (count > 1 ? "s" : ""); }
 
-void message(const Streams& io, std::string_view line) { writeMessageTo(io.err, line); }
+void message(const Streams& io, std::string_view line) { streams::writeMessage(line, io.err); }
 
 int usageError(const Streams& io, std::string_view what) {
   message(io, what);
-  writeOut(io.err, textForPeople(std::string(kHelpHint) + "\n"));
+  streams::writeLine(kHelpHint, io.err);
   return kStatusBadInput;
 }
 
 int writeFailure(const Streams& io, int error) {
-  message(io, std::string("impossible d'\xc3\xa9"
-                          "crire sur la sortie standard : ") +
-                  std::strerror(error));
-  return kStatusWriteFailed;
+  return streams::reportWriteFailure("sur la sortie standard", error, io.err);
 }
 
 int flushed(const Streams& io, OutputBuffer& out, int status) {

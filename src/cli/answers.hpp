@@ -14,6 +14,9 @@
 
 namespace cli {
 
+using streams::LineReader;
+using streams::OutputBuffer;
+
 // The form of the command line that the options chose.
 enum class Mode { None, Frame, Crc, Check, Decode };
 

@@ -166,7 +166,7 @@ int runOptions(const Streams& io, const Options& options) {
 }  // namespace
 
 int runCommandLine(std::span<const std::string_view> arguments, const Streams& io) {
-  prepareStandardStreams();
+  streams::prepareStandardStreams();
   int status = kStatusBadInput;
   const std::optional<Options> options = parseOptions(io, arguments, status);
   return options ? runOptions(io, *options) : status;

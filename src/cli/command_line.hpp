@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "streams/exit_status.hpp"
+
 namespace cli {
 
 // Exit statuses of the command line.
-inline constexpr int kStatusOk = 0;
-inline constexpr int kStatusCheckFailed = 1;
-inline constexpr int kStatusBadInput = 2;
-inline constexpr int kStatusWriteFailed = 3;
+using streams::kStatusBadInput;
+using streams::kStatusCheckFailed;
+using streams::kStatusOk;
+using streams::kStatusWriteFailed;
 
 // The longest line taken from standard input, in bytes without its line
 // end: a MODBUS frame of 256 bytes written with separators fits many

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "streams/streams.hpp"
+#include "cli/answers.hpp"
 
 namespace cli {
 

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "cli/answers.hpp"
 #include "cli/frame_answers.hpp"
 #include "cli/frame_text.hpp"
+#include "streams/messages.hpp"
 #include "streams/streams.hpp"
 
 namespace cli {
@@ -34,9 +34,7 @@ int runOnInput(const Streams& io, Mode mode, bool raw) {
     if (next.kind == LineReader::Kind::End) break;
     if (next.kind == LineReader::Kind::ReadError) {
       out.flush();
-      message(io, std::string("impossible de lire l'entr\xc3\xa9"
-                              "e standard : ") +
-                      std::strerror(next.error));
+      streams::reportReadFailure(next.error, io.err);
       status = kStatusBadInput;
       break;
     }

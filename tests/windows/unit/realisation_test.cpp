@@ -7,6 +7,7 @@
 #include "platform/screen_text.hpp"
 #include "windows/console_display.hpp"
 #include "streams/output_windows.hpp"
+#include "streams/stream_io.hpp"
 #include "windows/tone.hpp"
 
 namespace windows {
@@ -62,8 +63,8 @@ TEST(Tone, SoundSetting) {
 }
 
 TEST(Output, MessagesCarryNoControlCharacters) {
-  EXPECT_EQ(safeText("a\x1b[2Jb\tc\n\x7f"), "a?[2Jb\tc\n?");
-  EXPECT_EQ(safeText("\xc3\xa9"), "\xc3\xa9");
+  EXPECT_EQ(streams::textForPeople("a\x1b[2Jb\tc\n\x7f"), "a?[2Jb\tc\n?");
+  EXPECT_EQ(streams::textForPeople("\xc3\xa9"), "\xc3\xa9");
 }
 
 TEST(Output, ScreenTextWithCrlfLineEnds) {
@@ -76,8 +77,8 @@ TEST(Output, ScreenTextWithCrlfLineEnds) {
 }
 
 TEST(Output, WideTextRoundTrip) {
-  EXPECT_EQ(toWide("\xc3\xa9\xe2\x95\x94"), L"\u00e9\u2554");
-  EXPECT_EQ(toUtf8(L"\u00e9\u2554"), "\xc3\xa9\xe2\x95\x94");
+  EXPECT_EQ(streams::toWide("\xc3\xa9\xe2\x95\x94"), L"\u00e9\u2554");
+  EXPECT_EQ(streams::toUtf8(L"\u00e9\u2554"), "\xc3\xa9\xe2\x95\x94");
 }
 
 }  // namespace
