@@ -22,7 +22,7 @@
 #include "console/console.hpp"
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
-#include "sound/tone_outputs.hpp"
+#include "sound/tone_outputs_posix.hpp"
 #include "streams/exit_status.hpp"
 #include "streams/messages.hpp"
 #include "streams/stream_io.hpp"

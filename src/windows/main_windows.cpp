@@ -27,7 +27,8 @@
 #include "streams/output_windows.hpp"
 #include "windows/console_display.hpp"
 #include "windows/console_host.hpp"
-#include "windows/tone.hpp"
+#include "windows/stream_host.hpp"
+#include "sound/tone_outputs_windows.hpp"
 
 namespace {
 
@@ -44,19 +45,8 @@ std::string utf8FromConsole(const std::string& text) {
   return out;
 }
 
-std::string environment(const wchar_t* name) {
-  std::wstring value(256, L'\0');
-  DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-  if (length >= value.size()) {
-    value.resize(length);
-    length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-  }
-  value.resize(length < value.size() ? length : 0);
-  return streams::toUtf8(value);
-}
-
-windows::SoundChoice consoleSound() {
-  const windows::SoundDecision decision = windows::chooseSound(environment(L"CRC16CALC_SOUND"));
+sound::SoundChoice consoleSound() {
+  const sound::SoundDecision decision = sound::chooseSound(sound::readSoundEnvironment());
   if (decision.unknownSetting) {
     streams::writeMessage("CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).");
   }
@@ -106,14 +96,14 @@ int run() {
   if (onConsole) {
     windows::ConsoleDisplay display(output);
     windows::ConsoleHost host(input, control, [&display] { display.resized(); });
-    const std::unique_ptr<console::ToneOutput> speaker = windows::makeToneOutput(consoleSound());
+    const std::unique_ptr<console::ToneOutput> speaker = sound::makeToneOutput(consoleSound());
     outcome.emplace(runTool(display, host, *speaker, breakMark));
     display.restoreStartMode();
     host.restore();
   } else if (scripted) {
     NoDisplay display;
     windows::StreamHost host(standardInput, control);
-    windows::SilentToneOutput speaker;
+    sound::SilentToneOutput speaker;
     outcome.emplace(runTool(display, host, speaker, breakMark));
   } else {
     streams::writeMessage(

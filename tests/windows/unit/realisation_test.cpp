@@ -8,7 +8,6 @@
 #include "windows/console_display.hpp"
 #include "streams/output_windows.hpp"
 #include "streams/stream_io.hpp"
-#include "windows/tone.hpp"
 
 namespace windows {
 namespace {
@@ -38,28 +37,6 @@ TEST(Cells, GlyphsOfCodePage437) {
   EXPECT_EQ(cells[1].Attributes, 0x0C);
   EXPECT_EQ(cells[2].Char.UnicodeChar, L' ');
   EXPECT_EQ(cells[159].Char.UnicodeChar, L'\u263a');
-}
-
-TEST(Tone, SquareWaveOfTheToneLength) {
-  // 13 units (0.4 tick), about 22.3 ms: 1071 frames at 48000 Hz.
-  EXPECT_EQ(toneFrames(13, 48000), 1071U);
-  const std::vector<std::int16_t> wave = squareWave(200.0, 1071, 48000);
-  ASSERT_EQ(wave.size(), 1071U);
-  // 200 Hz at 48000 Hz: 120 frames high, 120 low.
-  EXPECT_TRUE(std::all_of(wave.begin(), wave.begin() + 120, [](std::int16_t s) { return s > 0; }));
-  EXPECT_TRUE(std::all_of(wave.begin() + 120, wave.begin() + 240, [](std::int16_t s) { return s < 0; }));
-  EXPECT_GT(wave[240], 0);
-}
-
-TEST(Tone, SoundSetting) {
-  EXPECT_EQ(chooseSound("").choice, SoundChoice::Pcm);
-  EXPECT_EQ(chooseSound("PCM").choice, SoundChoice::Pcm);
-  EXPECT_EQ(chooseSound("Bell").choice, SoundChoice::Bell);
-  EXPECT_EQ(chooseSound("off").choice, SoundChoice::Off);
-  const SoundDecision unknown = chooseSound("loud");
-  EXPECT_EQ(unknown.choice, SoundChoice::Pcm);
-  EXPECT_TRUE(unknown.unknownSetting);
-  EXPECT_FALSE(chooseSound("off").unknownSetting);
 }
 
 TEST(Output, MessagesCarryNoControlCharacters) {
