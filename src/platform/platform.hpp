@@ -134,11 +134,4 @@ public:
   virtual void drain() {}
 };
 
-// The speaker where sound is turned off or cannot serve: it sounds nothing.
-class SilentToneOutput final : public ToneOutput {
-public:
-  void play(double, TickUnits) override {}
-  void silence() override {}
-};
-
 }  // namespace console

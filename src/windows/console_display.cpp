@@ -168,7 +168,7 @@ void ConsoleDisplay::drawNotice() {
     cell.Attributes = console::kDefaultAttribute;
   }
   for (int row = 0; row < 3 && row < height; ++row) {
-    const std::wstring line = toWide(notice[static_cast<std::size_t>(row)]);
+    const std::wstring line = streams::toWide(notice[static_cast<std::size_t>(row)]);
     for (int column = 0; column < width && column < static_cast<int>(line.size()); ++column) {
       cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)]
           .Char.UnicodeChar = line[static_cast<std::size_t>(column)];
