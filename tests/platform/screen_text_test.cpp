@@ -20,9 +20,11 @@ TEST(ScreenAsText, WritesUtf8LinesWithoutTrailingBlanksAndTheLineEndAsked) {
   screen.at(5, 1).code = 255;  // a no-break space, which is no trailing blank
   screen.at(25, 80).code = 'z';
   for (const std::string lineEnd : {"\n", "\r\n"}) {
-    std::string expected = "\u2554\u2550" + lineEnd + lineEnd + "    R\u00e9" + lineEnd + lineEnd + "\u00a0" + lineEnd;
+    // Rows 1 to 5 as set, 6 to 24 empty, then row 25.
+    std::string expected;
+    for (const char* row : {"\u2554\u2550", "", "    R\u00e9", "", "\u00a0"}) expected.append(row).append(lineEnd);
     for (int row = 6; row <= 24; ++row) expected += lineEnd;
-    expected += std::string(79, ' ') + "z" + lineEnd;
+    expected.append(79, ' ').append("z").append(lineEnd);
     EXPECT_EQ(screenAsText(screen, lineEnd), expected) << testing::PrintToString(lineEnd);
   }
 }
