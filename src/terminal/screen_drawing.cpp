@@ -219,29 +219,29 @@ struct Painter {
 
 }  // namespace
 
-DrawnFrame drawFrame(const TerminalCapabilities& caps, const ShownFrame& shown, const Frame& wanted) {
-  const bool sameSize = shown.frame.rows == wanted.rows && shown.frame.columns == wanted.columns;
+DrawnView drawFrame(const TerminalCapabilities& caps, const ShownView& shown, const TerminalView& wanted) {
+  const bool sameSize = shown.view.rows == wanted.rows && shown.view.columns == wanted.columns;
   const bool tooSmall = wanted.rows < console::kRows || wanted.columns < console::kColumns;
-  if (tooSmall && shown.content == ShownFrame::Content::Notice && sameSize) return {{}, shown};
+  if (tooSmall && shown.content == ShownView::Content::Notice && sameSize) return {{}, shown};
 
   Painter p{
       .caps = caps, .rows = wanted.rows, .columns = wanted.columns, .pen = shown.pen, .cursorShown = shown.cursorShown};
-  const bool consoleShown = shown.content == ShownFrame::Content::Console && sameSize;
+  const bool consoleShown = shown.content == ShownView::Content::Console && sameSize;
   if (consoleShown) {
     p.cursorKnown = true;
-    p.row = shown.frame.screen.cursorRow;
-    p.column = shown.frame.screen.cursorColumn;
+    p.row = shown.view.screen.cursorRow;
+    p.column = shown.view.screen.cursorColumn;
   }
-  DrawnFrame drawn;
-  drawn.shown.frame = wanted;
+  DrawnView drawn;
+  drawn.shown.view = wanted;
   if (tooSmall) {
     p.drawNotice();
-    drawn.shown.content = ShownFrame::Content::Notice;
+    drawn.shown.content = ShownView::Content::Notice;
   } else {
     const console::Screen& screen = wanted.screen;
     if (!screen.cursorVisible) p.showCursor(false);
     if (consoleShown) {
-      p.drawCells(shown.frame.screen, screen, false);
+      p.drawCells(shown.view.screen, screen, false);
     } else {
       console::Screen blank;
       blank.cells.fill(console::Cell{' ', console::kDefaultAttribute});
@@ -252,7 +252,7 @@ DrawnFrame drawFrame(const TerminalCapabilities& caps, const ShownFrame& shown, 
     // that the next frame knows where it starts from.
     p.moveTo(screen.cursorRow, screen.cursorColumn);
     if (screen.cursorVisible) p.showCursor(true);
-    drawn.shown.content = ShownFrame::Content::Console;
+    drawn.shown.content = ShownView::Content::Console;
   }
   drawn.bytes = std::move(p.out);
   drawn.shown.cursorShown = p.cursorShown;

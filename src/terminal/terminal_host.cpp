@@ -64,7 +64,7 @@ TerminalHost::TerminalHost(int inputFd, SignalEvents& signals, TerminalEvents& e
       // Numbered above the standard streams: with standard input closed,
       // it would otherwise be read as the keyboard.
       timerFd_(aboveStandardStreams(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC))),
-      input_(events, &SignalEvents::stopProcess) {}
+      input_(events) {}
 
 TerminalHost::~TerminalHost() {
   if (timerFd_ >= 0) close(timerFd_);
