@@ -10,7 +10,8 @@
 #include <cstring>
 
 // The terminal description header names its capabilities as macros: it
-// comes last, and the names it would clash with are freed again.
+// comes last, and the names it would clash with are freed again. curses.h
+// only declares use_env(), which the terminfo library holds too.
 #include <curses.h>
 #include <term.h>
 #undef lines
