@@ -35,7 +35,7 @@
 #include "console/platform.hpp"
 #include "fuzz_check.hpp"
 #include "terminal/signals.hpp"
-#include "terminal/terminal_host.hpp"
+#include "terminal/linux_host.hpp"
 #include "terminal/terminal_input.hpp"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "terminal/process_output.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminal_capabilities.hpp"
-#include "terminal/terminal_host.hpp"
+#include "terminal/linux_host.hpp"
 #include "terminal/terminal_session.hpp"
 #include "terminal/terminfo_display.hpp"
 
@@ -75,7 +75,7 @@ sound::SoundChoice terminalSound() {
 // on standard error.
 Outcome runOn(const Setting& setting, console::Display& display, sound::SoundChoice soundChoice,
               std::function<void()> bell) {
-  terminal::TerminalHost host(STDIN_FILENO, setting.signals, setting.session);
+  terminal::LinuxHost host(STDIN_FILENO, setting.signals, setting.session);
   for (const auto& [bytes, key] : setting.check.keys) host.decoder().addSequence(bytes, key);
   // Keys from a file or a pipe come all at once and from no terminal: an
   // ESC there is ESC, not the start of an Alt key or of a control string,
