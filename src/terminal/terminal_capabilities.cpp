@@ -80,22 +80,7 @@ bool colourDisabled() {
 TerminalCapabilities readCapabilities() {
   TerminalCapabilities c;
   c.unicode = localeIsUtf8();
-  c.cursorAddress = capability("cup");
-  c.cursorLeft = capability("cub1");
-  c.cursorLeftBy = capability("cub");
-  c.clearScreen = capability("clear");
-  c.eraseLine = capability("el");
-  c.eraseCells = capability("ech");
-  c.enterScreen = capability("smcup");
-  c.leaveScreen = capability("rmcup");
-  c.hideCursor = capability("civis");
-  c.showCursor = capability("cnorm");
-  c.resetStyle = capability("sgr0");
-  c.bold = capability("bold");
-  c.blink = capability("blink");
-  c.underline = capability("smul");
-  c.reverse = capability("rev");
-  c.bell = capability("bel");
+  for (std::size_t i = 0; i < kCapNames.size(); ++i) c.strings[i] = capability(kCapNames[i]);
   c.erasesInColour = tigetflag("bce") > 0;
   c.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   termios line{};
@@ -123,7 +108,7 @@ TerminalCapabilities readCapabilities() {
 }  // namespace
 
 std::string cursorTo(const TerminalCapabilities& caps, int row, int column) {
-  return withoutDelays(tiparm(caps.cursorAddress.c_str(), row - 1, column - 1));
+  return withoutDelays(tiparm(caps[Cap::CursorAddress].c_str(), row - 1, column - 1));
 }
 
 std::string withCount(const std::string& format, int count) {
@@ -167,7 +152,7 @@ TerminalCheck checkTerminal() {
     return check;
   }
   check.capabilities = readCapabilities();
-  if (!check.capabilities.cursorAddress.empty()) {
+  if (!check.capabilities[Cap::CursorAddress].empty()) {
     check.kind = TerminalCheck::Kind::Screen;
   } else {
     check.notice = "le terminal \xc2\xab " + check.term +

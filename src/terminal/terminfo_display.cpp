@@ -5,7 +5,7 @@ namespace terminal {
 TerminfoDisplay::TerminfoDisplay(const TerminalCapabilities& caps, TerminalSession& session)
     : caps_(caps), session_(session) {
   wanted_.screen.cells.fill(console::Cell{' ', console::kDefaultAttribute});
-  session_.setOpening(caps_.enterScreen);
+  session_.setOpening(caps_[Cap::EnterScreen]);
   session_.setPresenter(this);
 }
 
@@ -59,7 +59,7 @@ void TerminfoDisplay::outputTaken() {
 }
 
 void TerminfoDisplay::ringBell() {
-  if (session_.active()) session_.send(caps_.bell.empty() ? std::string("\a") : caps_.bell);
+  if (session_.active()) session_.send(caps_[Cap::Bell].empty() ? std::string("\a") : caps_[Cap::Bell]);
 }
 
 void TerminfoDisplay::present(const console::Screen& screen) {

@@ -125,8 +125,8 @@ TEST(FrameCrc, StaysWithinItsBoundsForEveryFrameTheFieldsCanBuild) {
     const int address = word(generator);
     const int count = word(generator);
     const RequestWords frame{static_cast<std::int16_t>(word(generator)), static_cast<std::int16_t>(word(generator)),
-                      static_cast<std::int16_t>(address / 256),   static_cast<std::int16_t>(address % 256),
-                      static_cast<std::int16_t>(count / 256),     static_cast<std::int16_t>(count % 256)};
+                             static_cast<std::int16_t>(address / 256),   static_cast<std::int16_t>(address % 256),
+                             static_cast<std::int16_t>(count / 256),     static_cast<std::int16_t>(count % 256)};
     const std::int32_t value = frameCrc(tableOf(frame));
     ASSERT_GE(value, -256);
     ASSERT_LE(value, 66047);

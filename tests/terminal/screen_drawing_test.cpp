@@ -28,22 +28,22 @@ TerminalCapabilities ansi() {
   TerminalCapabilities c;
   c.unicode = true;
   c.depth = ColourDepth::Sixteen;
-  c.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
-  c.cursorLeft = "\b";
-  c.cursorLeftBy = "\x1b[%p1%dD";
+  c[Cap::CursorAddress] = "\x1b[%i%p1%d;%p2%dH";
+  c[Cap::CursorLeft] = "\b";
+  c[Cap::CursorLeftBy] = "\x1b[%p1%dD";
   c.lineFeedReturns = true;
-  c.clearScreen = "\x1b[H\x1b[2J";
-  c.eraseLine = "\x1b[K";
-  c.eraseCells = "\x1b[%p1%dX";
-  c.enterScreen = "\x1b[?1049h";
-  c.leaveScreen = "\x1b[?1049l";
-  c.hideCursor = "\x1b[?25l";
-  c.showCursor = "\x1b[?25h";
-  c.resetStyle = "\x1b[0m";
-  c.bold = "\x1b[1m";
-  c.blink = "\x1b[5m";
-  c.underline = "\x1b[4m";
-  c.reverse = "\x1b[7m";
+  c[Cap::ClearScreen] = "\x1b[H\x1b[2J";
+  c[Cap::EraseLine] = "\x1b[K";
+  c[Cap::EraseCells] = "\x1b[%p1%dX";
+  c[Cap::EnterScreen] = "\x1b[?1049h";
+  c[Cap::LeaveScreen] = "\x1b[?1049l";
+  c[Cap::HideCursor] = "\x1b[?25l";
+  c[Cap::ShowCursor] = "\x1b[?25h";
+  c[Cap::ResetStyle] = "\x1b[0m";
+  c[Cap::Bold] = "\x1b[1m";
+  c[Cap::Blink] = "\x1b[5m";
+  c[Cap::Underline] = "\x1b[4m";
+  c[Cap::Reverse] = "\x1b[7m";
   for (int i = 0; i < 16; ++i) {
     c.foreground[static_cast<std::size_t>(i)] = "\x1b[" + std::to_string(i < 8 ? 30 + i : 82 + i) + "m";
   }
@@ -155,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
              viewOf(fieldRow("")), "\x1b[12D\x1b[12X"},
         Case{"a blank run to the row's end is erased to the end", showing(withCursor(put12(), false, 1, 1), 0x07),
              viewOf(withCursor(blankScreen(), false, 1, 1)), "\x1b[12;1H\x1b[K\x1b[1;1H"},
-        Case{"a new colour, then the cursor hidden where the console has it", showing(fieldRow("1")),
-             viewOf(crcLine()), "\x1b[?25l\x1b[21;1H\x1b[96mCRC16  =  50637  C5CD\n"},
+        Case{"a new colour, then the cursor hidden where the console has it", showing(fieldRow("1")), viewOf(crcLine()),
+             "\x1b[?25l\x1b[21;1H\x1b[96mCRC16  =  50637  C5CD\n"},
         Case{"the cursor shown again", showing(crcLine(), 0x0B), viewOf(fieldRow("1")),
              "\x1b[21;1H\x1b[37m\x1b[K\x1b[12;21H\x1b[?25h"},
         Case{"a repeated glyph is written out in full", showing(withCursor(blankScreen(), false, 4, 1), 0x07),
@@ -173,16 +173,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Draw, LeavesTheBottomRightCellAloneWhereWritingItScrolls) {
   TerminalCapabilities caps = ansi();
   caps.lastCellScrolls = true;
-  const DrawnView drawn =
-      drawFrame(caps, showing(withCursor(blankScreen(), false, 1, 1), 0x07), viewOf(bottomRight()));
+  const DrawnView drawn = drawFrame(caps, showing(withCursor(blankScreen(), false, 1, 1), 0x07), viewOf(bottomRight()));
   EXPECT_EQ(drawn.bytes, "");
 }
 
 TEST(Draw, GoesDownByCursorAddressingWhereALineFeedDoesNotReturn) {
   TerminalCapabilities caps = ansi();
   caps.lineFeedReturns = false;
-  const DrawnView drawn =
-      drawFrame(caps, showing(withCursor(blankScreen(), false, 4, 1), 0x07), viewOf(titleFrame()));
+  const DrawnView drawn = drawFrame(caps, showing(withCursor(blankScreen(), false, 4, 1), 0x07), viewOf(titleFrame()));
   EXPECT_TRUE(drawn.bytes.ends_with("\xe2\x95\x97\x1b[4;1H")) << drawn.bytes;
 }
 
@@ -206,7 +204,7 @@ TEST(Draw, ALargerTerminalHasItsOwnColoursAroundTheConsole) {
 TEST(Closing, LeavesTheAlternateScreenOrTheBottomRowCleared) {
   EXPECT_EQ(closingBytes(ansi(), 25), "\x1b[0m\x1b[?25h\x1b[?1049l");
   TerminalCapabilities caps = ansi();
-  caps.leaveScreen.clear();
+  caps[Cap::LeaveScreen].clear();
   EXPECT_EQ(closingBytes(caps, 30), "\x1b[0m\x1b[?25h\x1b[30;1H\x1b[K");
 }
 
@@ -292,7 +290,7 @@ TEST_P(ReadBack, EveryChangedCellReachesTheTerminalAndNothingElseIsSent) {
   caps.lastCellScrolls = false;
   caps.lineFeedReturns = true;
   Emulator terminal;
-  terminal.feed(caps.enterScreen);
+  terminal.feed(caps[Cap::EnterScreen]);
   ShownView shown;
   TerminalView wanted = viewOf(blankScreen());
   // Codes that draw (letters, digits, box drawing, blocks, code 0 as a

@@ -193,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"Suspend", with(&PendingSignals::suspend), false, {}, {"suspend"}, false, false},
         // Continued after SIGSTOP: the terminal is set up and drawn again
         // whole, whatever the shell did to it meanwhile.
-        SignalCase{"ContinuedAfterAStopNotSeen", with(&PendingSignals::continued), false, {}, {"continued"}, false, false},
+        SignalCase{
+            "ContinuedAfterAStopNotSeen", with(&PendingSignals::continued), false, {}, {"continued"}, false, false},
         SignalCase{"SuspendAfterHangup", with(&PendingSignals::suspend), true, {}, {}, false, false},
         SignalCase{"ResizeAfterHangup", with(&PendingSignals::resize), true, {}, {}, false, false}),
     [](const testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });
