@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace terminal {
 

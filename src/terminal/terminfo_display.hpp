@@ -4,7 +4,7 @@
 // finds between it and the frame shown, through the terminal session.
 #pragma once
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 #include "terminal/screen_drawing.hpp"
 #include "terminal/terminal_capabilities.hpp"
 #include "terminal/terminal_session.hpp"
