@@ -4,7 +4,7 @@
 
 #include "platform/utf8.hpp"
 #include "terminal/cell_style.hpp"
-#include "platform/screen_text.hpp"
+#include "platform/glyph_text.hpp"
 
 namespace terminal {
 

@@ -21,7 +21,7 @@
 #include "streams/streams.hpp"
 #include "console/console.hpp"
 #include "platform/cp437.hpp"
-#include "platform/screen_text.hpp"
+#include "platform/glyph_text.hpp"
 #include "platform/utf8.hpp"
 #include "windows/console_display.hpp"
 #include "windows/console_host.hpp"

@@ -18,7 +18,7 @@
 #include "terminal/cell_style.hpp"
 #include "terminal/screen_drawing.hpp"
 #include "terminal/terminal_capabilities.hpp"
-#include "platform/screen_text.hpp"
+#include "platform/glyph_text.hpp"
 
 namespace terminal {
 namespace {
