@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "keys/key_table.hpp"
+
 // The terminal description header names its capabilities as macros: it
 // comes last, and the names it would clash with are freed again. curses.h
 // only declares use_env(), which the terminfo library holds too.
@@ -43,20 +45,6 @@ std::string capability(const char* name) {
   if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return {};
   return withoutDelays(value);
 }
-
-// Key capabilities and the PC scan codes of their keys. Function keys 13 to
-// 24 are the shifted function keys on the usual descriptions.
-struct KeyCapability {
-  const char* name;
-  std::uint8_t scan;
-};
-constexpr KeyCapability kKeyCapabilities[] = {
-    {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71}, {"kend", 79},  {"kpp", 73},
-    {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},
-    {"kf5", 63},   {"kf6", 64},   {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133},
-    {"kf12", 134}, {"kf13", 84},  {"kf14", 85},  {"kf15", 86},  {"kf16", 87},  {"kf17", 88},  {"kf18", 89},
-    {"kf19", 90},  {"kf20", 91},  {"kf21", 92},  {"kf22", 93},  {"kf23", 135}, {"kf24", 136},
-};
 
 // The descriptions tried, in order, for a terminal whose TERM is unset or
 // unknown: every terminal emulator in use understands ANSI.
@@ -158,10 +146,8 @@ TerminalCheck checkTerminal() {
     check.notice = "le terminal \xc2\xab " + check.term +
                    " \xc2\xbb ne sait pas placer le curseur ; affichage ligne \xc3\xa0 ligne";
   }
-  for (const KeyCapability& key : kKeyCapabilities) {
-    if (const std::string bytes = capability(key.name); !bytes.empty()) {
-      check.keys.emplace_back(bytes, console::Key{0, key.scan});
-    }
+  for (const keys::TerminfoKey& key : keys::terminfoKeys()) {
+    if (const std::string bytes = capability(key.capability); !bytes.empty()) check.keys.emplace_back(bytes, key.key);
   }
   return check;
 }
