@@ -77,7 +77,7 @@ void TerminalSession::resized() {
   if (active_ && presenter_ != nullptr) presenter_->resized();
 }
 
-int TerminalSession::pendingOutputFd() { return active_ && output_ && output_->waiting() ? output_->fd() : -1; }
+int TerminalSession::pendingOutputFd() { return active_ && waiting() ? output_->fd() : -1; }
 
 void TerminalSession::outputWritable() {
   if (!output_) return;

@@ -63,6 +63,8 @@ public:
 
   // Bytes drawn, while the session is active.
   void send(const std::string& bytes);
+  // Whether bytes sent wait for the terminal to take them.
+  bool waiting() const { return output_ && output_->waiting(); }
   // The error that made a write fail for good (the terminal is gone), or 0.
   int writeError() const { return output_ ? output_->writeError() : 0; }
   // The size the terminal says it has; nothing when it tells none.

@@ -70,7 +70,7 @@ void TerminfoDisplay::present(const console::Screen& screen) {
 
 void TerminfoDisplay::update() {
   if (!session_.active() || !haveScreen_ || session_.writeError() != 0) return;
-  if (session_.pendingOutputFd() >= 0) {
+  if (session_.waiting()) {
     // The terminal has not taken the last update yet: the next one is made
     // once it has, from the latest view.
     dirty_ = true;
