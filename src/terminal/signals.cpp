@@ -24,24 +24,28 @@ constexpr std::array<int, 18> kEndingSignals{SIGSEGV, SIGBUS,  SIGFPE,  SIGILL, 
                                              SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGIO,   SIGSTKFLT};
 
 // All that the signal handlers read or write. The waited-for signals only
-// set their flags (and the break mark). The way back is written with its
-// flag cleared and set again after it, a fence between, so that an ending
-// signal that comes meanwhile finds either nothing or all of it.
+// set their flags (and the break mark); they come in only inside the wait,
+// on the thread that waits. The way back is written with its flag cleared
+// and set again after it, so that an ending signal that comes meanwhile, on
+// any thread (a crash of the sound thread too), finds either nothing or
+// all of it.
 struct SignalRecord {
   std::array<volatile std::sig_atomic_t, kWaitedSignals.size()> came{};
   console::BreakMark* breakMark = nullptr;
 
-  volatile std::sig_atomic_t haveLine = 0;
+  std::atomic<bool> haveLine{false};
   int lineFd = -1;
   termios line{};
 
-  volatile std::sig_atomic_t haveClosing = 0;
+  std::atomic<bool> haveClosing{false};
   int closingFd = -1;
   std::array<char, kMaxClosingBytes> closing{};
   std::size_t closingLength = 0;
 };
 
 SignalRecord gRecord;
+// Lock-free, so that a signal handler may read them.
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void onWaitedSignal(int sig) {
   switch (sig) {
@@ -74,11 +78,11 @@ extern "C" void onWaitedSignal(int sig) {
 // async-signal-safe calls. What the terminal has not taken goes first, so
 // that the closing bytes are not stuck behind it.
 extern "C" void onEndingSignal(int sig) {
-  if (gRecord.haveClosing != 0) {
+  if (gRecord.haveClosing.load(std::memory_order_acquire)) {
     tcflush(gRecord.closingFd, TCOFLUSH);
     [[maybe_unused]] const ssize_t n = write(gRecord.closingFd, gRecord.closing.data(), gRecord.closingLength);
   }
-  if (gRecord.haveLine != 0) tcsetattr(gRecord.lineFd, TCSANOW, &gRecord.line);
+  if (gRecord.haveLine.load(std::memory_order_acquire)) tcsetattr(gRecord.lineFd, TCSANOW, &gRecord.line);
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -176,24 +180,22 @@ void SignalEvents::stopProcess() {
 void ignoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
 void recordLineSettings(int fd, const termios* settings) {
-  gRecord.haveLine = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
+  gRecord.haveLine.store(false);
+  std::atomic_thread_fence(std::memory_order_seq_cst);  // cleared before the writes below
   if (settings == nullptr) return;
   gRecord.lineFd = fd;
   gRecord.line = *settings;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  gRecord.haveLine = 1;
+  gRecord.haveLine.store(true, std::memory_order_release);
 }
 
 void recordClosingBytes(int fd, std::string_view bytes) {
-  gRecord.haveClosing = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
+  gRecord.haveClosing.store(false);
+  std::atomic_thread_fence(std::memory_order_seq_cst);  // cleared before the writes below
   if (fd < 0) return;
   gRecord.closingFd = fd;
   gRecord.closingLength = std::min(bytes.size(), gRecord.closing.size());
   std::memcpy(gRecord.closing.data(), bytes.data(), gRecord.closingLength);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  gRecord.haveClosing = 1;
+  gRecord.haveClosing.store(true, std::memory_order_release);
 }
 
 }  // namespace terminal
