@@ -1,6 +1,5 @@
 #include "keys/key_decoder.hpp"
 
-#include <array>
 #include <utility>
 
 #include "keys/key_table.hpp"

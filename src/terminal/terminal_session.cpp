@@ -4,6 +4,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "terminal/own_terminal.hpp"
 #include "terminal/signals.hpp"
 
@@ -23,8 +25,8 @@ TerminalSession::TerminalSession(int inputFd, int outputFd) : inputFd_(inputFd),
 
 TerminalSession::~TerminalSession() {
   end();
-  // Put back even when the session never began: nothing else may have
-  // left the line otherwise.
+  // The line settings as found at start, even when the session never
+  // began.
   restoreLine();
   recordLineSettings(-1, nullptr);
   if (ownFd_ >= 0) close(ownFd_);

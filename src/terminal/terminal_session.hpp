@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "terminal/terminal_input.hpp"
 #include "terminal/terminal_output.hpp"
