@@ -25,9 +25,6 @@ TerminalSession::TerminalSession(int inputFd, int outputFd) : inputFd_(inputFd),
 
 TerminalSession::~TerminalSession() {
   end();
-  // The line settings as found at start, even when the session never
-  // began.
-  restoreLine();
   recordLineSettings(-1, nullptr);
   if (ownFd_ >= 0) close(ownFd_);
 }
@@ -124,10 +121,15 @@ void TerminalSession::applyRaw() {
   // changed, and a terminal that has stopped reading must not hold the
   // tool (its signals are let in only inside its wait).
   tcsetattr(inputFd_, TCSANOW, &raw);
+  raw_ = true;
 }
 
+// Only what applyRaw() changed is put back: the session touches the line
+// settings only while it has them.
 void TerminalSession::restoreLine() {
-  if (lineSaved_) tcsetattr(inputFd_, TCSANOW, &original_);
+  if (!raw_) return;
+  tcsetattr(inputFd_, TCSANOW, &original_);
+  raw_ = false;
 }
 
 }  // namespace terminal

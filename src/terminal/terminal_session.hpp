@@ -85,6 +85,7 @@ private:
   int inputFd_;
   int outputFd_;
   bool lineSaved_ = false;
+  bool raw_ = false;  // applyRaw() has changed the line settings
   termios original_{};
   int ownFd_ = -1;  // the tool's own descriptor on the terminal, when it has one
   std::optional<TerminalOutput> output_;
