@@ -61,7 +61,8 @@ bool TerminalInput::signalled(const PendingSignals& signals, console::InputSink&
     sink.endRequested();
   }
   if (hungUp_) return acted;
-  // A stop of the tool's own already sets the terminal up again whole.
+  // Ctrl-Z is carried out whole by the events (the terminal session), the
+  // continue that ends it included.
   if (signals.suspend) {
     events_.suspend();
   } else if (signals.continued) {
