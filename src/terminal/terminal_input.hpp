@@ -1,8 +1,8 @@
 // What the host makes of the bytes it reads and of the signals it is told
 // of, apart from the waiting itself: keys decoded with their timeouts, and
 // what Ctrl-Break, a request to end, a hang-up, a resize, a suspension and
-// a continuation do. It reads neither the clock nor the
-// terminal, so tests and fuzz targets drive it with any bytes at any times.
+// a continuation do. It reads neither the clock nor the terminal, so tests
+// and fuzz targets drive it with any bytes at any times.
 #pragma once
 
 #include <chrono>
