@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/cp437.hpp"
-#include "platform/screen_text.hpp"
+#include "platform/glyph_text.hpp"
 #include "streams/output_windows.hpp"
 
 namespace windows {

@@ -19,7 +19,7 @@
 #include "calculator/calculator.hpp"
 #include "cli/command_line.hpp"
 #include "console/console.hpp"
-#include "platform/screen_text.hpp"
+#include "platform/glyph_text.hpp"
 #include "streams/exit_status.hpp"
 #include "streams/messages.hpp"
 #include "streams/output_windows.hpp"

@@ -1,7 +1,7 @@
 // Console cells and texts as the text a display or a stream shows: the
 // screen written out as lines, a console text as UTF-8, the small-window
 // notice.
-#include "platform/screen_text.hpp"
+#include "platform/glyph_text.hpp"
 
 #include <gtest/gtest.h>
 
