@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,15 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/app.hpp"
 #include "calculator/calculator.hpp"
 #include "cli/command_line.hpp"
 #include "console/console.hpp"
-#include "platform/cp437.hpp"
-#include "platform/utf8.hpp"
 #include "sound/tone_outputs_posix.hpp"
-#include "streams/exit_status.hpp"
 #include "streams/messages.hpp"
-#include "streams/stream_io.hpp"
 #include "terminal/curses_display.hpp"
 #include "terminal/terminal_capabilities.hpp"
 #include "terminal/line_display.hpp"
@@ -35,13 +30,6 @@
 #include "terminal/tty_mode.hpp"
 
 namespace {
-
-// A console text (code page 437) as UTF-8.
-std::string utf8FromConsole(const std::string& text) {
-  std::string out;
-  for (const char c : text) console::appendUtf8(out, console::cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return out;
-}
 
 // A notice about the terminal, on standard error.
 void notice(const std::string& text) { streams::writeMessage(text + "."); }
@@ -56,26 +44,11 @@ struct Setting {
   terminal::TtyMode& tty;
 };
 
-// How one run of the tool ended, with the last screen, and the reason a
-// read of standard input failed (0: none did).
-struct Outcome {
-  console::ToolEnd end;
-  console::Screen last;
-  int readError = 0;
-};
-
-// The sound on a terminal: as CRC16CALC_SOUND asks, or as the session suits.
-sound::SoundChoice terminalSound() {
-  const sound::SoundDecision decision = sound::chooseSound(sound::readSoundEnvironment());
-  if (decision.unknownSetting) streams::writeMessage("CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).");
-  return decision.choice;
-}
-
 // Runs the tool on `display`, with `events` told of the terminal's events
 // and `bell` ringing where the sound cannot serve. A read of standard input
 // that fails ends the run with the reason on standard error.
-Outcome runOn(const Setting& setting, console::Display& display, terminal::TerminalEvents& events,
-              sound::SoundChoice soundChoice, std::function<void()> bell) {
+app::Outcome runOn(const Setting& setting, console::Display& display, terminal::TerminalEvents& events,
+                   sound::SoundChoice soundChoice, std::function<void()> bell) {
   terminal::TerminalHost host(STDIN_FILENO, setting.signals, events);
   for (const auto& [bytes, key] : setting.check.keys) host.decoder().addSequence(bytes, key);
   // Keys from a file or a pipe come all at once and from no terminal: an
@@ -93,23 +66,23 @@ Outcome runOn(const Setting& setting, console::Display& display, terminal::Termi
 }
 
 // The console drawn on a terminal that can place its cursor.
-Outcome runOnScreen(const Setting& setting) {
+app::Outcome runOnScreen(const Setting& setting) {
   terminal::CursesDisplay screen(setting.check.capabilities, setting.tty, STDOUT_FILENO);
-  return runOn(setting, screen, screen, terminalSound(), [&] { screen.ringBell(); });
+  return runOn(setting, screen, screen, app::consoleSound(), [&] { screen.ringBell(); });
 }
 
 // The console written a line at a time, on a terminal that cannot place
 // its cursor.
-Outcome runOnLines(const Setting& setting) {
+app::Outcome runOnLines(const Setting& setting) {
   terminal::LineDisplay lines(setting.tty, setting.unicode, STDOUT_FILENO);
   terminal::setCrashRestorer(&terminal::TtyMode::restoreFromSignal);
-  return runOn(setting, lines, lines, terminalSound(), [&] { lines.ringBell(); });
+  return runOn(setting, lines, lines, app::consoleSound(), [&] { lines.ringBell(); });
 }
 
 // No terminal to draw on: nothing is shown, and no sound (a pipeline or a
 // log wants none). Keys typed on a terminal still arrive one by one and
 // unechoed, and the terminal is put back while the tool is suspended.
-Outcome runWithoutTerminal(const Setting& setting) {
+app::Outcome runWithoutTerminal(const Setting& setting) {
   struct TtyEvents final : terminal::TerminalEvents {
     explicit TtyEvents(terminal::TtyMode& t) : tty(t) {}
     void suspend() override { tty.restore(); }
@@ -129,8 +102,8 @@ int run() {
   terminal::TerminalCheck check;
   const bool withTerminal = isatty(STDOUT_FILENO) != 0 && isatty(STDIN_FILENO) != 0;
   if (withTerminal) check = terminal::checkTerminal();
-  const bool onScreen = withTerminal && check.kind == terminal::TerminalCheck::Kind::Screen;
-  const bool onLines = withTerminal && check.kind == terminal::TerminalCheck::Kind::Lines;
+  const app::Realisation realisation =
+      app::chooseRealisation({withTerminal, check.kind == terminal::TerminalCheck::Kind::Screen, true});
   // On the terminal itself the notice would be drawn over: it comes once
   // the terminal is given back.
   const bool noticeAtEnd = isatty(STDERR_FILENO) != 0;
@@ -141,32 +114,12 @@ int run() {
   terminal::TtyMode tty(STDIN_FILENO);
   const Setting setting{check, unicode, breakMark, signals, tty};
   // Each realisation has given the terminal back when it returns.
-  const Outcome outcome = onScreen ? runOnScreen(setting) : onLines ? runOnLines(setting) : runWithoutTerminal(setting);
+  const app::Outcome outcome = realisation == app::Realisation::Screen  ? runOnScreen(setting)
+                               : realisation == app::Realisation::Lines ? runOnLines(setting)
+                                                                        : runWithoutTerminal(setting);
   tty.restore();
   terminal::setCrashRestorer(nullptr);
-
-  const console::ToolEnd& end = outcome.end;
-  int status = end.status();
-  if (!onScreen && !onLines) {
-    if (const int error = streams::writeOut(STDOUT_FILENO, terminal::screenAsText(outcome.last)); error != 0) {
-      status = streams::reportWriteFailure("sur la sortie standard", error);
-    }
-  }
-  // Not the end of the input: a failure to read it (standard input a
-  // directory, a device error), reported as a failed write is.
-  if (outcome.readError != 0) {
-    status = streams::reportReadFailure(outcome.readError);
-  }
-  if (!check.notice.empty() && noticeAtEnd) notice(check.notice);
-  // The report of a run-time stop, once the terminal is restored. When it
-  // cannot be written there is nowhere left to say so: the status does.
-  if (!end.report().empty()) {
-    if (!streams::writeLine(utf8FromConsole(end.report()))) status = streams::kStatusWriteFailed;
-    if (const std::string hint = calculator::stopReportHint(end.error(), end.location()); !hint.empty()) {
-      streams::writeMessage(hint);
-    }
-  }
-  return status;
+  return app::endRun(outcome, {realisation == app::Realisation::Unseen, "\n", noticeAtEnd ? check.notice : ""});
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
-// The mode without a terminal: nothing is drawn while the tool runs, and the
-// last screen is written out as text when it ends.
+// The mode without a terminal: nothing is drawn while the tool runs (the
+// last screen is written out as text when it ends, app::endRun).
 #pragma once
-
-#include <string>
 
 #include "platform/platform.hpp"
 
@@ -12,8 +10,5 @@ class NoDisplay : public console::Display {
 public:
   void present(const console::Screen&) override {}
 };
-
-// The screen as UTF-8 text: 25 lines, each without its trailing blanks.
-std::string screenAsText(const console::Screen& screen);
 
 }  // namespace terminal
