@@ -7,7 +7,7 @@
 #include "platform/utf8.hpp"
 #include "platform/pc_keys.hpp"
 
-namespace terminal {
+namespace keys {
 namespace {
 
 using console::Key;
@@ -519,4 +519,4 @@ KeyDecoder::Step KeyDecoder::decodeUtf8(std::string_view rest, bool complete) {
   return {Outcome::Key, step.length, character(*code), Skip::None};
 }
 
-}  // namespace terminal
+}  // namespace keys

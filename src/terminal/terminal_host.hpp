@@ -40,7 +40,7 @@ public:
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
-  KeyDecoder& decoder() { return input_.decoder(); }
+  keys::KeyDecoder& decoder() { return input_.decoder(); }
   // The reason (an errno value) a read of the input failed, which ended
   // it; 0 when none did.
   int readError() const { return readError_; }

@@ -13,6 +13,7 @@
 
 #include "platform/platform.hpp"
 #include "keys/key_decoder.hpp"
+#include "keys/timed_decoder.hpp"
 #include "terminal/signals.hpp"
 
 namespace terminal {
@@ -36,19 +37,17 @@ public:
 
 class TerminalInput {
 public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = keys::TimedDecoder::Clock;
 
-  // How long held bytes wait for the rest, counted from the arrival of
-  // their first byte: the start of an escape sequence or of a character
-  // (a lone ESC is the Esc key after this), and a control string.
-  static constexpr Clock::duration kSequenceTimeout = std::chrono::milliseconds(25);
-  static constexpr Clock::duration kStringTimeout = std::chrono::milliseconds(100);
+  // How long held bytes wait for the rest (keys/timed_decoder.hpp).
+  static constexpr Clock::duration kSequenceTimeout = keys::TimedDecoder::kSequenceTimeout;
+  static constexpr Clock::duration kStringTimeout = keys::TimedDecoder::kStringTimeout;
 
   // `stop` stops the process until it continues.
   explicit TerminalInput(TerminalEvents& events, std::function<void()> stop = {})
       : events_(events), stop_(std::move(stop)) {}
 
-  KeyDecoder& decoder() { return decoder_; }
+  keys::KeyDecoder& decoder() { return keys_.decoder(); }
   // No key will come again: the input is closed, or the tool was asked to
   // end.
   bool ended() const { return ended_; }
@@ -60,7 +59,7 @@ public:
   bool inputClosed(console::InputSink& sink);
   // When what is held has waited long enough for the rest; nothing when
   // nothing is held.
-  std::optional<Clock::time_point> heldUntil() const;
+  std::optional<Clock::time_point> heldUntil() const { return keys_.heldUntil(); }
   // Once heldUntil() has come: decodes what is held as complete.
   bool expire(Clock::time_point now, console::InputSink& sink);
   // The signals that came. Ctrl-Break (SIGINT) sets the break mark;
@@ -70,19 +69,14 @@ public:
   // to act on.
   bool signalled(const PendingSignals& signals, console::InputSink& sink);
   // Ctrl-Break: every key not yet delivered is dropped, held bytes too.
-  void discard();
+  void discard() { keys_.discard(); }
 
 private:
-  bool deliver(Clock::time_point now, console::InputSink& sink);
-
   TerminalEvents& events_;
   std::function<void()> stop_;
-  KeyDecoder decoder_;
+  keys::TimedDecoder keys_;
   bool ended_ = false;
   bool hungUp_ = false;
-  // When the first byte of what is held came, and where it is in the stream.
-  std::optional<Clock::time_point> heldSince_;
-  std::uint64_t heldFrom_ = 0;
 };
 
 }  // namespace terminal
