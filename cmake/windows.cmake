@@ -10,8 +10,8 @@ function(crc16calc_windows_executable)
   configure_file(${PROJECT_SOURCE_DIR}/src/windows/version.rc.in ${PROJECT_BINARY_DIR}/version.rc @ONLY)
   set_source_files_properties(${PROJECT_BINARY_DIR}/version.rc PROPERTIES COMPILE_OPTIONS "-c65001")
   add_executable(crc16calc ${PROJECT_SOURCE_DIR}/src/windows/main_windows.cpp ${PROJECT_BINARY_DIR}/version.rc)
-  target_link_libraries(crc16calc PRIVATE crc16calc_cli crc16calc_calculator crc16calc_windows crc16calc_sound crc16calc_streams
-                                          crc16calc_warnings)
+  target_link_libraries(crc16calc PRIVATE crc16calc_app crc16calc_cli crc16calc_calculator crc16calc_windows
+                                          crc16calc_sound crc16calc_streams crc16calc_warnings)
   # The wide-character entry point: the arguments come as UTF-16.
   target_link_options(crc16calc PRIVATE -municode $<$<CONFIG:Release>:-s>)
   set_target_properties(crc16calc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})

@@ -8,8 +8,8 @@
 namespace cli {
 
 using modbus::crc16Modbus;
-using modbus::crcLowByte;
 using modbus::crcHighByte;
+using modbus::crcLowByte;
 namespace {
 
 // Each character's class: its value for a hexadecimal digit (0..15), or

@@ -7,7 +7,7 @@
 #include "platform/pc_keys.hpp"
 #include "platform/utf8.hpp"
 
-namespace terminal {
+namespace keys {
 namespace {
 
 using console::Key;
@@ -308,4 +308,4 @@ KeyDecoder::Step KeyDecoder::decodeUtf8(std::string_view rest, bool complete) {
   return {Outcome::Key, step.length, character(*code), Skip::None};
 }
 
-}  // namespace terminal
+}  // namespace keys

@@ -13,7 +13,7 @@
 
 #include "platform/platform.hpp"
 
-namespace terminal {
+namespace keys {
 
 // Decodes:
 // - UTF-8 characters into their code page 437 codes (a character without
@@ -157,4 +157,4 @@ private:
   std::bitset<256> extraFirstBytes_;
 };
 
-}  // namespace terminal
+}  // namespace keys

@@ -41,7 +41,7 @@ public:
   LinuxHost(const LinuxHost&) = delete;
   LinuxHost& operator=(const LinuxHost&) = delete;
 
-  KeyDecoder& decoder() { return input_.decoder(); }
+  keys::KeyDecoder& decoder() { return input_.decoder(); }
   // The reason (an errno value) a read of the input failed, which ended
   // it; 0 when none did.
   int readError() const { return readError_; }

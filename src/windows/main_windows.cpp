@@ -8,7 +8,6 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -16,11 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app.hpp"
 #include "calculator/calculator.hpp"
 #include "cli/command_line.hpp"
 #include "console/console.hpp"
-#include "platform/glyph_text.hpp"
-#include "streams/exit_status.hpp"
 #include "streams/messages.hpp"
 #include "streams/output_windows.hpp"
 #include "windows/console_display.hpp"
@@ -30,27 +28,13 @@
 
 namespace {
 
-// How one run of the tool ended, with the last screen.
-struct Outcome {
-  console::ToolEnd end;
-  console::Screen last;
-};
-
-sound::SoundChoice consoleSound() {
-  const sound::SoundDecision decision = sound::chooseSound(sound::readSoundEnvironment());
-  if (decision.unknownSetting) {
-    streams::writeMessage("CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).");
-  }
-  return decision.choice;
-}
-
 HANDLE openConsole(const wchar_t* name) {
   return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                      nullptr);
 }
 
-Outcome runTool(console::Display& display, console::Host& host, console::ToneOutput& speaker,
-                console::BreakMark& breakMark) {
+app::Outcome runTool(console::Display& display, console::Host& host, console::ToneOutput& speaker,
+                     console::BreakMark& breakMark) {
   console::Console console(display, host, speaker, breakMark);
   console::ToolEnd end = calculator::runTool(console);
   return {std::move(end), console.screen()};
@@ -75,17 +59,18 @@ int run() {
     input = openConsole(L"CONIN$");
     output = openConsole(L"CONOUT$");
   }
-  const bool onConsole = input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE;
+  const app::Realisation realisation =
+      app::chooseRealisation({input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE, true, scripted});
 
-  std::optional<Outcome> outcome;
-  if (onConsole) {
+  std::optional<app::Outcome> outcome;
+  if (realisation == app::Realisation::Screen) {
     windows::ConsoleDisplay display(output);
     windows::ConsoleHost host(input, control, [&display] { display.resized(); });
-    const std::unique_ptr<console::ToneOutput> speaker = sound::makeToneOutput(consoleSound());
+    const std::unique_ptr<console::ToneOutput> speaker = sound::makeToneOutput(app::consoleSound());
     outcome.emplace(runTool(display, host, *speaker, breakMark));
     display.restoreStartMode();
     host.restore();
-  } else if (scripted) {
+  } else if (realisation == app::Realisation::Unseen) {
     console::NoDisplay display;
     windows::StreamHost host(standardInput, control);
     sound::SilentToneOutput speaker;
@@ -101,23 +86,7 @@ int run() {
   control.released();
   if (input != INVALID_HANDLE_VALUE) CloseHandle(input);
   if (output != INVALID_HANDLE_VALUE) CloseHandle(output);
-
-  const console::ToolEnd& end = outcome->end;
-  int status = end.status();
-  if (scripted) {
-    const std::string text = console::screenAsText(outcome->last, "\r\n");
-    if (const int error = streams::writeHandle(GetStdHandle(STD_OUTPUT_HANDLE), text, false); error != 0) {
-      status = streams::reportWriteFailure("sur la sortie standard", error);
-    }
-  }
-  // The report of a run-time stop, once the console is given back.
-  if (!end.report().empty()) {
-    if (!streams::writeLine(console::consoleTextAsUtf8(end.report()))) status = streams::kStatusWriteFailed;
-    if (const std::string hint = calculator::stopReportHint(end.error(), end.location()); !hint.empty()) {
-      streams::writeMessage(hint);
-    }
-  }
-  return status;
+  return app::endRun(*outcome, {realisation == app::Realisation::Unseen, "\r\n", {}});
 }
 
 }  // namespace

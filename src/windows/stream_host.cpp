@@ -1,6 +1,9 @@
 #include "windows/stream_host.hpp"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,7 +43,7 @@ struct StreamHost::Channel {
 
 StreamHost::StreamHost(HANDLE input, ControlEvents& control)
     : control_(control), channel_(std::make_shared<Channel>(input)) {
-  decoder_.setScriptedInput();
+  keys_.decoder().setScriptedInput();
   std::thread([channel = channel_] { channel->read(); }).detach();
 }
 
@@ -57,26 +60,10 @@ bool StreamHost::deliver(console::InputSink& sink, console::KeyRead keys) {
     bytes.swap(channel_->arrived);
     atEnd = channel_->atEnd;
   }
-  if (!bytes.empty()) {
-    decoder_.feed(bytes);
-    heldSince_.reset();
-  }
-  auto drain = [&] {
-    while (const std::optional<console::Key> key = decoder_.next()) {
-      sink.keyTyped(*key);
-      any = true;
-    }
-  };
-  drain();
-  if (decoder_.pending()) {
-    if (!heldSince_) heldSince_ = clock_.now();
-    if (atEnd || clock_.now() - *heldSince_ >= kSequenceWait) {
-      decoder_.flush();
-      drain();
-      heldSince_.reset();
-    }
-  }
-  if (atEnd && !decoder_.pending() && !endDelivered_) {
+  const keys::TimedDecoder::Clock::time_point now = keys::TimedDecoder::Clock::now();
+  if (!bytes.empty() && keys_.feed(bytes, now, sink)) any = true;
+  if (atEnd ? keys_.finish(sink) : keys_.expire(now, sink)) any = true;
+  if (atEnd && !endDelivered_) {
     endDelivered_ = true;
     sink.inputEnded();
     any = true;
@@ -86,8 +73,11 @@ bool StreamHost::deliver(console::InputSink& sink, console::KeyRead keys) {
 
 void StreamHost::wait(std::optional<console::TickUnits> deadline, console::KeyRead keys, console::InputSink& sink) {
   if (deliver(sink, keys)) return;
-  if (heldSince_) {
-    const console::TickUnits flushAt = *heldSince_ + kSequenceWait;
+  if (const auto heldUntil = keys_.heldUntil()) {
+    // The console's time when the held bytes are given up waiting for.
+    const double seconds = std::chrono::duration<double>(*heldUntil - keys::TimedDecoder::Clock::now()).count();
+    const console::TickUnits flushAt =
+        clock_.now() + std::max<console::TickUnits>(1, std::llround(std::ceil(seconds / console::unitsToSeconds(1))));
     deadline = deadline ? std::min(*deadline, flushAt) : flushAt;
   }
   if (endDelivered_ && !deadline) return;
@@ -102,10 +92,7 @@ void StreamHost::discardInput() {
     const std::lock_guard lock(channel_->mutex);
     channel_->arrived.clear();
   }
-  decoder_.flush();
-  while (decoder_.next()) {
-  }
-  heldSince_.reset();
+  keys_.discard();
 }
 
 }  // namespace windows

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "keys/key_decoder.hpp"
+#include "keys/timed_decoder.hpp"
 #include "platform/platform.hpp"
 #include "windows/clock.hpp"
 #include "windows/control_events.hpp"
@@ -30,10 +30,6 @@ public:
   void wait(std::optional<console::TickUnits> deadline, console::KeyRead keys, console::InputSink& sink) override;
   void discardInput() override;
 
-  // An escape sequence cut off by the end of what came waits this long for
-  // its rest.
-  static constexpr console::TickUnits kSequenceWait = 15;  // about 25 ms
-
 private:
   // What the reading thread and the host share. The thread may still be
   // blocked in a read when the tool ends: it is left behind, holding its
@@ -46,8 +42,9 @@ private:
   DeadlineTimer timer_;
   std::shared_ptr<Channel> channel_;
   bool endDelivered_ = false;
-  terminal::KeyDecoder decoder_;
-  std::optional<console::TickUnits> heldSince_;
+  // Bytes cut off by the end of what came wait for their rest as a
+  // terminal's do (keys/timed_decoder.hpp).
+  keys::TimedDecoder keys_;
 };
 
 }  // namespace windows

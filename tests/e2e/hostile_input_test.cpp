@@ -109,7 +109,7 @@ TEST_P(DroppedInput, LeavesNoTraceAndTheKeysAroundItArrive) {
 }
 
 // One case for each kind of input that names no key: the decoder's own
-// tables (tests/terminal/key_decoder_test.cpp) hold every form, and
+// tables (tests/keys/key_decoder_test.cpp) hold every form, and
 // terminal_input_test.cpp their timeouts; here they come through the
 // terminal, mixed with typed keys.
 INSTANTIATE_TEST_SUITE_P(Kinds, DroppedInput,

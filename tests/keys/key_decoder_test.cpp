@@ -18,7 +18,7 @@ static void PrintTo(const Key& key, std::ostream* os) {
 }
 }  // namespace console
 
-namespace terminal {
+namespace keys {
 namespace {
 
 using console::Key;
@@ -562,4 +562,4 @@ TEST(KeyDecoder, TextLineEndsAreEnter) {
 }
 
 }  // namespace
-}  // namespace terminal
+}  // namespace keys
