@@ -262,12 +262,14 @@ std::string_view modeName(Mode mode) {
   return "";
 }
 
+// "1 octet", "2 octets".
+std::string byteCount(std::size_t size) { return std::to_string(size) + " octet" + (size > 1 ? "s" : ""); }
+
 // Why a frame cannot be answered, or empty when it can.
 std::string frameFault(Mode mode, std::size_t size) {
   if (size == 0) return "aucun octet";
   if (mode == Mode::Check && size < 3) {
-    return "trame de " + std::to_string(size) + " octet" + (size > 1 ? "s" : "") +
-           " ; il en faut au moins 3, dont les deux derniers sont le CRC";
+    return "trame de " + byteCount(size) + " ; il en faut au moins 3, dont les deux derniers sont le CRC";
   }
   return {};
 }
@@ -278,8 +280,8 @@ int decodeAnswer(std::span<const std::uint8_t> frame, OutputBuffer& out) {
   std::string text = "Trame : " + bytesText(frame) + "\n";
   int status = kStatusOk;
   if (frame.size() < 5) {
-    out.appendText(text + "Pas une trame : trop courte, " + std::to_string(frame.size()) +
-                   " octets ; il en faut au moins 5, dont les deux derniers sont le CRC\n");
+    out.appendText(text + "Pas une trame : trop courte, " + byteCount(frame.size()) +
+                   " ; il en faut au moins 5, dont les deux derniers sont le CRC\n");
     return kStatusBadInput;
   }
   const CheckResult check = checkFrame(frame);
