@@ -352,6 +352,13 @@ INSTANTIATE_TEST_SUITE_P(
         StreamStatusCase{"Empty", "", 0, {}}, StreamStatusCase{"OnlyBlankLines", "\n \n\r\n", 0, {}}),
     CaseName{});
 
+// The columns a line of UTF-8 text takes on a terminal: one per
+// character, as every character of the usage and the version is narrow.
+std::size_t columns(const std::string& line) {
+  return static_cast<std::size_t>(
+      std::count_if(line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 TEST(CommandLine, HelpShowsEveryFormInTheUsageFormAndEndsWithZero) {
   for (const char* option : {"--help", "-h"}) {
     const PlainRun run = runPlain({.arguments = {option}});
@@ -364,7 +371,7 @@ TEST(CommandLine, HelpShowsEveryFormInTheUsageFormAndEndsWithZero) {
           "-h, --help", "-V, --version", "01 03 00 00 00 0A C5 CD", "le registre 40001 est\nl'adresse 0"}) {
       EXPECT_NE(run.out.find(form), std::string::npos) << form;
     }
-    for (const std::string& line : run.outLines()) EXPECT_LE(line.size(), 84U) << line;  // UTF-8 bytes, 80 columns
+    for (const std::string& line : run.outLines()) EXPECT_LE(columns(line), 79U) << line;
     EXPECT_EQ(run.out.find("Usage"), std::string::npos);
   }
 }
@@ -379,6 +386,7 @@ TEST(CommandLine, VersionGivesTheNameTheCopyrightTheLicenceAndNoWarranty) {
     EXPECT_TRUE(lines[1].starts_with("Copyright (C) 2026 ")) << lines[1];
     EXPECT_NE(lines[2].find("MIT"), std::string::npos) << lines[2];
     EXPECT_NE(lines[4].find("AUCUNE GARANTIE"), std::string::npos) << lines[4];
+    for (const std::string& line : lines) EXPECT_LE(columns(line), 79U) << line;
   }
 }
 
