@@ -326,6 +326,19 @@ TEST(CommandLine, BadLinesInTheMiddleAreReportedAndTheRestAnswered) {
       << "bad data gets no --help hint, which helps only with the arguments";
 }
 
+// The longest line is 4096 characters before its line end, whichever it is.
+TEST(CommandLine, TheLongestLineIsAnsweredWithEitherLineEnd) {
+  const std::string longest(4096, '0');
+  const std::string answer = referenceAnswer(std::vector<std::uint8_t>(2048, 0));
+  for (const std::string end : {"\n", "\r\n"}) {
+    const PlainRun run = runPlain({.arguments = {"--crc"}, .input = longest + end + "0" + longest + end});
+    EXPECT_EQ(run.status, ExitStatus::exited(2)) << run.err;
+    EXPECT_EQ(run.outLines(), std::vector<std::string>{answer});
+    EXPECT_EQ(run.errLines(),
+              std::vector<std::string>{"crc16calc: --crc, ligne 2 : ligne de plus de 4096 caract\xc3\xa8res"});
+  }
+}
+
 struct StreamStatusCase {
   const char* name;
   std::string input;
