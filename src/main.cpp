@@ -78,10 +78,11 @@ Outcome runOn(const Setting& setting, console::Display& display, terminal::Termi
   terminal::TerminalHost host(STDIN_FILENO, setting.signals, events);
   for (const auto& [bytes, key] : setting.check.keys) host.decoder().addSequence(bytes, key);
   // Keys from a file or a pipe come all at once and from no terminal: an
-  // ESC there is ESC, not the start of an Alt key or of a control string,
-  // and they come as lines of text.
+  // ESC there is ESC, not the start of an Alt key, of a key's sequence or
+  // of a control string, and they come as lines of text.
   if (!setting.tty.isTerminal()) {
     host.decoder().setAltPrefix(false);
+    host.decoder().setEscapeSequences(false);
     host.decoder().setControlStrings(false);
     host.decoder().setTextLines(true);
   }

@@ -416,8 +416,10 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view rest, bool complete) 
     return {Outcome::Key, 1, character(kEsc), Skip::None};
   }
   const std::uint8_t b = byteAt(rest, 1);
-  if (b == '[') return decodeCsi(rest, complete);
-  if (b == 'O') return decodeSs3(rest, complete);
+  if (escapeSequences_) {
+    if (b == '[') return decodeCsi(rest, complete);
+    if (b == 'O') return decodeSs3(rest, complete);
+  }
   if (controlStrings_) {
     if (isStringIntroducer(b)) return {Outcome::Dropped, 2, {}, Skip::String};
     // A string terminator on its own: what is left of a string cut off.

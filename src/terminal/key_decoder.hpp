@@ -81,6 +81,10 @@ public:
   // a pipe come from no terminal: there "ESC ]" is ESC and then "]".
   void setControlStrings(bool on) { controlStrings_ = on; }
 
+  // Whether escape sequences are keys (default). From a file or a pipe ESC
+  // is always the Esc key: there "ESC [ A" is ESC, then "[" and "A".
+  void setEscapeSequences(bool on) { escapeSequences_ = on; }
+
   // Whether the bytes are lines of text (off by default): a line feed, or
   // a carriage return and a line feed, is then Enter, as a lone carriage
   // return is. For input from a file or a pipe.
@@ -128,6 +132,7 @@ private:
 
   bool altPrefix_ = true;
   bool controlStrings_ = true;
+  bool escapeSequences_ = true;
   bool textLines_ = false;
   bool afterReturn_ = false;  // the last key was a carriage return
   std::string held_;

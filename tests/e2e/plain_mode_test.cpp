@@ -67,7 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
             {{17, "numero automate            1"}, {21, "CRC16  =  50637  C5CD"}, {23, " Appuyer sur <S>ortir"}}},
         // No terminal sends the bytes: the ESC is the Esc key, which
         // erases the 9, not the start of a string.
-        EndOfInput{"EscapeIsEscNotAString", "9\x1b]5\r3", {{12, " Numero automate ? ]5"}, {17, ""}}}),
+        EndOfInput{"EscapeIsEscNotAString", "9\x1b]5\r3", {{12, " Numero automate ? ]5"}, {17, ""}}},
+        // Nor the start of a cursor key's sequence, in either of its forms.
+        EndOfInput{"EscapeIsEscNotUp", "1\x1b[A2\r3", {{12, " Numero automate ? [A2"}, {17, ""}}},
+        EndOfInput{"EscapeIsEscNotUpInItsOtherForm", "1\x1bOA2\r3", {{12, " Numero automate ? OA2"}, {17, ""}}},
+        EndOfInput{"EscapeIsEscNotF1", "1\x1b[11~2\r3", {{12, " Numero automate ? [11~2"}, {17, ""}}}),
     CaseName{});
 
 TEST(PlainMode, RunTimeStopEndsWithStatusSixAndTheReportOnStandardError) {
