@@ -123,7 +123,11 @@ void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::Key
     bool delivered = input_.signalled(SignalEvents::take(), sink);
     if (ready > 0) {
       if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) delivered |= readKeyBytes(sink);
-      if ((fds[0].revents & POLLNVAL) != 0) delivered |= input_.inputClosed(sink);
+      // Standard input not open: a read error, as read() would give.
+      if ((fds[0].revents & POLLNVAL) != 0) {
+        readError_ = EBADF;
+        delivered |= input_.inputClosed(sink);
+      }
       if (fds[1].revents != 0) events_.outputWritable();
     }
     delivered |= input_.expire(Clock::now(), sink);

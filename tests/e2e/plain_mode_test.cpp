@@ -104,16 +104,31 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PlainLineEnds,
                                          LineEnds{"Mixed", "1\r\n3\n0\r10\r\ns"}),
                          CaseName{});
 
-// A standard input that cannot be read is no end of input: the reason is
-// reported and the status says so.
-TEST(PlainMode, AnInputThatCannotBeReadIsReportedWithStatusThree) {
-  PlainRun run = runPlain({.in = Input::Directory});
+struct UnreadableInput {
+  const char* name;
+  Input in;
+};
+
+class PlainUnreadableInput : public testing::TestWithParam<UnreadableInput> {};
+
+// A standard input that cannot be read (a directory, or none open at all)
+// is no end of input: the reason is reported as the command line reports
+// it, and the status says so.
+TEST_P(PlainUnreadableInput, IsReportedWithStatusThree) {
+  PlainRun run = runPlain({.in = GetParam().in});
   EXPECT_EQ(run.status, ExitStatus::exited(3));
   const auto errors = run.errLines();
   ASSERT_EQ(errors.size(), 1u) << run.err;
   EXPECT_TRUE(errors[0].starts_with("crc16calc: impossible de lire l'entrée standard : ")) << errors[0];
   EXPECT_GT(errors[0].size(), std::string_view("crc16calc: impossible de lire l'entrée standard : ").size());
+  const PlainRun commandLine = runPlain({.arguments = {"--crc"}, .in = GetParam().in});
+  EXPECT_EQ(run.err, commandLine.err);
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PlainUnreadableInput,
+                         testing::Values(UnreadableInput{"Directory", Input::Directory},
+                                         UnreadableInput{"Closed", Input::Closed}),
+                         CaseName{});
 
 }  // namespace
 }  // namespace e2e
