@@ -282,10 +282,14 @@ std::optional<console::Key> KeyDecoder::next() {
     const std::optional<Key> key = nextDecoded();
     if (!key || !textLines_) return key;
     const bool afterReturn = std::exchange(afterReturn_, *key == Key{13, 0});
+    const bool lineEndOwned = std::exchange(lineEndOwned_, false);
+    // A carriage return that is a key's own line end; a line feed after
+    // it is part of the same line end.
+    if (*key == Key{13, 0} && lineEndOwned) continue;
     if (*key != Key{10, 0}) return key;
     // A line feed ends a line as Enter does, and after a carriage return it
     // is part of the same line end.
-    if (!afterReturn) return Key{13, 0};
+    if (!afterReturn && !lineEndOwned) return Key{13, 0};
   }
 }
 

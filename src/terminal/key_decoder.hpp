@@ -90,6 +90,11 @@ public:
   // return is. For input from a file or a pipe.
   void setTextLines(bool on) { textLines_ = on; }
 
+  // The last key next() gave was read on its own, not as part of a line:
+  // in lines of text, a line end right after it belongs to it and is no
+  // key. Does nothing otherwise.
+  void lineEndBelongsToLastKey() { lineEndOwned_ = textLines_; }
+
   // Nothing more came for a while: whatever is held is decoded as complete.
   // A lone ESC becomes key 27, a cut-off escape sequence, control string
   // or UTF-8 character is dropped whole (an "ESC P" or "ESC X" with nothing
@@ -134,7 +139,8 @@ private:
   bool controlStrings_ = true;
   bool escapeSequences_ = true;
   bool textLines_ = false;
-  bool afterReturn_ = false;  // the last key was a carriage return
+  bool afterReturn_ = false;   // the last key was a carriage return
+  bool lineEndOwned_ = false;  // a line end next is the last key's
   std::string held_;
   std::size_t start_ = 0;   // bytes of held_ before this are decoded
   std::uint64_t base_ = 0;  // bytes of the stream before held_

@@ -104,6 +104,29 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PlainLineEnds,
                                          LineEnds{"Mixed", "1\r\n3\n0\r10\r\ns"}),
                          CaseName{});
 
+struct ExitLine {
+  const char* name;
+  const char* exitKey;  // the exit prompt's key with what follows it, before the second cycle's fields
+};
+
+class PlainExitLine : public testing::TestWithParam<ExitLine> {};
+
+// Answers with the exit prompt's key on a line of its own: its line end is
+// its own, and the next cycle's first field starts after it (each line end
+// is in the decoder's tests).
+TEST_P(PlainExitLine, TheNextCycleStartsAfterTheKeysLine) {
+  PlainRun run = runPlain({.input = std::string("1\n3\n0\n10\n") + GetParam().exitKey + "3\n0\n10\ns\n"});
+  EXPECT_EQ(run.status, ExitStatus::exited(0));
+  auto lines = run.outLines();
+  ASSERT_EQ(lines.size(), 25u) << run.out;
+  EXPECT_EQ(lines[16], "numero automate            2") << run.out;
+  EXPECT_EQ(lines[20], "CRC16  =  50686  C5FE") << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PlainExitLine,
+                         testing::Values(ExitLine{"LineFeed", "x\n2\n"}, ExitLine{"TheFieldRightAfterTheKey", "x2\n"}),
+                         CaseName{});
+
 struct UnreadableInput {
   const char* name;
   Input in;

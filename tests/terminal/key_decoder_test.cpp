@@ -516,6 +516,21 @@ TEST(KeyDecoder, AddingTheSameBytesAgainReplacesTheKey) {
   EXPECT_EQ(drain(decoder), (std::vector<Key>{ext(61), ch('a')}));
 }
 
+// The keys of `bytes`, fed whole or one byte at a time (as the host reads
+// them).
+std::vector<Key> feedAndDrain(KeyDecoder& decoder, const std::string& bytes, bool bytewise) {
+  if (!bytewise) {
+    decoder.feed(bytes);
+    return drain(decoder);
+  }
+  std::vector<Key> keys;
+  for (const char b : bytes) {
+    decoder.feed(std::string(1, b));
+    for (const Key k : drain(decoder)) keys.push_back(k);
+  }
+  return keys;
+}
+
 // Lines of text from a file or a pipe: every line end is one Enter, fed
 // whole or one byte at a time (as the host reads it); without the setting
 // a line feed is code 10.
@@ -537,22 +552,46 @@ TEST(KeyDecoder, TextLineEndsAreEnter) {
     for (const bool bytewise : {false, true}) {
       KeyDecoder decoder;
       decoder.setTextLines(true);
-      std::vector<Key> keys;
-      if (bytewise) {
-        for (const char b : c.bytes) {
-          decoder.feed(std::string(1, b));
-          for (const Key k : drain(decoder)) keys.push_back(k);
-        }
-      } else {
-        decoder.feed(c.bytes);
-        keys = drain(decoder);
-      }
-      EXPECT_EQ(keys, c.keys) << c.name << (bytewise ? ", byte by byte" : ", whole");
+      EXPECT_EQ(feedAndDrain(decoder, c.bytes, bytewise), c.keys) << c.name << (bytewise ? ", byte by byte" : ", whole");
     }
   }
   KeyDecoder terminal;
   terminal.feed("\r\n");
   EXPECT_EQ(drain(terminal), (std::vector<Key>{ch(13), ch(10)}));
+}
+
+// A key read on its own (the exit prompt's): in text lines the line end
+// right after it is its own, whichever it is; anything else that follows
+// keeps its meaning, and so does a later line end.
+TEST(KeyDecoder, ALineEndRightAfterAKeyReadAloneBelongsToIt) {
+  const struct {
+    const char* name;
+    std::string after;  // the bytes after the key
+    std::vector<Key> keys;
+  } cases[] = {
+      {"line feed", "\n2\n", {ch('2'), ch(13)}},
+      {"carriage return and line feed", "\r\n2\r\n", {ch('2'), ch(13)}},
+      {"lone carriage return", "\r2\r", {ch('2'), ch(13)}},
+      {"only one line end", "\n\n2", {ch(13), ch('2')}},
+      {"a key first", "2\n", {ch('2'), ch(13)}},
+  };
+  for (const auto& c : cases) {
+    for (const bool bytewise : {false, true}) {
+      KeyDecoder decoder;
+      decoder.setTextLines(true);
+      decoder.feed("x");
+      EXPECT_EQ(decoder.next(), ch('x'));
+      decoder.lineEndBelongsToLastKey();
+      EXPECT_EQ(feedAndDrain(decoder, c.after, bytewise), c.keys) << c.name << (bytewise ? ", byte by byte" : ", whole");
+    }
+  }
+  // From a terminal Enter is a key of its own.
+  KeyDecoder terminal;
+  terminal.feed("x");
+  EXPECT_EQ(terminal.next(), ch('x'));
+  terminal.lineEndBelongsToLastKey();
+  terminal.feed("\r");
+  EXPECT_EQ(drain(terminal), std::vector<Key>{ch(13)});
 }
 
 }  // namespace
