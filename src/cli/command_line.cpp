@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -66,7 +67,11 @@ int usageError(const Streams& io, std::string_view what) {
   return kStatusBadInput;
 }
 
+// A reader that has gone away (EPIPE) took what it wanted, as `head`
+// does: the end is quiet, as the standard tools' is, and only the status
+// says that not all was written.
 int writeFailure(const Streams& io, int error) {
+  if (error == EPIPE) return kStatusWriteFailed;
   message(io, std::string("impossible d'\xc3\xa9"
                           "crire sur la sortie standard : ") +
                   std::strerror(error));

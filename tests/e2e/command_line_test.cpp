@@ -463,19 +463,21 @@ struct WriteFailureCase {
   std::vector<std::string> arguments;
   std::string input;
   Output to;
-  std::string reason;
+  std::string reason;  // empty: a quiet end
 };
 
 class WriteFailures : public testing::TestWithParam<WriteFailureCase> {};
 
-TEST_P(WriteFailures, AreReportedWithStatusThree) {
+// A reader that has gone away took what it wanted: the end is quiet, and
+// the status still says that not all was written.
+TEST_P(WriteFailures, EndWithStatusThree) {
   const WriteFailureCase& c = GetParam();
   const PlainRun run = runPlain({.arguments = c.arguments, .input = c.input, .out = c.to});
   EXPECT_EQ(run.status, ExitStatus::exited(3));
-  EXPECT_EQ(run.err,
-            "crc16calc: impossible d'\xc3\xa9"
-            "crire sur la sortie standard : " +
-                c.reason + "\n");
+  const std::string message = "crc16calc: impossible d'\xc3\xa9"
+                              "crire sur la sortie standard : " +
+                              c.reason + "\n";
+  EXPECT_EQ(run.err, c.reason.empty() ? "" : message);
 }
 
 std::string manyLines() {
@@ -490,12 +492,12 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailureCase{
             "FrameToAFullDevice", {"--frame", "1", "3", "0", "10"}, "", Output::DevFull, "No space left on device"},
         WriteFailureCase{"HelpToAFullDevice", {"--help"}, "", Output::DevFull, "No space left on device"},
-        WriteFailureCase{"CheckToAGoneReader", {"--check", "01030000000AC5CD"}, "", Output::ReaderGone, "Broken pipe"},
+        WriteFailureCase{"CheckToAGoneReader", {"--check", "01030000000AC5CD"}, "", Output::ReaderGone, ""},
         WriteFailureCase{"StreamToAFullDevice", {"--crc"}, manyLines(), Output::DevFull, "No space left on device"},
-        WriteFailureCase{"StreamToAGoneReader", {"--crc"}, manyLines(), Output::ReaderGone, "Broken pipe"}),
+        WriteFailureCase{"StreamToAGoneReader", {"--crc"}, manyLines(), Output::ReaderGone, ""}),
     CaseName{});
 
-TEST(CommandLine, AReaderThatLeavesMidStreamEndsTheToolWithStatusThree) {
+TEST(CommandLine, AReaderThatLeavesMidStreamEndsTheToolQuietlyWithStatusThree) {
   // `crc16calc --crc | head -1`: the reader takes one line and goes.
   const std::string command = std::string("yes 01 03 00 00 00 0A | ") + toolExecutable() +
                               " --crc 2>/tmp/crc16calc-e2e-stderr-$$ | head -n 1; "
@@ -508,10 +510,7 @@ TEST(CommandLine, AReaderThatLeavesMidStreamEndsTheToolWithStatusThree) {
   std::size_t got = 0;
   while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
   pclose(pipe);
-  EXPECT_EQ(out,
-            "01 03 00 00 00 0A C5 CD\nstatus 3\n"
-            "crc16calc: impossible d'\xc3\xa9"
-            "crire sur la sortie standard : Broken pipe\n");
+  EXPECT_EQ(out, "01 03 00 00 00 0A C5 CD\nstatus 3\n");
 }
 
 // Runs a shell command line and returns all it printed.
