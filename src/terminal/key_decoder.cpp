@@ -326,7 +326,7 @@ void KeyDecoder::flush() {
   }
   // "ESC P" or "ESC X" and nothing more is what Alt with Shift and the
   // letter sends.
-  if (skipping_ == Skip::String && stringLength_ == 0 && altPrefix_) {
+  if (skipping_ == Skip::String && stringEmpty_ && altPrefix_) {
     if (auto alt = altKey(stringIntroducer_)) flushed_.push_back(*alt);
   }
   discardHeld();
@@ -353,7 +353,7 @@ bool KeyDecoder::advance(bool complete, std::optional<console::Key>& key) {
   if (step.skipRest != Skip::None) {
     skipping_ = step.skipRest;
     skipFrom_ = base_ + start_;
-    stringLength_ = 0;
+    stringEmpty_ = true;
     stringIntroducer_ = step.skipRest == Skip::String ? byteAt(held_, start_ + 1) : 0;
   }
   start_ += step.length;
@@ -378,8 +378,8 @@ bool KeyDecoder::skipString(bool complete) {
     return true;
   }
   ++start_;
-  ++stringLength_;
-  if (b == kBel || stringLength_ >= kMaxControlString) skipping_ = Skip::None;
+  stringEmpty_ = false;
+  if (b == kBel) skipping_ = Skip::None;
   return true;
 }
 

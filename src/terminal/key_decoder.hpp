@@ -30,26 +30,21 @@ namespace terminal {
 //   position, mode, focus, mouse) is dropped whole;
 // - the control strings a terminal sends (OSC "ESC ]", DCS "ESC P", APC
 //   "ESC _", PM "ESC ^", SOS "ESC X"), dropped whole up to their terminator,
-//   BEL or ST ("ESC \"); an ESC followed by anything else inside one ends
-//   it and begins what follows, and one longer than kMaxControlString bytes
-//   ends there;
+//   BEL or ST ("ESC \"), however long they are; an ESC followed by anything
+//   else inside one ends it and begins what follows;
 // - ESC followed by a letter or digit into the PC key of Alt with it;
 // - a lone ESC, once the caller has waited in vain for more, into 27.
 //
 // Usage: feed() what was read, then call next() until it returns nothing.
 // If hold() then says bytes are held, wait for more: about 25 ms for a
-// sequence, about 100 ms for a control string, counted from the arrival of
-// the byte at holdStart(); when nothing came, call flush() and drain next()
-// again.
+// sequence, counted from the arrival of the byte at holdStart(), and about
+// 100 ms of silence for a control string; when nothing came, call flush()
+// and drain next() again.
 class KeyDecoder {
 public:
   // What is held after next() has returned nothing: nothing, the start of
   // a sequence or character, or a control string not yet ended.
   enum class Hold { None, Sequence, String };
-
-  // A control string ends after this many bytes even without its
-  // terminator, so that one that never ends cannot swallow the keyboard.
-  static constexpr std::size_t kMaxControlString = 4096;
 
   // Bytes of the exact form given are decoded as key, before any built-in
   // rule (for the key strings a terminal description lists). A later call
@@ -149,7 +144,7 @@ private:
   // a control string, every byte up to its terminator.
   Skip skipping_ = Skip::None;
   std::uint64_t skipFrom_ = 0;         // stream position where it began
-  std::size_t stringLength_ = 0;       // bytes of the control string so far
+  bool stringEmpty_ = true;            // no byte of the control string yet
   std::uint8_t stringIntroducer_ = 0;  // the byte after its ESC
   // Keys flush() decoded, not yet handed out by next().
   std::vector<console::Key> flushed_;

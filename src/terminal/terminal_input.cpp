@@ -10,8 +10,10 @@ bool TerminalInput::deliver(Clock::time_point now, console::InputSink& sink) {
   }
   if (decoder_.hold() == KeyDecoder::Hold::None) {
     heldSince_.reset();
-  } else if (!heldSince_ || decoder_.holdStart() != heldFrom_) {
-    // A new sequence or string began in the bytes that came now.
+  } else if (!heldSince_ || decoder_.holdStart() != heldFrom_ || decoder_.hold() == KeyDecoder::Hold::String) {
+    // A new sequence or string began in the bytes that came now, or more of
+    // a string came: a string, of any length, is given up only after a
+    // silence.
     heldSince_ = now;
     heldFrom_ = decoder_.holdStart();
   }

@@ -38,9 +38,10 @@ class TerminalInput {
 public:
   using Clock = std::chrono::steady_clock;
 
-  // How long held bytes wait for the rest, counted from the arrival of
-  // their first byte: the start of an escape sequence or of a character
-  // (a lone ESC is the Esc key after this), and a control string.
+  // How long held bytes wait for the rest: the start of an escape sequence
+  // or of a character, counted from the arrival of its first byte (a lone
+  // ESC is the Esc key after this); a control string, counted from the
+  // arrival of its last byte so far.
   static constexpr Clock::duration kSequenceTimeout = std::chrono::milliseconds(25);
   static constexpr Clock::duration kStringTimeout = std::chrono::milliseconds(100);
 

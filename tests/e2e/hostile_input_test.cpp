@@ -127,6 +127,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DroppedInput,
                              DroppedCase{"TerminalStringsWholeAndInPieces",
                                          {{"1\x1bP1$r0;1m\x1b\\\x1b[12;40R\x1b]0;ti", 21}, {"tle\x1b", 21}, {"\\2"}},
                                          "12",
+                                         "12"},
+                             // A clipboard reply longer than any buffer of the tool's, in
+                             // pieces that are read apart.
+                             DroppedCase{"ALongClipboardReply",
+                                         {{"1\x1b]52;c;" + std::string(2100, 'A'), 21},
+                                          {std::string(2100, 'A'), 21},
+                                          {"\x07" "2"}},
+                                         "12",
                                          "12"}),
                          CaseName{});
 

@@ -376,12 +376,16 @@ TEST(KeyDecoder, AStringCutOffIsDroppedWhole) {
   });
 }
 
-TEST(KeyDecoder, AStringEndsAfterItsLongestLength) {
-  const std::string body(KeyDecoder::kMaxControlString, 'x');
-  checkCases({
-      {"\x1b]" + body + "ab", {ch('a'), ch('b')}},
-      {"\x1b]" + body.substr(1) + "ab", {ch('b')}},
-  });
+// A clipboard reply (OSC 52) or any other string is dropped up to its
+// terminator however long it is.
+TEST(KeyDecoder, AStringOfAnyLengthIsDroppedWhole) {
+  for (const std::size_t length : {std::size_t{4095}, std::size_t{4096}, std::size_t{4200}, std::size_t{1} << 20}) {
+    const std::string body = "52;c;" + std::string(length, 'A');
+    checkCases({
+        {"1\x1b]" + body + "\x07" + "2", {ch('1'), ch('2')}},
+        {"1\x1bP" + body + "\x1b\\" + "2", {ch('1'), ch('2')}},
+    });
+  }
 }
 
 TEST(KeyDecoder, WithoutControlStringsTheirBytesAreKeys) {
@@ -404,13 +408,15 @@ TEST(KeyDecoder, SaysWhatItHoldsAndWhereItBegan) {
   EXPECT_EQ(decoder.next(), std::nullopt);
   EXPECT_EQ(decoder.hold(), KeyDecoder::Hold::String);
   EXPECT_EQ(decoder.holdStart(), 1u);
-  decoder.feed(std::string(10000, 't'));  // no more is kept than the string's state
-  EXPECT_EQ(decoder.next(), ch('t'));
-  decoder.feed("\x1b[1");  // the string ended long ago; a new sequence
+  decoder.feed(std::string(10000, 't'));  // still the same string
+  EXPECT_EQ(decoder.next(), std::nullopt);
+  EXPECT_EQ(decoder.hold(), KeyDecoder::Hold::String);
+  EXPECT_EQ(decoder.holdStart(), 1u);
+  decoder.feed("\x07\x1b[1");  // the string ends; a new sequence
   while (decoder.next()) {
   }
   EXPECT_EQ(decoder.hold(), KeyDecoder::Hold::Sequence);
-  EXPECT_EQ(decoder.holdStart(), 5u + 10000u);
+  EXPECT_EQ(decoder.holdStart(), 5u + 10001u);
   decoder.feed(";5C");
   EXPECT_EQ(decoder.next(), ext(116));
   EXPECT_EQ(decoder.hold(), KeyDecoder::Hold::None);

@@ -61,15 +61,19 @@ TEST(TerminalInput, ALoneEscapeIsTheEscKeyOnceItsTimeoutHasPassed) {
 TEST(TerminalInput, AControlStringWaitsLongerAndIsDroppedWhenItNeverEnds) {
   RecordingSink sink;
   TerminalInput input(noEvents);
-  input.bytesRead("1\x1b]0;ti", kStart, sink);
+  input.bytesRead("1\x1b]52;c;", kStart, sink);
   ASSERT_EQ(input.heldUntil(), kStart + TerminalInput::kStringTimeout);
-  // Bytes of the string keep coming: the time counts from its start, so a
-  // string that never ends cannot hold the keyboard.
-  input.bytesRead("tle 2", kStart + milliseconds(60), sink);
-  EXPECT_FALSE(input.expire(kStart + milliseconds(99), sink));
-  input.expire(kStart + milliseconds(100), sink);
+  // Bytes of a long string keep coming, more slowly than the terminal sends
+  // them: each one starts the wait again, and none becomes a key.
+  for (int i = 1; i <= 20; ++i) {
+    input.bytesRead(std::string(300, 'A'), kStart + milliseconds(60 * i), sink);
+    EXPECT_FALSE(input.expire(kStart + milliseconds(60 * i + 99), sink));
+  }
+  EXPECT_EQ(input.heldUntil(), kStart + milliseconds(1200) + TerminalInput::kStringTimeout);
+  // Then silence: the string is given up, and what follows is keys.
+  input.expire(kStart + milliseconds(1300), sink);
   EXPECT_EQ(input.heldUntil(), std::nullopt);
-  input.bytesRead("2", kStart + milliseconds(150), sink);
+  input.bytesRead("2", kStart + milliseconds(1350), sink);
   EXPECT_EQ(sink.events, (Events{"1", "2"}));
 }
 
