@@ -77,6 +77,8 @@ Outcome runOn(const Setting& setting, console::Display& display, terminal::Termi
               sound::SoundChoice soundChoice, std::function<void()> bell) {
   terminal::TerminalHost host(STDIN_FILENO, setting.signals, events);
   for (const auto& [bytes, key] : setting.check.keys) host.decoder().addSequence(bytes, key);
+  // Keys come in the locale's character set, as the screen is written.
+  if (const auto characters = terminal::localeEightBitCharacters()) host.decoder().setEightBitCharacters(*characters);
   // Keys from a file or a pipe come all at once and from no terminal: an
   // ESC there is ESC, not the start of an Alt key, of a key's sequence or
   // of a control string, and they come as lines of text.

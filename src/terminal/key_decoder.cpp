@@ -394,6 +394,7 @@ KeyDecoder::Step KeyDecoder::decode(bool complete) const {
   if (b == 0) return {Outcome::Dropped, 1, {}, Skip::None};
   if (b == 0x7F || b == 8) return {Outcome::Key, 1, character(8), Skip::None};
   if (b < 0x80) return {Outcome::Key, 1, character(b), Skip::None};
+  if (eightBit_) return decodeEightBit((*eightBit_)[b - 0x80]);
   return decodeUtf8(rest, complete);
 }
 
@@ -511,6 +512,13 @@ KeyDecoder::Step KeyDecoder::decodeSs3(std::string_view rest, bool complete) {
     }
     return i == 2 ? altO : Step{Outcome::Dropped, i, {}, Skip::None};
   }
+}
+
+// One byte of an 8-bit character set, whose character is given.
+KeyDecoder::Step KeyDecoder::decodeEightBit(char32_t c) {
+  const std::optional<std::uint8_t> code = c == 0 ? std::nullopt : console::unicodeToCp437(c);
+  if (!code) return {Outcome::Dropped, 1, {}, Skip::None};
+  return {Outcome::Key, 1, character(*code), Skip::None};
 }
 
 // One UTF-8 character (lead byte at 0x80 or above). Anything that is not

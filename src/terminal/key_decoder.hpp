@@ -3,6 +3,7 @@
 // character. Pure: the caller reads the terminal and hands the bytes over.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,8 @@ namespace terminal {
 
 // Decodes:
 // - UTF-8 characters into their code page 437 codes (a character without
-//   a code is ignored, a byte that is not valid UTF-8 is dropped);
+//   a code is ignored, a byte that is not valid UTF-8 is dropped), or in an
+//   8-bit character set each byte from 0x80 up as the set's character;
 // - control bytes into their own codes, except DEL and Ctrl-H (both
 //   Backspace, 8) and NUL (dropped: code 0 stands for the extended keys);
 // - escape sequences (CSI "ESC [", SS3 "ESC O") of the cursor, editing and
@@ -80,6 +82,12 @@ public:
   // is always the Esc key: there "ESC [ A" is ESC, then "[" and "A".
   void setEscapeSequences(bool on) { escapeSequences_ = on; }
 
+  // The characters of the bytes 0x80 to 0xFF in an 8-bit character set
+  // (0: none), read in place of UTF-8: the terminal of an 8-bit locale
+  // sends its characters so.
+  using EightBitCharacters = std::array<char32_t, 128>;
+  void setEightBitCharacters(const EightBitCharacters& characters) { eightBit_ = characters; }
+
   // Whether the bytes are lines of text (off by default): a line feed, or
   // a carriage return and a line feed, is then Enter, as a lone carriage
   // return is. For input from a file or a pipe.
@@ -124,12 +132,14 @@ private:
   static Step decodeMouse(std::string_view rest, bool complete);
   static Step decodeSs3(std::string_view rest, bool complete);
   static Step decodeUtf8(std::string_view rest, bool complete);
+  static Step decodeEightBit(char32_t c);
 
   // Takes one step over the held bytes; false when it needs more bytes.
   bool advance(bool complete, std::optional<console::Key>& key);
   bool skipString(bool complete);
   void discardHeld();
 
+  std::optional<EightBitCharacters> eightBit_;  // none: UTF-8
   bool altPrefix_ = true;
   bool controlStrings_ = true;
   bool escapeSequences_ = true;

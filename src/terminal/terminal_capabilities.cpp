@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 // The terminal description header names its capabilities as macros: it
 // comes last, and the names it would clash with are freed again.
@@ -132,6 +133,19 @@ std::string withCount(const std::string& format, int count) {
 bool localeIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+std::optional<std::array<char32_t, 128>> localeEightBitCharacters() {
+  if (localeIsUtf8() || MB_CUR_MAX != 1) return std::nullopt;
+  // The C library's wide characters are Unicode (__STDC_ISO_10646__).
+  std::array<char32_t, 128> characters{};
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const char byte = static_cast<char>(0x80 + i);
+    std::mbstate_t state{};
+    wchar_t c = 0;
+    if (std::mbrtowc(&c, &byte, 1, &state) == 1) characters[i] = static_cast<char32_t>(c);
+  }
+  return characters;
 }
 
 TerminalCheck checkTerminal() {

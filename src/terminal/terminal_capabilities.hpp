@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,11 @@ struct TerminalCheck {
 
 // Whether the locale's character set (LC_CTYPE) is UTF-8.
 bool localeIsUtf8();
+
+// In a locale whose character set has one byte per character (ISO-8859-1,
+// ...), the characters of the bytes 0x80 to 0xFF (0: none); nothing in a
+// UTF-8 locale or any other with characters of several bytes.
+std::optional<std::array<char32_t, 128>> localeEightBitCharacters();
 
 // Loads the description of the terminal on standard output: TERM's own, or
 // for a TERM unset or unknown a standard ANSI (else vt100) one. LINES and

@@ -522,6 +522,23 @@ TEST(KeyDecoder, AddingTheSameBytesAgainReplacesTheKey) {
   EXPECT_EQ(drain(decoder), (std::vector<Key>{ext(61), ch('a')}));
 }
 
+// In an 8-bit character set each byte at 0x80 or above is one character,
+// from the set's table: the é of Latin-1 (E9) is code page 437's 130; a
+// byte the table has no character for, or whose character code page 437
+// lacks, is dropped; UTF-8 is not read.
+TEST(KeyDecoder, BytesOfAnEightBitCharacterSetAreItsCharacters) {
+  KeyDecoder::EightBitCharacters latin1{};
+  for (std::size_t i = 0; i < latin1.size(); ++i) latin1[i] = static_cast<char32_t>(0x80 + i);
+  latin1[0xA4 - 0x80] = 0;  // as if the set had no character there
+  KeyDecoder decoder;
+  decoder.setEightBitCharacters(latin1);
+  // A9 is the copyright sign and C3 is \u00c3, neither in code page 437:
+  // "C3 A9", UTF-8's é, is no é here.
+  decoder.feed("1\xe9\xa4\xa9\xc3\xa9"
+               "2\x1b[A");
+  EXPECT_EQ(drain(decoder), (std::vector<Key>{ch('1'), ch(130), ch('2'), ext(72)}));
+}
+
 // The keys of `bytes`, fed whole or one byte at a time (as the host reads
 // them).
 std::vector<Key> feedAndDrain(KeyDecoder& decoder, const std::string& bytes, bool bytewise) {
