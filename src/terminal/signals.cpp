@@ -1,6 +1,7 @@
 #include "terminal/signals.hpp"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <array>
 #include <csignal>
@@ -134,24 +135,35 @@ PendingSignals SignalEvents::take() {
   return p;
 }
 
-void SignalEvents::stopProcess() {
+PendingSignals SignalEvents::stopProcess(int sig) const {
   struct sigaction handler {};
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, &handler);
-  raise(SIGTSTP);  // pending while it is blocked
+  sigaction(sig, &stop, &handler);
   sigset_t stopAndContinue;
   sigemptyset(&stopAndContinue);
-  sigaddset(&stopAndContinue, SIGTSTP);
+  sigaddset(&stopAndContinue, sig);
   sigaddset(&stopAndContinue, SIGCONT);
   sigset_t previous;
-  // Let in, SIGTSTP stops the process here; the SIGCONT that continues it
-  // comes in at once and is dropped below.
-  pthread_sigmask(SIG_UNBLOCK, &stopAndContinue, &previous);
+  pthread_sigmask(SIG_BLOCK, &stopAndContinue, &previous);
+  raise(sig);  // pending while it is blocked
+  // Let in, the signal stops the process here; the SIGCONT that continues
+  // it comes in at once and sets its flag.
+  pthread_sigmask(SIG_UNBLOCK, &stopAndContinue, nullptr);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  sigaction(SIGTSTP, &handler, nullptr);
-  gResumed = 0;
+  sigaction(sig, &handler, nullptr);
+  // What came while the process was stopped (an end asked for, above all)
+  // is let in now, so that it is not taken for something that comes later.
+  sigset_t blocked;
+  pthread_sigmask(SIG_SETMASK, &waitMask_, &blocked);
+  pthread_sigmask(SIG_SETMASK, &blocked, nullptr);
+  return take();
+}
+
+bool inForeground(int fd) {
+  const pid_t group = tcgetpgrp(fd);
+  return group < 0 || group == getpgrp();
 }
 
 void ignoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }

@@ -39,14 +39,20 @@ public:
   // The signals that came since the last call.
   static PendingSignals take();
 
-  // Stops the process as SIGTSTP's default action does, and returns once
-  // it continues; the SIGCONT that continued it is not reported by take().
-  static void stopProcess();
+  // Stops the process as the default action of `sig` (SIGTSTP, SIGTTIN)
+  // does, and returns once it continues, with the signals that came
+  // meanwhile: `resumed` says that a SIGCONT came, which it does not when
+  // the stop is discarded (a process group no shell can continue).
+  PendingSignals stopProcess(int sig) const;
 
 private:
   sigset_t startMask_;
   sigset_t waitMask_;
 };
+
+// Whether the process group is the foreground one of the terminal at fd
+// (true when fd is no terminal): only then may it use the terminal.
+bool inForeground(int fd);
 
 // SIGPIPE is ignored for the whole process: a write to a reader that has
 // gone fails with EPIPE and is reported as any failed write.

@@ -64,14 +64,17 @@ TerminalHost::TerminalHost(int inputFd, SignalEvents& signals, TerminalEvents& e
       // Numbered above the standard streams: with standard input closed,
       // it would otherwise be read as the keyboard.
       timerFd_(aboveStandardStreams(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC))),
-      input_(events, &SignalEvents::stopProcess) {}
+      input_(events, {[&signals](bool suspendKey) { return signals.stopProcess(suspendKey ? SIGTSTP : SIGTTIN); },
+                      [inputFd] { return inForeground(inputFd); }}) {}
 
 TerminalHost::~TerminalHost() {
   if (timerFd_ >= 0) close(timerFd_);
 }
 
 void TerminalHost::discardInput() {
-  if (terminal_) tcflush(fd_, TCIFLUSH);
+  // From the background what is typed is the shell's, and the terminal is
+  // not the tool's to touch.
+  if (terminal_ && inForeground(fd_)) tcflush(fd_, TCIFLUSH);
   input_.discard();
 }
 

@@ -62,19 +62,39 @@ bool TerminalInput::signalled(const PendingSignals& signals, console::InputSink&
     }
     sink.endRequested();
   }
-  if (hungUp_) return acted;
+  // An end asked for wins over a stop or a resume that came with it.
+  if (hungUp_ || signals.terminate) return acted;
   if (signals.suspend) {
     events_.suspend();
-    if (stop_) stop_();
-    events_.resumed();
+    acted |= continued(jobs_.stop ? jobs_.stop(true) : PendingSignals{.resumed = true}, true, sink);
   } else if (signals.resumed) {
     // Continued after a stop the tool did not see coming (SIGSTOP): the
     // shell has set the terminal its own way meanwhile, so it is put back
     // and set up again whole.
-    events_.suspend();
-    events_.resumed();
+    acted |= continued(PendingSignals{.resumed = true}, false, sink);
+  } else if (signals.resize) {
+    events_.resized();
   }
-  if (signals.resize) events_.resized();
+  return acted;
+}
+
+// `during`: what came while the process was stopped; `givenBack`: the
+// terminal was put back before the stop.
+bool TerminalInput::continued(PendingSignals during, bool givenBack, console::InputSink& sink) {
+  bool acted = false;
+  for (;;) {
+    const bool resumed = during.resumed;
+    // Resuming redraws the whole screen at its size anyway.
+    during.suspend = during.resumed = during.resize = false;
+    acted |= signalled(during, sink);
+    // Asked to end while stopped: the terminal, given back, stays so.
+    if (during.terminate || hungUp_) return acted;
+    // Not continued (the stop was discarded), or in the foreground: go on.
+    if (!resumed || !jobs_.inForeground || jobs_.inForeground()) break;
+    during = jobs_.stop(false);
+  }
+  if (!givenBack) events_.suspend();
+  events_.resumed();
   return acted;
 }
 

@@ -45,9 +45,18 @@ public:
   static constexpr Clock::duration kSequenceTimeout = std::chrono::milliseconds(25);
   static constexpr Clock::duration kStringTimeout = std::chrono::milliseconds(100);
 
-  // `stop` stops the process until it continues.
-  explicit TerminalInput(TerminalEvents& events, std::function<void()> stop = {})
-      : events_(events), stop_(std::move(stop)) {}
+  // How the process stops and where it stands: stop(true) stops it as the
+  // suspend key does, stop(false) as a read of the terminal from the
+  // background does; each returns once it continues, with the signals that
+  // came meanwhile (resumed: a SIGCONT came). inForeground() says whether
+  // the terminal is the process's to use.
+  struct JobControl {
+    std::function<PendingSignals(bool suspendKey)> stop;
+    std::function<bool()> inForeground;
+  };
+
+  explicit TerminalInput(TerminalEvents& events, JobControl jobs = {})
+      : events_(events), jobs_(std::move(jobs)) {}
 
   KeyDecoder& decoder() { return decoder_; }
   // No key will come again: the input is closed, or the tool was asked to
@@ -67,17 +76,20 @@ public:
   // The signals that came. Ctrl-Break (SIGINT) sets the break mark;
   // SIGTERM and SIGHUP set it too, end the input and ask the tool to end
   // at once, wherever it waits; the terminal's own events go to the events,
-  // except once the terminal has hung up. True when the tool has something
-  // to act on.
+  // except once the terminal has hung up. After a stop, an end asked for
+  // meanwhile wins over the resume, and the terminal is set up again only
+  // in the foreground: in the background the process stops again until it
+  // is continued there. True when the tool has something to act on.
   bool signalled(const PendingSignals& signals, console::InputSink& sink);
   // Ctrl-Break: every key not yet delivered is dropped, held bytes too.
   void discard();
 
 private:
   bool deliver(Clock::time_point now, console::InputSink& sink);
+  bool continued(PendingSignals during, bool givenBack, console::InputSink& sink);
 
   TerminalEvents& events_;
-  std::function<void()> stop_;
+  JobControl jobs_;
   KeyDecoder decoder_;
   bool ended_ = false;
   bool hungUp_ = false;

@@ -43,13 +43,16 @@ void TtyMode::applyRaw() {
   // changed, and a terminal that has stopped reading must not hold the
   // tool (its signals are let in only inside its wait).
   tcsetattr(fd_, TCSANOW, &raw);
+  raw_ = true;
 }
 
+// Only what applyRaw() changed is put back: a tool that gave the terminal
+// back before it stopped, and ends in the background, must not touch it
+// (a change from there would stop it again).
 void TtyMode::restore() {
-  // Put back even when applyRaw() did not run: the display library may
-  // have changed the settings too.
-  if (!saved_) return;
+  if (!saved_ || !raw_) return;
   tcsetattr(fd_, TCSANOW, &original_);
+  raw_ = false;
 }
 
 void TtyMode::restoreFromSignal() {

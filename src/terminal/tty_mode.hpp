@@ -28,6 +28,7 @@ public:
 private:
   int fd_;
   bool saved_ = false;
+  bool raw_ = false;  // applyRaw() has changed the settings
   termios original_{};
 };
 

@@ -149,6 +149,12 @@ struct SignalCase {
   Events hooks;  // run, in order
   bool acted;    // wait() returns for the console to act
   bool inputEnded;
+  // What came while the process was stopped by the suspend key (a SIGCONT
+  // at least, unless the stop was discarded), and how many times it is
+  // then found in the background before the foreground; each stop from the
+  // background ends with a SIGCONT alone.
+  PendingSignals duringStop = PendingSignals{.resumed = true};
+  int backgroundAnswers = 0;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
@@ -159,7 +165,12 @@ TEST_P(TerminalSignals, TellTheConsoleAndRunTheHooks) {
   const SignalCase& c = GetParam();
   Events hooks;
   RecordingEvents events(hooks);
-  TerminalInput input(events, [&] { hooks.emplace_back("stop"); });
+  int background = c.backgroundAnswers;
+  TerminalInput input(events, {[&](bool suspendKey) {
+                                 hooks.emplace_back(suspendKey ? "stop" : "stop in the background");
+                                 return suspendKey ? c.duringStop : PendingSignals{.resumed = true};
+                               },
+                               [&] { return background-- <= 0; }});
   RecordingSink sink;
   if (c.hungUpBefore) {
     PendingSignals hangup;
@@ -204,6 +215,63 @@ INSTANTIATE_TEST_SUITE_P(
                    {"suspend", "resumed"},
                    false,
                    false},
+        // An end asked for while stopped (kill sends it with SIGCONT) wins:
+        // the terminal, given back, is not set up again.
+        SignalCase{"EndWhileSuspended",
+                   with(&PendingSignals::suspend),
+                   false,
+                   {"break", "ended", "end"},
+                   {"suspend", "stop"},
+                   true,
+                   true,
+                   PendingSignals{.terminate = true, .resumed = true}},
+        SignalCase{"HangupWhileSuspended",
+                   with(&PendingSignals::suspend),
+                   false,
+                   {"break", "ended", "end"},
+                   {"suspend", "stop"},
+                   true,
+                   true,
+                   PendingSignals{.terminate = true, .hangup = true, .resumed = true}},
+        SignalCase{"BreakWhileSuspended",
+                   with(&PendingSignals::suspend),
+                   false,
+                   {"break"},
+                   {"suspend", "stop", "resumed"},
+                   true,
+                   false,
+                   PendingSignals{.interrupt = true, .resumed = true}},
+        // Continued in the background (bg): it stops again until it is in the
+        // foreground, and only then sets the terminal up.
+        SignalCase{"SuspendedThenContinuedInTheBackground",
+                   with(&PendingSignals::suspend),
+                   false,
+                   {},
+                   {"suspend", "stop", "stop in the background", "stop in the background", "resumed"},
+                   false,
+                   false,
+                   PendingSignals{.resumed = true},
+                   2},
+        SignalCase{"ContinuedInTheBackgroundAfterAStopNotSeen",
+                   with(&PendingSignals::resumed),
+                   false,
+                   {},
+                   {"stop in the background", "suspend", "resumed"},
+                   false,
+                   false,
+                   PendingSignals{.resumed = true},
+                   1},
+        // A stop that does not happen (no shell can continue the process)
+        // is not tried again.
+        SignalCase{"SuspendNotStopped",
+                   with(&PendingSignals::suspend),
+                   false,
+                   {},
+                   {"suspend", "stop", "resumed"},
+                   false,
+                   false,
+                   PendingSignals{},
+                   5},
         SignalCase{"SuspendAfterHangup", with(&PendingSignals::suspend), true, {}, {}, false, false},
         SignalCase{"ResizeAfterHangup", with(&PendingSignals::resize), true, {}, {}, false, false}),
     [](const testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });
