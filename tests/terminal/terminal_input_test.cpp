@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace terminal {
@@ -198,6 +199,15 @@ PendingSignals hangup() {
   return p;
 }
 
+// Ctrl-Z, then `during` while the tool is stopped; the console acts on a
+// break or an end.
+SignalCase whileSuspended(const char* name, PendingSignals during, Events told, Events hooks, bool ended,
+                          int backgroundAnswers = 0) {
+  const bool acted = ended || during.interrupt;
+  return {name, with(&PendingSignals::suspend), false, std::move(told), std::move(hooks), acted, ended, during,
+          backgroundAnswers};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Signals, TerminalSignals,
     testing::Values(
@@ -217,41 +227,19 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         // An end asked for while stopped (kill sends it with SIGCONT) wins:
         // the terminal, given back, is not set up again.
-        SignalCase{"EndWhileSuspended",
-                   with(&PendingSignals::suspend),
-                   false,
-                   {"break", "ended", "end"},
-                   {"suspend", "stop"},
-                   true,
-                   true,
-                   PendingSignals{.terminate = true, .resumed = true}},
-        SignalCase{"HangupWhileSuspended",
-                   with(&PendingSignals::suspend),
-                   false,
-                   {"break", "ended", "end"},
-                   {"suspend", "stop"},
-                   true,
-                   true,
-                   PendingSignals{.terminate = true, .hangup = true, .resumed = true}},
-        SignalCase{"BreakWhileSuspended",
-                   with(&PendingSignals::suspend),
-                   false,
-                   {"break"},
-                   {"suspend", "stop", "resumed"},
-                   true,
-                   false,
-                   PendingSignals{.interrupt = true, .resumed = true}},
+        whileSuspended("EndWhileSuspended", {.terminate = true, .resumed = true}, {"break", "ended", "end"},
+                       {"suspend", "stop"}, true),
+        whileSuspended("HangupWhileSuspended", {.terminate = true, .hangup = true, .resumed = true},
+                       {"break", "ended", "end"}, {"suspend", "stop"}, true),
+        whileSuspended("BreakWhileSuspended", {.interrupt = true, .resumed = true}, {"break"},
+                       {"suspend", "stop", "resumed"}, false),
         // Continued in the background (bg): it stops again until it is in the
         // foreground, and only then sets the terminal up.
-        SignalCase{"SuspendedThenContinuedInTheBackground",
-                   with(&PendingSignals::suspend),
-                   false,
-                   {},
-                   {"suspend", "stop", "stop in the background", "stop in the background", "resumed"},
-                   false,
-                   false,
-                   PendingSignals{.resumed = true},
-                   2},
+        whileSuspended("SuspendedThenContinuedInTheBackground", {.resumed = true}, {},
+                       {"suspend", "stop", "stop in the background", "stop in the background", "resumed"}, false, 2),
+        // A stop that does not happen (no shell can continue the process)
+        // is not tried again.
+        whileSuspended("SuspendNotStopped", {}, {}, {"suspend", "stop", "resumed"}, false, 5),
         SignalCase{"ContinuedInTheBackgroundAfterAStopNotSeen",
                    with(&PendingSignals::resumed),
                    false,
@@ -261,17 +249,6 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    PendingSignals{.resumed = true},
                    1},
-        // A stop that does not happen (no shell can continue the process)
-        // is not tried again.
-        SignalCase{"SuspendNotStopped",
-                   with(&PendingSignals::suspend),
-                   false,
-                   {},
-                   {"suspend", "stop", "resumed"},
-                   false,
-                   false,
-                   PendingSignals{},
-                   5},
         SignalCase{"SuspendAfterHangup", with(&PendingSignals::suspend), true, {}, {}, false, false},
         SignalCase{"ResizeAfterHangup", with(&PendingSignals::resize), true, {}, {}, false, false}),
     [](const testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });
