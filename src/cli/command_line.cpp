@@ -20,8 +20,8 @@
 #include "modbus/crc16.hpp"
 #include "cli/frame_text.hpp"
 #include "modbus/modbus.hpp"
-#include "cli/stream_io.hpp"
-#include "cli/streams.hpp"
+#include "streams/stream_io.hpp"
+#include "streams/streams.hpp"
 
 namespace cli {
 
