@@ -145,6 +145,9 @@ std::optional<std::array<char32_t, 128>> localeEightBitCharacters() {
     wchar_t c = 0;
     if (std::mbrtowc(&c, &byte, 1, &state) == 1) characters[i] = static_cast<char32_t>(c);
   }
+  // A 7-bit set (the C locale's ASCII) has none: there the terminal's
+  // bytes are read as UTF-8, which is what terminals send by default.
+  if (std::all_of(characters.begin(), characters.end(), [](char32_t c) { return c == 0; })) return std::nullopt;
   return characters;
 }
 

@@ -68,9 +68,10 @@ struct TerminalCheck {
 // Whether the locale's character set (LC_CTYPE) is UTF-8.
 bool localeIsUtf8();
 
-// In a locale whose character set has one byte per character (ISO-8859-1,
-// ...), the characters of the bytes 0x80 to 0xFF (0: none); nothing in a
-// UTF-8 locale or any other with characters of several bytes.
+// In a locale whose character set has one byte per character and
+// characters from 0x80 up (ISO-8859-1, ...), the characters of the bytes
+// 0x80 to 0xFF (0: none); nothing in a UTF-8 locale, a 7-bit one (ASCII)
+// or any other with characters of several bytes.
 std::optional<std::array<char32_t, 128>> localeEightBitCharacters();
 
 // Loads the description of the terminal on standard output: TERM's own, or
