@@ -25,6 +25,10 @@ std::string textForPeople(std::string_view utf8);
 // gives another).
 void writeMessageTo(int fd, std::string_view line);
 
+// From now on what is written to `fd` leaves as bytes, exactly: no line
+// end is changed on the way (Windows writes text with CR LF otherwise).
+void setBinaryOutput(int fd);
+
 // Writes all of `text` to the standard stream `fd` (1 or 2), going on
 // after interruptions and partial writes. Returns 0, or the errno of the
 // failure.

@@ -34,6 +34,9 @@ void prepareStandardStreams() {
 
 std::string textForPeople(std::string_view utf8) { return terminal::messageForLocale(utf8); }
 
+// A descriptor writes bytes as they are.
+void setBinaryOutput(int fd) { static_cast<void>(fd); }
+
 void writeMessageTo(int fd, std::string_view line) { terminal::writeMessage(line, fd); }
 
 int writeOut(int fd, std::string_view text) {

@@ -55,8 +55,7 @@ public:
     std::function<bool()> inForeground;
   };
 
-  explicit TerminalInput(TerminalEvents& events, JobControl jobs = {})
-      : events_(events), jobs_(std::move(jobs)) {}
+  explicit TerminalInput(TerminalEvents& events, JobControl jobs = {}) : events_(events), jobs_(std::move(jobs)) {}
 
   KeyDecoder& decoder() { return decoder_; }
   // No key will come again: the input is closed, or the tool was asked to

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,10 +31,12 @@
 
 namespace {
 
-// How one run of the tool ended, with the last screen.
+// How one run of the tool ended, with the last screen, and the reason a
+// read of standard input failed (0: none did).
 struct Outcome {
   console::ToolEnd end;
   console::Screen last;
+  int readError = 0;
 };
 
 // A console text (code page 437) as UTF-8.
@@ -84,15 +87,16 @@ int run() {
   console::BreakMark breakMark;
   windows::ControlEvents control(breakMark);
 
+  // A standard input that is a pipe, a file or a device other than a
+  // console (NUL: at its end at once) is scripted mode. None at all is the
+  // console where there is one (a program started on a pseudo console may
+  // have no console among its standard handles), else scripted mode with
+  // a read error.
   const HANDLE standardInput = GetStdHandle(STD_INPUT_HANDLE);
-  const DWORD inputType = standardInput == nullptr || standardInput == INVALID_HANDLE_VALUE
-                              ? FILE_TYPE_UNKNOWN
-                              : GetFileType(standardInput);
-  const bool scripted =
-      (inputType == FILE_TYPE_DISK || inputType == FILE_TYPE_PIPE) && !windows::isConsole(standardInput);
+  const bool noInput = standardInput == nullptr || standardInput == INVALID_HANDLE_VALUE;
+  bool scripted = !noInput && !windows::isConsole(standardInput);
 
-  // The console is opened by name: a program started on a pseudo console
-  // may have no console among its standard handles.
+  // The console is opened by name, whatever the standard handles are.
   HANDLE input = INVALID_HANDLE_VALUE;
   HANDLE output = INVALID_HANDLE_VALUE;
   if (!scripted) {
@@ -100,6 +104,7 @@ int run() {
     output = openConsole(L"CONOUT$");
   }
   const bool onConsole = input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE;
+  if (noInput && !onConsole) scripted = true;
 
   std::optional<Outcome> outcome;
   if (onConsole) {
@@ -114,12 +119,11 @@ int run() {
     windows::StreamHost host(standardInput, control);
     windows::SilentToneOutput speaker;
     outcome.emplace(runTool(display, host, speaker, breakMark));
+    outcome->readError = host.readError();
   } else {
-    windows::writeMessage(
-        "pas de console, et l'entr\xc3\xa9"
-        "e standard n'est ni un fichier ni un tube.");
+    windows::writeMessage("la console ne peut \xc3\xaatre ouverte.");
     control.released();
-    return 1;
+    return windows::kWriteFailedStatus;
   }
   // The console is the user's again: a close waiting for it may go on.
   control.released();
@@ -133,6 +137,14 @@ int run() {
     if (const int error = windows::writeText(GetStdHandle(STD_OUTPUT_HANDLE), text, false); error != 0) {
       status = windows::reportWriteFailure("sur la sortie standard", error);
     }
+  }
+  // Not the end of the input: a failure to read it, reported as the
+  // command line reports it.
+  if (outcome->readError != 0) {
+    windows::writeMessage(std::string("impossible de lire l'entr\xc3\xa9"
+                                      "e standard : ") +
+                          std::strerror(outcome->readError));
+    status = windows::kWriteFailedStatus;
   }
   // The report of a run-time stop, once the console is given back.
   if (!end.report().empty()) {
@@ -149,7 +161,9 @@ int run() {
 int wmain(int argc, wchar_t** argv) {
   if (argc > 1) {
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(windows::toUtf8(argv[i]));
+    // "/?" asks for the help, as it does of every Windows program.
+    for (int i = 1; i < argc; ++i)
+      arguments.push_back(std::wstring_view(argv[i]) == L"/?" ? "--help" : windows::toUtf8(argv[i]));
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
     return cli::runCommandLine(views);
   }

@@ -474,9 +474,10 @@ TEST_P(WriteFailures, EndWithStatusThree) {
   const WriteFailureCase& c = GetParam();
   const PlainRun run = runPlain({.arguments = c.arguments, .input = c.input, .out = c.to});
   EXPECT_EQ(run.status, ExitStatus::exited(3));
-  const std::string message = "crc16calc: impossible d'\xc3\xa9"
-                              "crire sur la sortie standard : " +
-                              c.reason + "\n";
+  const std::string message =
+      "crc16calc: impossible d'\xc3\xa9"
+      "crire sur la sortie standard : " +
+      c.reason + "\n";
   EXPECT_EQ(run.err, c.reason.empty() ? "" : message);
 }
 
@@ -626,16 +627,18 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    {"Pas une trame des fonctions 1 \xc3\xa0 6, 15 et 16 : fonction 7 (07) inconnue ici : seules 1 "
                     "\xc3\xa0 6, 15 et 16 se lisent"}},
-        DecodeCase{"TooShort",
-                   {"--decode", "01 03 00"},
-                   "",
-                   2,
-                   {"Pas une trame : trop courte, 3 octets ; il en faut au moins 5, dont les deux derniers sont le CRC"}},
-        DecodeCase{"OneByte",
-                   {"--decode", "01"},
-                   "",
-                   2,
-                   {"Pas une trame : trop courte, 1 octet ; il en faut au moins 5, dont les deux derniers sont le CRC"}},
+        DecodeCase{
+            "TooShort",
+            {"--decode", "01 03 00"},
+            "",
+            2,
+            {"Pas une trame : trop courte, 3 octets ; il en faut au moins 5, dont les deux derniers sont le CRC"}},
+        DecodeCase{
+            "OneByte",
+            {"--decode", "01"},
+            "",
+            2,
+            {"Pas une trame : trop courte, 1 octet ; il en faut au moins 5, dont les deux derniers sont le CRC"}},
         DecodeCase{"LinesOfStandardInput",
                    {"--decode", "-"},
                    "01 03 00 00 00 0A C5 CD\n\n11 0F 00 13 00 0A 02 CD 01 BF 0B\n",

@@ -82,13 +82,14 @@ INSTANTIATE_TEST_SUITE_P(Keys, FieldEditing,
 TEST(Editing, ACharacterTypedInAnEightBitLocaleIsTyped) {
   const TemporaryDirectory locales;
   const std::string locale = "fr_FR.ISO-8859-1";
-  ASSERT_EQ(std::system(("localedef -i fr_FR -f ISO-8859-1 " + locales.path().string() + "/" + locale + " 2>&1").c_str()),
-            0)
+  ASSERT_EQ(
+      std::system(("localedef -i fr_FR -f ISO-8859-1 " + locales.path().string() + "/" + locale + " 2>&1").c_str()), 0)
       << "localedef and the locales package are among the test packages";
   PtySession s({.env = {{"LOCPATH", locales.path().string()}, {"LANG", locale}, {"LC_ALL", locale}}});
   ASSERT_TRUE(waitForField(s, 0));
-  s.send("1\xe9"
-         "2");
+  s.send(
+      "1\xe9"
+      "2");
   EXPECT_TRUE(s.waitForRow(12, kPrompt + " 1e2"));
   s.send(std::string(kDel) + std::string(kDel) + std::string(kEnter));
   ASSERT_TRUE(typeField(s, 1, "3"));

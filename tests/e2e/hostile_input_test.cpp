@@ -133,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DroppedInput,
                              DroppedCase{"ALongClipboardReply",
                                          {{"1\x1b]52;c;" + std::string(2100, 'A'), 21},
                                           {std::string(2100, 'A'), 21},
-                                          {"\x07" "2"}},
+                                          {"\x07"
+                                           "2"}},
                                          "12",
                                          "12"}),
                          CaseName{});

@@ -534,8 +534,9 @@ TEST(KeyDecoder, BytesOfAnEightBitCharacterSetAreItsCharacters) {
   decoder.setEightBitCharacters(latin1);
   // A9 is the copyright sign and C3 is \u00c3, neither in code page 437:
   // "C3 A9", UTF-8's é, is no é here.
-  decoder.feed("1\xe9\xa4\xa9\xc3\xa9"
-               "2\x1b[A");
+  decoder.feed(
+      "1\xe9\xa4\xa9\xc3\xa9"
+      "2\x1b[A");
   EXPECT_EQ(drain(decoder), (std::vector<Key>{ch('1'), ch(130), ch('2'), ext(72)}));
 }
 
@@ -575,7 +576,8 @@ TEST(KeyDecoder, TextLineEndsAreEnter) {
     for (const bool bytewise : {false, true}) {
       KeyDecoder decoder;
       decoder.setTextLines(true);
-      EXPECT_EQ(feedAndDrain(decoder, c.bytes, bytewise), c.keys) << c.name << (bytewise ? ", byte by byte" : ", whole");
+      EXPECT_EQ(feedAndDrain(decoder, c.bytes, bytewise), c.keys)
+          << c.name << (bytewise ? ", byte by byte" : ", whole");
     }
   }
   KeyDecoder terminal;
@@ -605,7 +607,8 @@ TEST(KeyDecoder, ALineEndRightAfterAKeyReadAloneBelongsToIt) {
       decoder.feed("x");
       EXPECT_EQ(decoder.next(), ch('x'));
       decoder.lineEndBelongsToLastKey();
-      EXPECT_EQ(feedAndDrain(decoder, c.after, bytewise), c.keys) << c.name << (bytewise ? ", byte by byte" : ", whole");
+      EXPECT_EQ(feedAndDrain(decoder, c.after, bytewise), c.keys)
+          << c.name << (bytewise ? ", byte by byte" : ", whole");
     }
   }
   // From a terminal Enter is a key of its own.

@@ -204,7 +204,14 @@ PendingSignals hangup() {
 SignalCase whileSuspended(const char* name, PendingSignals during, Events told, Events hooks, bool ended,
                           int backgroundAnswers = 0) {
   const bool acted = ended || during.interrupt;
-  return {name, with(&PendingSignals::suspend), false, std::move(told), std::move(hooks), acted, ended, during,
+  return {name,
+          with(&PendingSignals::suspend),
+          false,
+          std::move(told),
+          std::move(hooks),
+          acted,
+          ended,
+          during,
           backgroundAnswers};
 }
 
