@@ -22,16 +22,17 @@
 #include "console/console.hpp"
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
-#include "sound/tone_outputs.hpp"
-#include "terminal/curses_display.hpp"
-#include "terminal/terminal_capabilities.hpp"
+#include "sound/tone_outputs_posix.hpp"
+#include "streams/exit_status.hpp"
 #include "streams/messages.hpp"
+#include "streams/stream_io.hpp"
 #include "terminal/line_display.hpp"
 #include "terminal/plain_output.hpp"
-#include "streams/process_output.hpp"
+#include "terminal/linux_host.hpp"
 #include "terminal/signals.hpp"
-#include "terminal/terminal_host.hpp"
-#include "terminal/tty_mode.hpp"
+#include "terminal/terminal_capabilities.hpp"
+#include "terminal/terminal_session.hpp"
+#include "terminal/terminfo_display.hpp"
 
 namespace {
 
@@ -43,16 +44,16 @@ std::string utf8FromConsole(const std::string& text) {
 }
 
 // A notice about the terminal, on standard error.
-void notice(const std::string& text) { terminal::writeMessage(text + "."); }
+void notice(const std::string& text) { streams::writeMessage(text + "."); }
 
-// What every realisation shares: the break mark, the signals, the line
-// settings of standard input, and the terminal's description.
+// What every realisation shares: the break mark, the signals, the
+// terminal session, and the terminal's description.
 struct Setting {
   const terminal::TerminalCheck& check;
   bool unicode;
   console::BreakMark& breakMark;
   terminal::SignalEvents& signals;
-  terminal::TtyMode& tty;
+  terminal::TerminalSession& session;
 };
 
 // How one run of the tool ended, with the last screen, and the reason a
@@ -66,23 +67,23 @@ struct Outcome {
 // The sound on a terminal: as CRC16CALC_SOUND asks, or as the session suits.
 sound::SoundChoice terminalSound() {
   const sound::SoundDecision decision = sound::chooseSound(sound::readSoundEnvironment());
-  if (decision.unknownSetting) terminal::writeMessage("CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).");
+  if (decision.unknownSetting) streams::writeMessage("CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).");
   return decision.choice;
 }
 
-// Runs the tool on `display`, with `events` told of the terminal's events
-// and `bell` ringing where the sound cannot serve. A read of standard input
-// that fails ends the run with the reason on standard error.
-Outcome runOn(const Setting& setting, console::Display& display, terminal::TerminalEvents& events,
-              sound::SoundChoice soundChoice, std::function<void()> bell) {
-  terminal::TerminalHost host(STDIN_FILENO, setting.signals, events);
+// Runs the tool on `display`, with `bell` ringing where the sound cannot
+// serve. A read of standard input that fails ends the run with the reason
+// on standard error.
+Outcome runOn(const Setting& setting, console::Display& display, sound::SoundChoice soundChoice,
+              std::function<void()> bell) {
+  terminal::LinuxHost host(STDIN_FILENO, setting.signals, setting.session);
   for (const auto& [bytes, key] : setting.check.keys) host.decoder().addSequence(bytes, key);
   // Keys come in the locale's character set, as the screen is written.
   if (const auto characters = terminal::localeEightBitCharacters()) host.decoder().setEightBitCharacters(*characters);
   // Keys from a file or a pipe come all at once and from no terminal: an
   // ESC there is ESC, not the start of an Alt key, of a key's sequence or
   // of a control string, and they come as lines of text.
-  if (!setting.tty.isTerminal()) {
+  if (!setting.session.keysFromTerminal()) {
     host.decoder().setAltPrefix(false);
     host.decoder().setEscapeSequences(false);
     host.decoder().setControlStrings(false);
@@ -96,33 +97,24 @@ Outcome runOn(const Setting& setting, console::Display& display, terminal::Termi
 
 // The console drawn on a terminal that can place its cursor.
 Outcome runOnScreen(const Setting& setting) {
-  terminal::CursesDisplay screen(setting.check.capabilities, setting.tty, STDOUT_FILENO);
-  return runOn(setting, screen, screen, terminalSound(), [&] { screen.ringBell(); });
+  terminal::TerminfoDisplay screen(setting.check.capabilities, setting.session);
+  return runOn(setting, screen, terminalSound(), [&] { screen.ringBell(); });
 }
 
 // The console written a line at a time, on a terminal that cannot place
 // its cursor.
 Outcome runOnLines(const Setting& setting) {
-  terminal::LineDisplay lines(setting.tty, setting.unicode, STDOUT_FILENO);
-  terminal::setCrashRestorer(&terminal::TtyMode::restoreFromSignal);
-  return runOn(setting, lines, lines, terminalSound(), [&] { lines.ringBell(); });
+  terminal::LineDisplay lines(setting.session, setting.unicode);
+  return runOn(setting, lines, terminalSound(), [&] { lines.ringBell(); });
 }
 
 // No terminal to draw on: nothing is shown, and no sound (a pipeline or a
 // log wants none). Keys typed on a terminal still arrive one by one and
 // unechoed, and the terminal is put back while the tool is suspended.
 Outcome runWithoutTerminal(const Setting& setting) {
-  struct TtyEvents final : terminal::TerminalEvents {
-    explicit TtyEvents(terminal::TtyMode& t) : tty(t) {}
-    void suspend() override { tty.restore(); }
-    void resumed() override { tty.applyRaw(); }
-    terminal::TtyMode& tty;
-  };
   terminal::NoDisplay noDisplay;
-  setting.tty.applyRaw();
-  terminal::setCrashRestorer(&terminal::TtyMode::restoreFromSignal);
-  TtyEvents events(setting.tty);
-  return runOn(setting, noDisplay, events, sound::SoundChoice::Off, [] {});
+  setting.session.begin();
+  return runOn(setting, noDisplay, sound::SoundChoice::Off, [] {});
 }
 
 int run() {
@@ -140,37 +132,33 @@ int run() {
 
   console::BreakMark breakMark;
   terminal::SignalEvents signals(breakMark);
-  terminal::TtyMode tty(STDIN_FILENO);
-  const Setting setting{check, unicode, breakMark, signals, tty};
-  // Each realisation has given the terminal back when it returns.
-  const Outcome outcome = onScreen ? runOnScreen(setting) : onLines ? runOnLines(setting) : runWithoutTerminal(setting);
-  tty.restore();
-  terminal::setCrashRestorer(nullptr);
+  const Outcome outcome = [&] {
+    // The terminal is given back when the session goes, before anything
+    // else is written.
+    terminal::TerminalSession session(STDIN_FILENO, onScreen || onLines ? STDOUT_FILENO : -1);
+    const Setting setting{check, unicode, breakMark, signals, session};
+    return onScreen ? runOnScreen(setting) : onLines ? runOnLines(setting) : runWithoutTerminal(setting);
+  }();
 
   const console::ToolEnd& end = outcome.end;
   int status = end.status();
   if (!onScreen && !onLines) {
-    if (const int error = terminal::writeAll(STDOUT_FILENO, terminal::screenAsText(outcome.last)); error != 0) {
-      status = terminal::reportWriteFailure("sur la sortie standard", error);
+    if (const int error = streams::writeOut(STDOUT_FILENO, terminal::screenAsText(outcome.last)); error != 0) {
+      status = streams::reportWriteFailure("sur la sortie standard", error);
     }
   }
   // Not the end of the input: a failure to read it (standard input a
   // directory, a device error), reported as a failed write is.
   if (outcome.readError != 0) {
-    terminal::writeMessage(std::string("impossible de lire l'entr\xc3\xa9"
-                                       "e standard : ") +
-                           std::strerror(outcome.readError));
-    status = terminal::kWriteFailedStatus;
+    status = streams::reportReadFailure(outcome.readError);
   }
   if (!check.notice.empty() && noticeAtEnd) notice(check.notice);
   // The report of a run-time stop, once the terminal is restored. When it
   // cannot be written there is nowhere left to say so: the status does.
   if (!end.report().empty()) {
-    if (terminal::writeText(STDERR_FILENO, utf8FromConsole(end.report()) + "\n") != 0) {
-      status = terminal::kWriteFailedStatus;
-    }
-    if (const std::string hint = cli::stopReportHint(end.error(), end.location()); !hint.empty()) {
-      terminal::writeMessage(hint);
+    if (!streams::writeLine(utf8FromConsole(end.report()))) status = streams::kStatusWriteFailed;
+    if (const std::string hint = calculator::stopReportHint(end.error(), end.location()); !hint.empty()) {
+      streams::writeMessage(hint);
     }
   }
   return status;

@@ -6,6 +6,11 @@
 #pragma once
 
 #include <signal.h>
+#include <termios.h>
+
+#include <array>
+#include <cstddef>
+#include <string_view>
 
 #include "platform/platform.hpp"
 
@@ -17,7 +22,7 @@ struct PendingSignals {
   bool hangup = false;     // SIGHUP: the terminal is gone
   bool resize = false;     // SIGWINCH
   bool suspend = false;    // SIGTSTP
-  bool resumed = false;    // SIGCONT
+  bool continued = false;  // SIGCONT
 };
 
 // Installs the handlers and blocks the waited-for signals for the run; the
@@ -39,15 +44,24 @@ public:
   // The signals that came since the last call.
   static PendingSignals take();
 
-  // Stops the process as the default action of `sig` (SIGTSTP, SIGTTIN)
-  // does, and returns once it continues, with the signals that came
-  // meanwhile: `resumed` says that a SIGCONT came, which it does not when
-  // the stop is discarded (a process group no shell can continue).
-  PendingSignals stopProcess(int sig) const;
+  // Stops the process as the default action of `sig` (SIGTSTP, or SIGTTIN
+  // as a read of the terminal from the background) does, and returns once
+  // it continues; the SIGCONT that continued it is not reported by take().
+  // False when no SIGCONT came: the stop was discarded (a process group no
+  // shell can continue).
+  static bool stopProcess(int sig = SIGTSTP);
+  // Whether SIGTERM or SIGHUP waits to come in: an end asked for, which
+  // the next wait takes.
+  static bool endPending();
 
 private:
+  void install(int sig, void (*handler)(int), bool keepIgnored);
+
   sigset_t startMask_;
   sigset_t waitMask_;
+  // The dispositions found at start, by signal number, to put back.
+  std::array<struct sigaction, NSIG> old_{};
+  std::array<bool, NSIG> installed_{};
 };
 
 // Whether the process group is the foreground one of the terminal at fd
@@ -58,10 +72,16 @@ bool inForeground(int fd);
 // gone fails with EPIPE and is reported as any failed write.
 void ignoreBrokenPipes();
 
-// A function run (async-signal-safely) by a crash signal, or by any other
-// signal whose default action ends the process, before the process dies
-// with that signal, to put the terminal back.
-using CrashRestorer = void (*)();
-void setCrashRestorer(CrashRestorer restorer);
+// The way back for the terminal, kept where a crash, or any other signal
+// whose default action ends the process, finds it before the process dies
+// of that signal: the line settings to put back and the bytes that end the
+// session on the screen (written once what the terminal has not taken is
+// dropped). The terminal session keeps it up to date; a handler that comes
+// while it changes sees the old way back or none, never half of one.
+inline constexpr std::size_t kMaxClosingBytes = 255;
+// The settings to put back on fd; nullptr for none.
+void recordLineSettings(int fd, const termios* settings);
+// The bytes to write on fd (at most kMaxClosingBytes); fd -1 for none.
+void recordClosingBytes(int fd, std::string_view bytes);
 
 }  // namespace terminal

@@ -10,10 +10,8 @@ bool TerminalInput::deliver(Clock::time_point now, console::InputSink& sink) {
   }
   if (decoder_.hold() == KeyDecoder::Hold::None) {
     heldSince_.reset();
-  } else if (!heldSince_ || decoder_.holdStart() != heldFrom_ || decoder_.hold() == KeyDecoder::Hold::String) {
-    // A new sequence or string began in the bytes that came now, or more of
-    // a string came: a string, of any length, is given up only after a
-    // silence.
+  } else if (!heldSince_ || decoder_.holdStart() != heldFrom_) {
+    // A new sequence or string began in the bytes that came now.
     heldSince_ = now;
     heldFrom_ = decoder_.holdStart();
   }
@@ -62,39 +60,15 @@ bool TerminalInput::signalled(const PendingSignals& signals, console::InputSink&
     }
     sink.endRequested();
   }
-  // An end asked for wins over a stop or a resume that came with it.
-  if (hungUp_ || signals.terminate) return acted;
+  if (hungUp_) return acted;
+  // Ctrl-Z is carried out whole by the events (the terminal session), the
+  // continue that ends it included.
   if (signals.suspend) {
     events_.suspend();
-    acted |= continued(jobs_.stop ? jobs_.stop(true) : PendingSignals{.resumed = true}, true, sink);
-  } else if (signals.resumed) {
-    // Continued after a stop the tool did not see coming (SIGSTOP): the
-    // shell has set the terminal its own way meanwhile, so it is put back
-    // and set up again whole.
-    acted |= continued(PendingSignals{.resumed = true}, false, sink);
-  } else if (signals.resize) {
-    events_.resized();
+  } else if (signals.continued) {
+    events_.continued();
   }
-  return acted;
-}
-
-// `during`: what came while the process was stopped; `givenBack`: the
-// terminal was put back before the stop.
-bool TerminalInput::continued(PendingSignals during, bool givenBack, console::InputSink& sink) {
-  bool acted = false;
-  for (;;) {
-    const bool resumed = during.resumed;
-    // Resuming redraws the whole screen at its size anyway.
-    during.suspend = during.resumed = during.resize = false;
-    acted |= signalled(during, sink);
-    // Asked to end while stopped: the terminal, given back, stays so.
-    if (during.terminate || hungUp_) return acted;
-    // Not continued (the stop was discarded), or in the foreground: go on.
-    if (!resumed || !jobs_.inForeground || jobs_.inForeground()) break;
-    during = jobs_.stop(false);
-  }
-  if (!givenBack) events_.suspend();
-  events_.resumed();
+  if (signals.resize) events_.resized();
   return acted;
 }
 

@@ -1,13 +1,12 @@
-// What the terminal host makes of the bytes it reads and of the signals it
-// is told of, apart from the waiting itself: keys decoded with their
-// timeouts, and what Ctrl-Break, a request to end, a hang-up, a resize, a
-// suspension and a continuation do. It reads neither the clock nor the
-// terminal, so tests and fuzz targets drive it with any bytes at any times.
+// What the host makes of the bytes it reads and of the signals it is told
+// of, apart from the waiting itself: keys decoded with their timeouts, and
+// what Ctrl-Break, a request to end, a hang-up, a resize, a suspension and
+// a continuation do. It reads neither the clock nor the terminal, so tests
+// and fuzz targets drive it with any bytes at any times.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -23,10 +22,12 @@ class TerminalEvents {
 public:
   virtual ~TerminalEvents() = default;
   virtual void resized() {}  // the terminal's size may have changed
-  // Puts the terminal back as it was found: before the process stops, and
-  // after a stop it did not see coming, before resumed().
+  // Ctrl-Z: puts the terminal back, stops the process, and once it
+  // continues sets the terminal up again and redraws.
   virtual void suspend() {}
-  virtual void resumed() {}  // sets the terminal up again and redraws
+  // Continued after a stop the tool did not see coming: sets the terminal
+  // up again whole and redraws.
+  virtual void continued() {}
   // Output the terminal has not taken yet: while this gives a descriptor
   // (else -1) the host also wakes when it can take more, and calls
   // outputWritable().
@@ -38,24 +39,13 @@ class TerminalInput {
 public:
   using Clock = std::chrono::steady_clock;
 
-  // How long held bytes wait for the rest: the start of an escape sequence
-  // or of a character, counted from the arrival of its first byte (a lone
-  // ESC is the Esc key after this); a control string, counted from the
-  // arrival of its last byte so far.
+  // How long held bytes wait for the rest, counted from the arrival of
+  // their first byte: the start of an escape sequence or of a character
+  // (a lone ESC is the Esc key after this), and a control string.
   static constexpr Clock::duration kSequenceTimeout = std::chrono::milliseconds(25);
   static constexpr Clock::duration kStringTimeout = std::chrono::milliseconds(100);
 
-  // How the process stops and where it stands: stop(true) stops it as the
-  // suspend key does, stop(false) as a read of the terminal from the
-  // background does; each returns once it continues, with the signals that
-  // came meanwhile (resumed: a SIGCONT came). inForeground() says whether
-  // the terminal is the process's to use.
-  struct JobControl {
-    std::function<PendingSignals(bool suspendKey)> stop;
-    std::function<bool()> inForeground;
-  };
-
-  explicit TerminalInput(TerminalEvents& events, JobControl jobs = {}) : events_(events), jobs_(std::move(jobs)) {}
+  explicit TerminalInput(TerminalEvents& events) : events_(events) {}
 
   KeyDecoder& decoder() { return decoder_; }
   // No key will come again: the input is closed, or the tool was asked to
@@ -75,20 +65,16 @@ public:
   // The signals that came. Ctrl-Break (SIGINT) sets the break mark;
   // SIGTERM and SIGHUP set it too, end the input and ask the tool to end
   // at once, wherever it waits; the terminal's own events go to the events,
-  // except once the terminal has hung up. After a stop, an end asked for
-  // meanwhile wins over the resume, and the terminal is set up again only
-  // in the foreground: in the background the process stops again until it
-  // is continued there. True when the tool has something to act on.
+  // except once the terminal has hung up. True when the tool has something
+  // to act on.
   bool signalled(const PendingSignals& signals, console::InputSink& sink);
   // Ctrl-Break: every key not yet delivered is dropped, held bytes too.
   void discard();
 
 private:
   bool deliver(Clock::time_point now, console::InputSink& sink);
-  bool continued(PendingSignals during, bool givenBack, console::InputSink& sink);
 
   TerminalEvents& events_;
-  JobControl jobs_;
   KeyDecoder decoder_;
   bool ended_ = false;
   bool hungUp_ = false;

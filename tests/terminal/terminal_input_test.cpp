@@ -5,7 +5,6 @@
 #include <chrono>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace terminal {
@@ -37,7 +36,7 @@ struct RecordingEvents final : TerminalEvents {
   explicit RecordingEvents(Events& into) : log(into) {}
   void resized() override { log.emplace_back("resized"); }
   void suspend() override { log.emplace_back("suspend"); }
-  void resumed() override { log.emplace_back("resumed"); }
+  void continued() override { log.emplace_back("continued"); }
   Events& log;
 };
 
@@ -62,19 +61,15 @@ TEST(TerminalInput, ALoneEscapeIsTheEscKeyOnceItsTimeoutHasPassed) {
 TEST(TerminalInput, AControlStringWaitsLongerAndIsDroppedWhenItNeverEnds) {
   RecordingSink sink;
   TerminalInput input(noEvents);
-  input.bytesRead("1\x1b]52;c;", kStart, sink);
+  input.bytesRead("1\x1b]0;ti", kStart, sink);
   ASSERT_EQ(input.heldUntil(), kStart + TerminalInput::kStringTimeout);
-  // Bytes of a long string keep coming, more slowly than the terminal sends
-  // them: each one starts the wait again, and none becomes a key.
-  for (int i = 1; i <= 20; ++i) {
-    input.bytesRead(std::string(300, 'A'), kStart + milliseconds(60 * i), sink);
-    EXPECT_FALSE(input.expire(kStart + milliseconds(60 * i + 99), sink));
-  }
-  EXPECT_EQ(input.heldUntil(), kStart + milliseconds(1200) + TerminalInput::kStringTimeout);
-  // Then silence: the string is given up, and what follows is keys.
-  input.expire(kStart + milliseconds(1300), sink);
+  // Bytes of the string keep coming: the time counts from its start, so a
+  // string that never ends cannot hold the keyboard.
+  input.bytesRead("tle 2", kStart + milliseconds(60), sink);
+  EXPECT_FALSE(input.expire(kStart + milliseconds(99), sink));
+  input.expire(kStart + milliseconds(100), sink);
   EXPECT_EQ(input.heldUntil(), std::nullopt);
-  input.bytesRead("2", kStart + milliseconds(1350), sink);
+  input.bytesRead("2", kStart + milliseconds(150), sink);
   EXPECT_EQ(sink.events, (Events{"1", "2"}));
 }
 
@@ -150,12 +145,6 @@ struct SignalCase {
   Events hooks;  // run, in order
   bool acted;    // wait() returns for the console to act
   bool inputEnded;
-  // What came while the process was stopped by the suspend key (a SIGCONT
-  // at least, unless the stop was discarded), and how many times it is
-  // then found in the background before the foreground; each stop from the
-  // background ends with a SIGCONT alone.
-  PendingSignals duringStop = PendingSignals{.resumed = true};
-  int backgroundAnswers = 0;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
@@ -166,12 +155,7 @@ TEST_P(TerminalSignals, TellTheConsoleAndRunTheHooks) {
   const SignalCase& c = GetParam();
   Events hooks;
   RecordingEvents events(hooks);
-  int background = c.backgroundAnswers;
-  TerminalInput input(events, {[&](bool suspendKey) {
-                                 hooks.emplace_back(suspendKey ? "stop" : "stop in the background");
-                                 return suspendKey ? c.duringStop : PendingSignals{.resumed = true};
-                               },
-                               [&] { return background-- <= 0; }});
+  TerminalInput input(events);
   RecordingSink sink;
   if (c.hungUpBefore) {
     PendingSignals hangup;
@@ -199,22 +183,6 @@ PendingSignals hangup() {
   return p;
 }
 
-// Ctrl-Z, then `during` while the tool is stopped; the console acts on a
-// break or an end.
-SignalCase whileSuspended(const char* name, PendingSignals during, Events told, Events hooks, bool ended,
-                          int backgroundAnswers = 0) {
-  const bool acted = ended || during.interrupt;
-  return {name,
-          with(&PendingSignals::suspend),
-          false,
-          std::move(told),
-          std::move(hooks),
-          acted,
-          ended,
-          during,
-          backgroundAnswers};
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Signals, TerminalSignals,
     testing::Values(
@@ -222,40 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"Terminate", with(&PendingSignals::terminate), false, {"break", "ended", "end"}, {}, true, true},
         SignalCase{"Hangup", hangup(), false, {"break", "ended", "end"}, {}, true, true},
         SignalCase{"Resize", with(&PendingSignals::resize), false, {}, {"resized"}, false, false},
-        SignalCase{"Suspend", with(&PendingSignals::suspend), false, {}, {"suspend", "stop", "resumed"}, false, false},
-        // Continued after SIGSTOP: the terminal is put back, then set up and
-        // drawn again, whatever the shell did to it meanwhile.
-        SignalCase{"ContinuedAfterAStopNotSeen",
-                   with(&PendingSignals::resumed),
-                   false,
-                   {},
-                   {"suspend", "resumed"},
-                   false,
-                   false},
-        // An end asked for while stopped (kill sends it with SIGCONT) wins:
-        // the terminal, given back, is not set up again.
-        whileSuspended("EndWhileSuspended", {.terminate = true, .resumed = true}, {"break", "ended", "end"},
-                       {"suspend", "stop"}, true),
-        whileSuspended("HangupWhileSuspended", {.terminate = true, .hangup = true, .resumed = true},
-                       {"break", "ended", "end"}, {"suspend", "stop"}, true),
-        whileSuspended("BreakWhileSuspended", {.interrupt = true, .resumed = true}, {"break"},
-                       {"suspend", "stop", "resumed"}, false),
-        // Continued in the background (bg): it stops again until it is in the
-        // foreground, and only then sets the terminal up.
-        whileSuspended("SuspendedThenContinuedInTheBackground", {.resumed = true}, {},
-                       {"suspend", "stop", "stop in the background", "stop in the background", "resumed"}, false, 2),
-        // A stop that does not happen (no shell can continue the process)
-        // is not tried again.
-        whileSuspended("SuspendNotStopped", {}, {}, {"suspend", "stop", "resumed"}, false, 5),
-        SignalCase{"ContinuedInTheBackgroundAfterAStopNotSeen",
-                   with(&PendingSignals::resumed),
-                   false,
-                   {},
-                   {"stop in the background", "suspend", "resumed"},
-                   false,
-                   false,
-                   PendingSignals{.resumed = true},
-                   1},
+        SignalCase{"Suspend", with(&PendingSignals::suspend), false, {}, {"suspend"}, false, false},
+        // Continued after SIGSTOP: the terminal is set up and drawn again
+        // whole, whatever the shell did to it meanwhile.
+        SignalCase{
+            "ContinuedAfterAStopNotSeen", with(&PendingSignals::continued), false, {}, {"continued"}, false, false},
         SignalCase{"SuspendAfterHangup", with(&PendingSignals::suspend), true, {}, {}, false, false},
         SignalCase{"ResizeAfterHangup", with(&PendingSignals::resize), true, {}, {}, false, false}),
     [](const testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });

@@ -1,0 +1,82 @@
+#include <string>
+
+#include "cli/command_line.hpp"
+
+namespace cli {
+
+std::string helpText() {
+  return "Utilisation : crc16calc\n"
+         "  ou : crc16calc --frame [--raw] ESCLAVE FONCTION ADRESSE NOMBRE|VALEUR\n"
+         "  ou : crc16calc --frame [--raw] ESCLAVE 15 ADRESSE BIT...\n"
+         "  ou : crc16calc --frame [--raw] ESCLAVE 16 ADRESSE VALEUR...\n"
+         "  ou : crc16calc --crc [--raw] [OCTETS...]\n"
+         "  ou : crc16calc --check [OCTETS...]\n"
+         "  ou : crc16calc --decode [OCTETS...]\n"
+         "Calcule le CRC-16/MODBUS des trames MODBUS (JBUS), construit les requ\xc3\xaates\n"
+         "et lit les trames relev\xc3\xa9"
+         "es sur la ligne.\n"
+         "Sans argument : la console de saisie d'une requ\xc3\xaate de lecture de mots.\n"
+         "\n"
+         "Options :\n"
+         "      --frame    affiche la requ\xc3\xaate : esclave, fonction, adresse et nombre\n"
+         "                 ou valeur (octet fort en premier), puis le CRC (octet faible\n"
+         "                 en premier) ; fonctions 1 \xc3\xa0 4 : NOMBRE de bits (1 \xc3\xa0 2000)\n"
+         "                 ou de mots (1 \xc3\xa0 125) \xc3\xa0 lire ; 5 : VALEUR 0xFF00 (bit \xc3\xa0 1) ou\n"
+         "                 0 ; 6 : VALEUR du mot ; 15 : de 1 \xc3\xa0 1968 BIT (0 ou 1) ;\n"
+         "                 16 : de 1 \xc3\xa0 123 VALEUR de mots ; toute autre fonction, et\n"
+         "                 tout NOMBRE ou VALEUR hors de ces limites, se construit tel\n"
+         "                 quel (--decode les signale). ESCLAVE et FONCTION de 0\n"
+         "                 \xc3\xa0 255, ADRESSE et VALEUR de 0 \xc3\xa0 65535, en d\xc3\xa9"
+         "cimal ou en\n"
+         "                 hexad\xc3\xa9"
+         "cimal (0x9C40 ou &H9C40)\n"
+         "      --crc      affiche les octets suivis de leurs deux octets de CRC\n"
+         "      --check    v\xc3\xa9rifie une trame (3 octets ou plus) dont les deux\n"
+         "                 derniers octets sont le CRC\n"
+         "      --decode   v\xc3\xa9rifie le CRC d'une trame et nomme chacun de ses champs,\n"
+         "                 en requ\xc3\xaate et en r\xc3\xa9ponse (fonctions 1 \xc3\xa0 6, 15 et 16)\n"
+         "      --raw      \xc3\xa9"
+         "crit les octets de la trame au lieu de leurs chiffres\n"
+         "                 hexad\xc3\xa9"
+         "cimaux (pas vers un terminal)\n"
+         "  -h, --help     affiche cette aide et termine\n"
+         "  -V, --version  affiche la version et termine\n"
+         "\n"
+         "Les OCTETS s'\xc3\xa9"
+         "crivent en paires de chiffres hexad\xc3\xa9"
+         "cimaux, s\xc3\xa9par\xc3\xa9"
+         "es ou non\n"
+         "par des blancs, \xc2\xab : \xc2\xbb ou \xc2\xab , \xc2\xbb : 01 03 00 00 00 0A, 01:03:00, 0103000000 0A.\n"
+         "Sans OCTETS, ou avec \xc2\xab - \xc2\xbb, --crc, --check et --decode lisent l'entr\xc3\xa9"
+         "e\n"
+         "standard : une trame par ligne, une r\xc3\xa9ponse par trame dans le m\xc3\xaame ordre ;\n"
+         "les lignes vides sont ignor\xc3\xa9"
+         "es, une ligne invalide est signal\xc3\xa9"
+         "e avec son\n"
+         "num\xc3\xa9ro. Les adresses comptent \xc3\xa0 partir de 0 : le registre 40001 est\n"
+         "l'adresse 0.\n"
+         "\n"
+         "Exemples :\n"
+         "  crc16calc --frame 1 3 0 10          affiche 01 03 00 00 00 0A C5 CD\n"
+         "  crc16calc --frame 1 16 0 258        affiche 01 10 00 00 00 01 02 01 02 26 01\n"
+         "  crc16calc --crc 01 06 00 01 00 03   affiche 01 06 00 01 00 03 98 0B\n"
+         "  crc16calc --check 01030000000AC5CD  affiche CRC correct\n"
+         "  crc16calc --decode 01 03 02 00 0A 38 43\n"
+         "\n"
+         "Code de retour : 0 si tout est correct, 1 si un CRC v\xc3\xa9rifi\xc3\xa9 est incorrect,\n"
+         "2 pour une entr\xc3\xa9"
+         "e invalide ou des octets qui ne sont pas une trame, 3 si\n"
+         "la sortie standard ne peut \xc3\xaatre \xc3\xa9"
+         "crite.\n";
+}
+
+std::string versionText() {
+  return "crc16calc " CRC16CALC_VERSION
+         "\n"
+         "Copyright (C) 2026 les auteurs de crc16calc.\n"
+         "Licence MIT : <https://opensource.org/licenses/MIT>.\n"
+         "Logiciel libre : vous \xc3\xaates libre de le modifier et de le redistribuer.\n"
+         "Il n'y a AUCUNE GARANTIE, dans la mesure de ce que permet la loi.\n";
+}
+
+}  // namespace cli
