@@ -20,6 +20,9 @@ struct ReadingCase {
   std::vector<std::string> lines;  // lines that the first reading's description holds
 };
 
+// Names the case where gtest prints it.
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.name; }
+
 class Readings : public testing::TestWithParam<ReadingCase> {};
 
 TEST_P(Readings, FitTheLayoutsNameTheFieldsAndRebuildTheSameBytes) {
