@@ -55,7 +55,8 @@ struct StreamHost::Channel {
           atEnd = true;
           // The writer of a pipe closing it is its end; any other failure
           // is a read error.
-          if (ok == 0 && failure != ERROR_BROKEN_PIPE && failure != ERROR_HANDLE_EOF) error = streams::errnoFor(failure);
+          if (ok == 0 && failure != ERROR_BROKEN_PIPE && failure != ERROR_HANDLE_EOF)
+            error = streams::errnoFor(failure);
         }
       }
       SetEvent(event);
