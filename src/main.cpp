@@ -50,6 +50,8 @@ app::Outcome runOn(const Setting& setting, console::Display& display, sound::Sou
               std::function<void()> bell) {
   terminal::LinuxHost host(STDIN_FILENO, setting.signals, setting.session);
   for (const auto& [bytes, key] : setting.check.keys) host.decoder().addSequence(bytes, key);
+  // Keys come in the locale's character set, as the screen is written.
+  if (const auto characters = terminal::localeEightBitCharacters()) host.decoder().setEightBitCharacters(*characters);
   if (!setting.session.keysFromTerminal()) host.decoder().setScriptedInput();
   const std::unique_ptr<console::ToneOutput> speaker = sound::makeToneOutput(soundChoice, std::move(bell));
   console::Console console(display, host, *speaker, setting.breakMark);

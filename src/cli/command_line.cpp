@@ -2,10 +2,6 @@
 
 #include <getopt.h>
 #include <unistd.h>
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -146,10 +142,8 @@ int runOptions(const Streams& io, const Options& options) {
     message(io, "--raw : la sortie standard est un terminal ; redirigez-la vers un fichier ou un tube");
     return kStatusBadInput;
   }
-#ifdef _WIN32
   // The bytes as they are: no carriage return put before a 0A byte.
-  if (options.raw) _setmode(io.out, _O_BINARY);
-#endif
+  if (options.raw) streams::setBinaryOutput(io.out);
   if (options.mode == Mode::Frame) return runFrame(io, options.operands, options.raw);
   const std::vector<std::string>& operands = options.operands;
   if (operands.empty() || (operands.size() == 1 && operands.front() == "-")) {

@@ -20,8 +20,8 @@ int decodeAnswer(std::span<const std::uint8_t> frame, OutputBuffer& out) {
   std::string text = "Trame : " + bytesText(frame) + "\n";
   int status = kStatusOk;
   if (frame.size() < 5) {
-    out.appendText(text + "Pas une trame : trop courte, " + std::to_string(frame.size()) +
-                   " octets ; il en faut au moins 5, dont les deux derniers sont le CRC\n");
+    out.appendText(text + "Pas une trame : trop courte, " + byteCount(frame.size()) +
+                   " ; il en faut au moins 5, dont les deux derniers sont le CRC\n");
     return kStatusBadInput;
   }
   const CheckResult check = checkFrame(frame);

@@ -17,8 +17,7 @@ using modbus::crcLowByte;
 std::string frameFault(Mode mode, std::size_t size) {
   if (size == 0) return "aucun octet";
   if (mode == Mode::Check && size < 3) {
-    return "trame de " + std::to_string(size) + " octet" + (size > 1 ? "s" : "") +
-           " ; il en faut au moins 3, dont les deux derniers sont le CRC";
+    return "trame de " + byteCount(size) + " ; il en faut au moins 3, dont les deux derniers sont le CRC";
   }
   return {};
 }

@@ -58,7 +58,7 @@ std::string helpText() {
          "\n"
          "Exemples :\n"
          "  crc16calc --frame 1 3 0 10          affiche 01 03 00 00 00 0A C5 CD\n"
-         "  crc16calc --frame 1 16 0 10 258     affiche 01 10 00 00 00 02 04 00 0A 01 02 53 FC\n"
+         "  crc16calc --frame 1 16 0 258        affiche 01 10 00 00 00 01 02 01 02 26 01\n"
          "  crc16calc --crc 01 06 00 01 00 03   affiche 01 06 00 01 00 03 98 0B\n"
          "  crc16calc --check 01030000000AC5CD  affiche CRC correct\n"
          "  crc16calc --decode 01 03 02 00 0A 38 43\n"
@@ -75,7 +75,7 @@ std::string versionText() {
          "\n"
          "Copyright (C) 2026 les auteurs de crc16calc.\n"
          "Licence MIT : <https://opensource.org/licenses/MIT>.\n"
-         "Ceci est un logiciel libre : vous \xc3\xaates libre de le modifier et de le redistribuer.\n"
+         "Logiciel libre : vous \xc3\xaates libre de le modifier et de le redistribuer.\n"
          "Il n'y a AUCUNE GARANTIE, dans la mesure de ce que permet la loi.\n";
 }
 

@@ -43,8 +43,7 @@ int runOnInput(const Streams& io, Mode mode, bool raw) {
       lineMessage("ligne de plus de " + std::to_string(kMaxLineLength) + " caract\xc3\xa8res");
       continue;
     }
-    std::string_view text = next.text;
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    const std::string_view text = next.text;
     const ParsedBytes parsed = parseBytes(text, bytes.data());
     if (parsed.count == 0 && isBlank(text)) continue;
     if (!parsed.ok()) {

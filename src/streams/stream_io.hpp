@@ -22,6 +22,10 @@ void prepareStandardStreams();
 // argument, a variable) cannot send the terminal a control sequence.
 std::string textForPeople(std::string_view utf8);
 
+// From now on what is written to `fd` leaves as bytes, exactly: no line
+// end is changed on the way (Windows writes text with CR LF otherwise).
+void setBinaryOutput(int fd);
+
 // Writes all of `text` to the standard stream `fd` (1 or 2; on POSIX any
 // descriptor), going on after interruptions and partial writes and waiting
 // while the stream can take no more. Returns 0, or the errno of the

@@ -49,6 +49,7 @@ public:
   console::TickUnits now() override { return time_.now(); }
   void wait(std::optional<console::TickUnits> deadline, console::KeyRead keys, console::InputSink& sink) override;
   void discardInput() override;
+  void keyTakenAlone() override { input_.decoder().lineEndBelongsToLastKey(); }
 
 private:
   bool readKeyBytes(console::InputSink& sink);

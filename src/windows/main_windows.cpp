@@ -44,23 +44,25 @@ int run() {
   console::BreakMark breakMark;
   windows::ControlEvents control(breakMark);
 
+  // A standard input that is a pipe, a file or a device other than a
+  // console (NUL: at its end at once) is scripted mode. None at all is the
+  // console where there is one (a program started on a pseudo console may
+  // have no console among its standard handles), else scripted mode with
+  // a read error.
   const HANDLE standardInput = GetStdHandle(STD_INPUT_HANDLE);
-  const DWORD inputType = standardInput == nullptr || standardInput == INVALID_HANDLE_VALUE
-                              ? FILE_TYPE_UNKNOWN
-                              : GetFileType(standardInput);
-  const bool scripted =
-      (inputType == FILE_TYPE_DISK || inputType == FILE_TYPE_PIPE) && !streams::isConsole(standardInput);
+  const bool noInput = standardInput == nullptr || standardInput == INVALID_HANDLE_VALUE;
+  bool scripted = !noInput && !streams::isConsole(standardInput);
 
-  // The console is opened by name: a program started on a pseudo console
-  // may have no console among its standard handles.
+  // The console is opened by name, whatever the standard handles are.
   HANDLE input = INVALID_HANDLE_VALUE;
   HANDLE output = INVALID_HANDLE_VALUE;
   if (!scripted) {
     input = openConsole(L"CONIN$");
     output = openConsole(L"CONOUT$");
   }
-  const app::Realisation realisation =
-      app::chooseRealisation({input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE, true, scripted});
+  const bool onConsole = input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE;
+  if (noInput && !onConsole) scripted = true;
+  const app::Realisation realisation = app::chooseRealisation({onConsole, true, scripted});
 
   std::optional<app::Outcome> outcome;
   if (realisation == app::Realisation::Screen) {
@@ -75,12 +77,11 @@ int run() {
     windows::StreamHost host(standardInput, control);
     sound::SilentToneOutput speaker;
     outcome.emplace(runTool(display, host, speaker, breakMark));
+    outcome->readError = host.readError();
   } else {
-    streams::writeMessage(
-        "pas de console, et l'entr\xc3\xa9"
-        "e standard n'est ni un fichier ni un tube.");
+    streams::writeMessage("la console ne peut \xc3\xaatre ouverte.");
     control.released();
-    return 1;
+    return streams::kStatusWriteFailed;
   }
   // The console is the user's again: a close waiting for it may go on.
   control.released();
@@ -94,7 +95,9 @@ int run() {
 int wmain(int argc, wchar_t** argv) {
   if (argc > 1) {
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(streams::toUtf8(argv[i]));
+    // "/?" asks for the help, as it does of every Windows program.
+    for (int i = 1; i < argc; ++i)
+      arguments.push_back(std::wstring_view(argv[i]) == L"/?" ? "--help" : streams::toUtf8(argv[i]));
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
     return cli::runCommandLine(views);
   }

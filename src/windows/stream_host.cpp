@@ -8,35 +8,62 @@
 #include <string>
 #include <thread>
 
+#include "streams/output_windows.hpp"
+
 namespace windows {
 
 struct StreamHost::Channel {
   HANDLE input;
-  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);    // a byte, the end or a failure came
+  HANDLE request = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // the host wants one more byte
   std::mutex mutex;
   std::string arrived;  // under mutex
   bool atEnd = false;   // under mutex
+  int error = 0;        // under mutex: the errno of a failed read
+  bool asked = false;   // under mutex: a byte asked for and not yet come
 
   explicit Channel(HANDLE in) : input(in) {}
-  ~Channel() { CloseHandle(event); }
+  ~Channel() {
+    CloseHandle(event);
+    CloseHandle(request);
+  }
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
 
+  // Asks the reading thread for one more byte, unless one is on its way or
+  // the input has ended.
+  void ask() {
+    {
+      const std::lock_guard lock(mutex);
+      if (asked || atEnd) return;
+      asked = true;
+    }
+    SetEvent(request);
+  }
+
   void read() {
-    std::string buffer(4096, '\0');
     for (;;) {
+      WaitForSingleObject(request, INFINITE);
+      char byte = 0;
       DWORD got = 0;
-      const BOOL ok = ReadFile(input, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr);
+      const BOOL ok = ReadFile(input, &byte, 1, &got, nullptr);
+      const DWORD failure = ok != 0 ? 0 : GetLastError();
+      const bool more = ok != 0 && got == 1;
       {
         const std::lock_guard lock(mutex);
-        if (ok == 0 || got == 0) {
-          atEnd = true;
+        asked = false;
+        if (more) {
+          arrived.push_back(byte);
         } else {
-          arrived.append(buffer.data(), got);
+          atEnd = true;
+          // The writer of a pipe closing it is its end; any other failure
+          // is a read error.
+          if (ok == 0 && failure != ERROR_BROKEN_PIPE && failure != ERROR_HANDLE_EOF)
+            error = streams::errnoFor(failure);
         }
       }
       SetEvent(event);
-      if (ok == 0 || got == 0) return;
+      if (!more) return;
     }
   }
 };
@@ -48,6 +75,11 @@ StreamHost::StreamHost(HANDLE input, ControlEvents& control)
 }
 
 StreamHost::~StreamHost() = default;
+
+int StreamHost::readError() const {
+  const std::lock_guard lock(channel_->mutex);
+  return channel_->error;
+}
 
 bool StreamHost::deliver(console::InputSink& sink, console::KeyRead keys) {
   bool any = takeControl(control_, sink);
@@ -83,6 +115,7 @@ void StreamHost::wait(std::optional<console::TickUnits> deadline, console::KeyRe
   if (endDelivered_ && !deadline) return;
   std::array<HANDLE, 3> handles{control_.event(), channel_->event, nullptr};
   const bool readKeys = keys == console::KeyRead::Next && !endDelivered_;
+  if (readKeys) channel_->ask();
   waitFor(handles, readKeys ? 2 : 1, timer_, clock_, deadline);
   deliver(sink, keys);
 }
