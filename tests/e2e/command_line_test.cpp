@@ -334,7 +334,9 @@ TEST(CommandLine, TheLongestLineIsAnsweredWithEitherLineEnd) {
   const std::string longest(4096, '0');
   const std::string answer = referenceAnswer(std::vector<std::uint8_t>(2048, 0));
   for (const std::string end : {"\n", "\r\n"}) {
-    const PlainRun run = runPlain({.arguments = {"--crc"}, .input = longest + end + "0" + longest + end});
+    std::string input = longest;
+    input.append(end).append("0").append(longest).append(end);
+    const PlainRun run = runPlain({.arguments = {"--crc"}, .input = input});
     EXPECT_EQ(run.status, ExitStatus::exited(2)) << run.err;
     EXPECT_EQ(run.outLines(), std::vector<std::string>{answer});
     EXPECT_EQ(run.errLines(),

@@ -81,7 +81,9 @@ TEST(LineReader, ALineLongerThanTheLimitIsOneMarkerAndTheNextLineStillComes) {
   const std::string atLimit(16, 'x');
   // The line end, LF or CR LF, is not part of the line.
   for (const std::string end : {"\n", "\r\n"}) {
-    EXPECT_EQ(readAll(atLimit + end + atLimit + "y" + end + "after" + end, 16),
+    std::string input = atLimit;
+    input.append(end).append(atLimit).append("y").append(end).append("after").append(end);
+    EXPECT_EQ(readAll(input, 16),
               (std::vector<std::string>{atLimit, "<too long>", "after"}));
     EXPECT_EQ(readAll(atLimit + end, 16), std::vector<std::string>{atLimit});
   }
