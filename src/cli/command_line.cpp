@@ -18,7 +18,9 @@
 #include "calculator/calculator.hpp"
 #include "modbus/crc16.hpp"
 #include "cli/frame_text.hpp"
+#include "modbus/framing.hpp"
 #include "modbus/modbus.hpp"
+#include "cli/send.hpp"
 #include "cli/stream_io.hpp"
 #include "cli/streams.hpp"
 
@@ -423,17 +425,40 @@ struct Options {
   bool raw = false;
   Info info = Info::None;
   std::vector<std::string> operands;
+  // --send and its settings; the settings given without --send, named
+  // for the message that refuses them.
+  bool send = false;
+  SendOptions sending;
+  std::string sendSettingGiven;
 };
 
 // Values getopt_long returns for the options that have no short form.
-enum : int { kOptFrame = 256, kOptCrc, kOptCheck, kOptDecode, kOptRaw };
+enum : int {
+  kOptFrame = 256,
+  kOptCrc,
+  kOptCheck,
+  kOptDecode,
+  kOptRaw,
+  kOptSend,
+  kOptTimeout,
+  kOptTurnaround,
+  kOptEcho,
+  kOptRepeat,
+  kOptInterval
+};
 
-constexpr std::array<option, 8> kLongOptions{{
+constexpr std::array<option, 14> kLongOptions{{
     {"frame", no_argument, nullptr, kOptFrame},
     {"crc", no_argument, nullptr, kOptCrc},
     {"check", no_argument, nullptr, kOptCheck},
     {"decode", no_argument, nullptr, kOptDecode},
     {"raw", no_argument, nullptr, kOptRaw},
+    {"send", required_argument, nullptr, kOptSend},
+    {"timeout", required_argument, nullptr, kOptTimeout},
+    {"turnaround", required_argument, nullptr, kOptTurnaround},
+    {"echo", no_argument, nullptr, kOptEcho},
+    {"repeat", required_argument, nullptr, kOptRepeat},
+    {"interval", required_argument, nullptr, kOptInterval},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -441,6 +466,8 @@ constexpr std::array<option, 8> kLongOptions{{
 
 // The message for an option getopt_long refused (it returned '?').
 std::string refusedOption(std::string_view text, int optionValue) {
+  if (optionValue >= kOptSend && optionValue != kOptEcho && text.find('=') == std::string_view::npos)
+    return "l'option " + inQuotes(text) + " attend une valeur";
   // A value given to an option that takes none: the long forms of -h and
   // -V are reported as those letters.
   if (optionValue >= kOptFrame || optionValue == 'h' || optionValue == 'V')
@@ -502,6 +529,31 @@ std::optional<Options> parseOptions(const Streams& io, std::span<const std::stri
       case kOptRaw:
         options.raw = true;
         break;
+      case kOptSend:
+        options.send = true;
+        options.sending.port = optarg;
+        break;
+      case kOptEcho:
+        options.sending.echo = true;
+        options.sendSettingGiven = "--echo";
+        break;
+      case kOptTimeout:
+      case kOptTurnaround:
+      case kOptRepeat:
+      case kOptInterval: {
+        const std::string name = std::string("--") + kLongOptions[static_cast<std::size_t>(index)].name;
+        const ParsedNumber number = parseNumber(optarg, 3600000);
+        if (number.status != ParsedNumber::Status::Ok) {
+          status = usageError(io, name + " " + inQuotes(optarg) + " : attend un nombre de 0 \xc3\xa0 3600000");
+          return std::nullopt;
+        }
+        if (c == kOptTimeout) options.sending.timeoutMs = number.value;
+        if (c == kOptTurnaround) options.sending.turnaroundMs = number.value;
+        if (c == kOptRepeat) options.sending.repeat = number.value;
+        if (c == kOptInterval) options.sending.intervalMs = number.value;
+        options.sendSettingGiven = name;
+        break;
+      }
       default: {
         const std::string_view text = storage[static_cast<std::size_t>(std::clamp(optind, 1, argc) - 1)];
         status = usageError(io, refusedOption(text.starts_with("--") ? text : std::string_view(), optopt));
@@ -523,9 +575,47 @@ std::optional<Options> parseOptions(const Streams& io, std::span<const std::stri
   return options;
 }
 
+// The reading of an answer that --send shows: as --decode reads it.
+std::vector<std::string> answerReading(std::span<const std::uint8_t> frame, modbus::Framing framing) {
+  const modbus::FramedReading framed = modbus::readFramed(frame, framing);
+  std::vector<std::string> lines;
+  for (const Frame& reading : readFrame(framed.body)) {
+    if (reading.kind == Frame::Kind::Request) continue;
+    for (const std::string& text : describe(reading)) lines.push_back(text);
+  }
+  return lines;
+}
+
+// --send: the frame --frame or --crc would print, put on the line.
+int runSendOption(const Streams& io, const Options& options) {
+  if (options.mode != Mode::None && options.mode != Mode::Frame && options.mode != Mode::Crc) {
+    return usageError(io, "--send s'emploie avec --frame (la forme par d\xc3\xa9"
+                          "faut) ou --crc, pas avec " + std::string(modeName(options.mode)));
+  }
+  if (options.raw) return usageError(io, "--raw et --send ne vont pas ensemble");
+  std::vector<std::uint8_t> body;
+  if (options.mode == Mode::Crc) {
+    for (const std::string& argument : options.operands) {
+      const std::size_t at = body.size();
+      body.resize(at + argument.size() / 2);
+      const ParsedBytes parsed = parseBytes(argument, body.data() + at);
+      if (!parsed.ok()) return usageError(io, "--send --crc : " + inQuotes(parsed.badToken) + " " + std::string(kNotAByte));
+      body.resize(at + parsed.count);
+    }
+    if (body.size() < 2) return usageError(io, "--send --crc : il faut au moins l'esclave et la fonction");
+  } else {
+    const Built built = buildRequest(options.operands);
+    if (!built.fault.empty()) return usageError(io, built.fault);
+    body = frameBytes(built.frame);
+  }
+  return runSend(io, options.sending, body, answerReading);
+}
+
 int runOptions(const Streams& io, const Options& options) {
   if (options.info == Info::Help) return printText(io, helpText());
   if (options.info == Info::Version) return printText(io, versionText());
+  if (options.send) return runSendOption(io, options);
+  if (!options.sendSettingGiven.empty()) return usageError(io, options.sendSettingGiven + " s'emploie avec --send");
   if (options.mode == Mode::None) {
     if (!options.operands.empty()) {
       return usageError(io, "argument inattendu " + inQuotes(options.operands.front()) +

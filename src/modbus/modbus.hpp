@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "modbus/functions.hpp"
+
 namespace modbus {
 
 inline constexpr std::uint8_t kReadCoils = 1;
@@ -20,8 +22,6 @@ inline constexpr std::uint8_t kWriteSingleCoil = 5;
 inline constexpr std::uint8_t kWriteSingleRegister = 6;
 inline constexpr std::uint8_t kWriteMultipleCoils = 15;
 inline constexpr std::uint8_t kWriteMultipleRegisters = 16;
-// A reply with this bit set in its function code is an exception.
-inline constexpr std::uint8_t kExceptionBit = 0x80;
 
 // The limits of the protocol: bits and words one request may read or write.
 inline constexpr std::uint16_t kMaxReadBits = 2000;

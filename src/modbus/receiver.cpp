@@ -59,6 +59,10 @@ std::span<const std::uint8_t> AnswerReader::answer() const {
   return complete() ? all.first(expected_) : all;
 }
 
+std::span<const std::uint8_t> AnswerReader::rest() const {
+  return complete() ? std::span<const std::uint8_t>(bytes_).subspan(expected_) : std::span<const std::uint8_t>();
+}
+
 std::size_t AnswerReader::extra() const { return complete() ? bytes_.size() - expected_ + dropped_ : dropped_; }
 
 }  // namespace modbus

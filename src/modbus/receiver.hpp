@@ -48,6 +48,9 @@ public:
   // in `extra()`).
   std::span<const std::uint8_t> answer() const;
   std::size_t extra() const;
+  // The bytes kept after the answer: the start of what follows it (the
+  // answer after the echo of a request).
+  std::span<const std::uint8_t> rest() const;
   // Bytes not kept: past the longest frame.
   std::size_t dropped() const { return dropped_; }
   // Silences longer than t1.5 inside the answer, at most one per chunk
