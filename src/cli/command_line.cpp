@@ -21,8 +21,8 @@
 #include "modbus/framing.hpp"
 #include "modbus/modbus.hpp"
 #include "cli/send.hpp"
-#include "cli/stream_io.hpp"
-#include "cli/streams.hpp"
+#include "streams/stream_io.hpp"
+#include "streams/streams.hpp"
 
 namespace cli {
 

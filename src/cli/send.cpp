@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "cli/frame_text.hpp"
-#include "cli/stream_io.hpp"
+#include "streams/stream_io.hpp"
 #include "line/line.hpp"
 #include "modbus/framing.hpp"
 #include "modbus/receiver.hpp"

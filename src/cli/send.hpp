@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/command_line.hpp"
-#include "cli/streams.hpp"
+#include "streams/streams.hpp"
 #include "modbus/functions.hpp"
 #include "modbus/line_timing.hpp"
 
