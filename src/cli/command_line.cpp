@@ -21,6 +21,7 @@
 #include "modbus/framing.hpp"
 #include "modbus/modbus.hpp"
 #include "cli/send.hpp"
+#include "cli/split.hpp"
 #include "streams/stream_io.hpp"
 #include "streams/streams.hpp"
 
@@ -429,6 +430,8 @@ struct Options {
   // for the message that refuses them.
   bool send = false;
   SendOptions sending;
+  bool split = false;
+  bool binary = false;
   std::string sendSettingGiven;
 };
 
@@ -444,10 +447,12 @@ enum : int {
   kOptTurnaround,
   kOptEcho,
   kOptRepeat,
-  kOptInterval
+  kOptInterval,
+  kOptSplit,
+  kOptBinary
 };
 
-constexpr std::array<option, 14> kLongOptions{{
+constexpr std::array<option, 16> kLongOptions{{
     {"frame", no_argument, nullptr, kOptFrame},
     {"crc", no_argument, nullptr, kOptCrc},
     {"check", no_argument, nullptr, kOptCheck},
@@ -459,6 +464,8 @@ constexpr std::array<option, 14> kLongOptions{{
     {"echo", no_argument, nullptr, kOptEcho},
     {"repeat", required_argument, nullptr, kOptRepeat},
     {"interval", required_argument, nullptr, kOptInterval},
+    {"split", no_argument, nullptr, kOptSplit},
+    {"binary", no_argument, nullptr, kOptBinary},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -466,7 +473,8 @@ constexpr std::array<option, 14> kLongOptions{{
 
 // The message for an option getopt_long refused (it returned '?').
 std::string refusedOption(std::string_view text, int optionValue) {
-  if (optionValue >= kOptSend && optionValue != kOptEcho && text.find('=') == std::string_view::npos)
+  if (optionValue >= kOptSend && optionValue <= kOptInterval && optionValue != kOptEcho &&
+      text.find('=') == std::string_view::npos)
     return "l'option " + inQuotes(text) + " attend une valeur";
   // A value given to an option that takes none: the long forms of -h and
   // -V are reported as those letters.
@@ -533,6 +541,12 @@ std::optional<Options> parseOptions(const Streams& io, std::span<const std::stri
         options.send = true;
         options.sending.port = optarg;
         break;
+      case kOptSplit:
+        options.split = true;
+        break;
+      case kOptBinary:
+        options.binary = true;
+        break;
       case kOptEcho:
         options.sending.echo = true;
         options.sendSettingGiven = "--echo";
@@ -586,6 +600,30 @@ std::vector<std::string> answerReading(std::span<const std::uint8_t> frame, modb
   return lines;
 }
 
+// The full reading of a frame --split found, in the readings that fit it.
+std::vector<std::string> splitReading(std::span<const std::uint8_t> body, bool asRequest, bool asReply) {
+  std::vector<std::string> lines;
+  for (const Frame& reading : readFrame(body)) {
+    const bool request = reading.kind == Frame::Kind::Request;
+    if ((request && !asRequest) || (!request && !asReply)) continue;
+    for (const std::string& text : describe(reading)) lines.push_back(text);
+  }
+  return lines;
+}
+
+// --split [FILE...]: captures cut into frames.
+int runSplitOption(const Streams& io, const Options& options) {
+  if (options.mode != Mode::None && options.mode != Mode::Decode) {
+    return usageError(io, "--split s'emploie seul ou avec --decode, pas avec " + std::string(modeName(options.mode)));
+  }
+  if (options.raw || options.send) return usageError(io, "--split ne va pas avec --raw ni --send");
+  SplitOptions splitting;
+  splitting.files = options.operands;
+  splitting.binary = options.binary;
+  splitting.decode = options.mode == Mode::Decode;
+  return runSplit(io, splitting, splitReading);
+}
+
 // --send: the frame --frame or --crc would print, put on the line.
 int runSendOption(const Streams& io, const Options& options) {
   if (options.mode != Mode::None && options.mode != Mode::Frame && options.mode != Mode::Crc) {
@@ -614,6 +652,8 @@ int runSendOption(const Streams& io, const Options& options) {
 int runOptions(const Streams& io, const Options& options) {
   if (options.info == Info::Help) return printText(io, helpText());
   if (options.info == Info::Version) return printText(io, versionText());
+  if (options.split) return runSplitOption(io, options);
+  if (options.binary) return usageError(io, "--binary s'emploie avec --split");
   if (options.send) return runSendOption(io, options);
   if (!options.sendSettingGiven.empty()) return usageError(io, options.sendSettingGiven + " s'emploie avec --send");
   if (options.mode == Mode::None) {

@@ -38,14 +38,6 @@ int statusOf(Outcome outcome) {
   return kStatusOk;
 }
 
-// Milliseconds with one decimal, a decimal comma: "12,3".
-std::string millis(std::uint64_t micros) {
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%.1f", static_cast<double>(micros) / 1000.0);
-  std::string result(text.data());
-  std::replace(result.begin(), result.end(), '.', ',');
-  return result;
-}
 
 std::string quoted(std::string_view text) { return "\xc2\xab " + safeForMessage(text) + " \xc2\xbb"; }
 
@@ -311,7 +303,7 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
   }
 
   if (poll) {
-    say(millis(roundTrip_) + " ms  " + check + "  " + (framed.ok() ? shortReading(framed.body) : bytesText(answer)) +
+    say(millisecondsText(roundTrip_) + " ms  " + check + "  " + (framed.ok() ? shortReading(framed.body) : bytesText(answer)) +
         "\n");
     return outcome;
   }
@@ -322,14 +314,14 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
   }
   for (const modbus::AnswerReader::Gap& gap : reader.gaps()) {
     const bool overT35 = static_cast<double>(gap.micros) > timing_.t35Micros;
-    say("Silence de " + millis(gap.micros) + " ms avant l'octet " + std::to_string(gap.offset + 1) +
+    say("Silence de " + millisecondsText(gap.micros) + " ms avant l'octet " + std::to_string(gap.offset + 1) +
         (overT35 ? ", plus long que t3,5 : sur la ligne, la trame aurait \xc3\xa9t\xc3\xa9 coup\xc3\xa9" "e l\xc3\xa0\n"
                  : ", plus long que t1,5\n"));
   }
   if (framed.ok()) {
     for (const std::string& text : reading_(answer, framing_)) say(text + "\n");
   }
-  say("Aller-retour : " + millis(roundTrip_) + " ms\n");
+  say("Aller-retour : " + millisecondsText(roundTrip_) + " ms\n");
   return outcome;
 }
 
@@ -379,8 +371,8 @@ struct Tally {
       std::sort(roundTrips.begin(), roundTrips.end());
       const std::size_t n = roundTrips.size();
       const std::uint64_t median = n % 2 == 1 ? roundTrips[n / 2] : (roundTrips[n / 2 - 1] + roundTrips[n / 2]) / 2;
-      text += "Aller-retour min / m\xc3\xa9" "diane / max : " + millis(roundTrips.front()) + " / " + millis(median) +
-              " / " + millis(roundTrips.back()) + " ms\n";
+      text += "Aller-retour min / m\xc3\xa9" "diane / max : " + millisecondsText(roundTrips.front()) + " / " + millisecondsText(median) +
+              " / " + millisecondsText(roundTrips.back()) + " ms\n";
     }
     return text;
   }

@@ -93,10 +93,13 @@ std::optional<FrameSplitter::Found> FrameSplitter::rtuFrameAt(std::size_t at, bo
         pending = pending || (!final && rest.size() < kMaxRtuFrame);
         return;
       case FrameLength::Status::Open: {
-        // Only its CRC tells where it ends: the first place it is right.
+        // Only its CRC tells where it ends: the first place it is right,
+        // found with one running CRC over the bytes.
         const std::size_t least = std::max<std::size_t>(length.bytes, 4);
-        for (std::size_t end = least; end <= rest.size(); ++end) {
-          if (crcCorrect(rest.first(end))) {
+        unsigned crc = 0xFFFFU;
+        for (std::size_t end = 1; end <= rest.size(); ++end) {
+          crc = (crc >> 8U) ^ detail::kCrcTables[0][(crc ^ rest[end - 1]) & 0xFFU];
+          if (end >= least && crc == 0) {
             if (found.length == 0) found.length = end;
             if (found.length == end) (request ? found.asRequest : found.asReply) = true;
             return;
