@@ -8,8 +8,8 @@
 namespace cli {
 
 using modbus::crc16Modbus;
-using modbus::crcLowByte;
 using modbus::crcHighByte;
+using modbus::crcLowByte;
 namespace {
 
 // Each character's class: its value for a hexadecimal digit (0..15), or
@@ -215,5 +215,7 @@ std::string safeForMessage(std::string_view text, std::size_t limit) {
   }
   return result;
 }
+
+std::string inQuotes(std::string_view text) { return "\xc2\xab " + safeForMessage(text) + " \xc2\xbb"; }
 
 }  // namespace cli
