@@ -1,19 +1,8 @@
 # The console realised on a Windows console: its own screen buffer, keys
-# and the clock from the console's input, the tone through waveOut, and
-# the standard streams when they are not a console.
-file(GLOB WINDOWS_SOURCES CONFIGURE_DEPENDS src/windows/*.cpp)
-file(GLOB WINDOWS_HEADERS CONFIGURE_DEPENDS src/windows/*.hpp)
-# The entry point and the command line's streams belong to their targets.
-list(FILTER WINDOWS_SOURCES EXCLUDE REGEX "/(main_windows|cli_streams)\\.cpp$")
-add_library(crc16calc_windows STATIC ${WINDOWS_SOURCES})
-target_link_libraries(crc16calc_windows PUBLIC crc16calc_platform crc16calc_key_decoder winmm PRIVATE crc16calc_warnings)
-crc16calc_expose_headers(crc16calc_windows windows ${WINDOWS_HEADERS})
-
-# Keys from a file or a pipe are decoded as on Linux, by the same pure
-# decoder of terminal bytes.
-add_library(crc16calc_key_decoder STATIC ${PROJECT_SOURCE_DIR}/src/terminal/key_decoder.cpp)
-target_link_libraries(crc16calc_key_decoder PUBLIC crc16calc_platform PRIVATE crc16calc_warnings)
-crc16calc_expose_headers(crc16calc_key_decoder terminal ${PROJECT_SOURCE_DIR}/src/terminal/key_decoder.hpp)
+# and the clock from the console's input, the tone through waveOut. The
+# entry point belongs to the executable.
+crc16calc_library(windows USES crc16calc_platform crc16calc_keys crc16calc_streams EXCLUDE main_windows.cpp)
+target_link_libraries(crc16calc_windows PUBLIC winmm)
 
 # crc16calc.exe, with its version resource; `cmake --build <dir> --target
 # release_zip` makes crc16calc-<version>-windows-x86_64.zip beside it.
@@ -22,7 +11,8 @@ function(crc16calc_windows_executable)
   configure_file(${PROJECT_SOURCE_DIR}/src/windows/version.rc.in ${PROJECT_BINARY_DIR}/version.rc @ONLY)
   set_source_files_properties(${PROJECT_BINARY_DIR}/version.rc PROPERTIES COMPILE_OPTIONS "-c65001")
   add_executable(crc16calc ${PROJECT_SOURCE_DIR}/src/windows/main_windows.cpp ${PROJECT_BINARY_DIR}/version.rc)
-  target_link_libraries(crc16calc PRIVATE crc16calc_cli crc16calc_calculator crc16calc_windows crc16calc_warnings)
+  target_link_libraries(crc16calc PRIVATE crc16calc_cli crc16calc_calculator crc16calc_windows crc16calc_streams
+                                          crc16calc_warnings)
   # The wide-character entry point: the arguments come as UTF-16.
   target_link_options(crc16calc PRIVATE -municode $<$<CONFIG:Release>:-s>)
   set_target_properties(crc16calc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})

@@ -15,7 +15,7 @@
 
 #include "modbus/crc16.hpp"
 #include "cli/frame_text.hpp"
-#include "cli/streams.hpp"
+#include "streams/streams.hpp"
 #include "fuzz_check.hpp"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include "calculator/calculator.hpp"
 #include "console/errors.hpp"
-#include "console/in_memory.hpp"
-#include "console/platform.hpp"
-#include "console/screen.hpp"
+#include "in_memory/in_memory.hpp"
+#include "platform/platform.hpp"
+#include "platform/screen.hpp"
 #include "fuzz_check.hpp"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 #include "fuzz_check.hpp"
-#include "terminal/key_decoder.hpp"
+#include "keys/key_decoder.hpp"
 
 namespace {
 

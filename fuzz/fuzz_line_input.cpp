@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/in_memory.hpp"
-#include "console/platform.hpp"
-#include "console/screen.hpp"
+#include "in_memory/in_memory.hpp"
+#include "platform/platform.hpp"
+#include "platform/screen.hpp"
 #include "console/text.hpp"
 #include "fuzz_check.hpp"
 

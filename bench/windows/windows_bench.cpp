@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 #include "pseudo_console.hpp"
 #include "windows/console_host.hpp"
 

@@ -23,8 +23,8 @@
 #include "modbus/framing.hpp"
 #include "modbus/line_timing.hpp"
 #include "modbus/modbus.hpp"
-#include "cli/stream_io.hpp"
-#include "cli/streams.hpp"
+#include "streams/stream_io.hpp"
+#include "streams/streams.hpp"
 
 namespace cli {
 

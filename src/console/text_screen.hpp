@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "console/screen.hpp"
+#include "platform/screen.hpp"
 
 namespace console {
 

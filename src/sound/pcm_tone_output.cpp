@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 #include "sound/tone_outputs.hpp"
 
 namespace sound {

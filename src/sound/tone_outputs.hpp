@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace sound {
 

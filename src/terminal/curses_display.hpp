@@ -3,7 +3,7 @@
 // update sends what drawFrame() finds between it and the frame shown.
 #pragma once
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 #include "terminal/screen_drawing.hpp"
 #include "terminal/terminal_capabilities.hpp"
 #include "terminal/terminal_input.hpp"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "console/utf8.hpp"
+#include "platform/utf8.hpp"
 #include "terminal/cell_style.hpp"
-#include "console/screen_text.hpp"
+#include "platform/screen_text.hpp"
 
 namespace terminal {
 

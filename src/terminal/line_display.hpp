@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 #include "terminal/terminal_input.hpp"
 #include "terminal/terminal_output.hpp"
 #include "terminal/tty_mode.hpp"

@@ -1,6 +1,6 @@
 #include "terminal/plain_output.hpp"
 
-#include "console/screen_text.hpp"
+#include "platform/screen_text.hpp"
 
 namespace terminal {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace terminal {
 

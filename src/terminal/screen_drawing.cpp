@@ -1,5 +1,5 @@
 #include "terminal/screen_drawing.hpp"
-#include "console/screen_text.hpp"
+#include "platform/screen_text.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "console/screen.hpp"
+#include "platform/screen.hpp"
 #include "terminal/cell_style.hpp"
 #include "terminal/terminal_capabilities.hpp"
 

@@ -7,7 +7,7 @@
 
 #include <signal.h>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace terminal {
 

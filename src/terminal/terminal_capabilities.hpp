@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 #include "terminal/cell_style.hpp"
 
 namespace terminal {

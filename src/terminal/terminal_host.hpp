@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-#include "console/platform.hpp"
-#include "terminal/key_decoder.hpp"
+#include "platform/platform.hpp"
+#include "keys/key_decoder.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminal_input.hpp"
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string_view>
 
-#include "console/platform.hpp"
-#include "terminal/key_decoder.hpp"
+#include "platform/platform.hpp"
+#include "keys/key_decoder.hpp"
 #include "terminal/signals.hpp"
 
 namespace terminal {

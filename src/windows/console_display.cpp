@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/cp437.hpp"
-#include "windows/output.hpp"
+#include "platform/cp437.hpp"
+#include "streams/output_windows.hpp"
 
 namespace windows {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace windows {
 

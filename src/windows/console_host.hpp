@@ -13,8 +13,8 @@
 #include <memory>
 #include <optional>
 
-#include "console/platform.hpp"
-#include "terminal/key_decoder.hpp"
+#include "platform/platform.hpp"
+#include "keys/key_decoder.hpp"
 
 namespace windows {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "console/cp437.hpp"
-#include "console/pc_keys.hpp"
+#include "platform/cp437.hpp"
+#include "platform/pc_keys.hpp"
 
 namespace windows {
 namespace {

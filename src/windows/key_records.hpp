@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace windows {
 

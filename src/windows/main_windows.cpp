@@ -18,14 +18,14 @@
 
 #include "calculator/calculator.hpp"
 #include "cli/command_line.hpp"
-#include "cli/streams.hpp"
+#include "streams/streams.hpp"
 #include "console/console.hpp"
-#include "console/cp437.hpp"
-#include "console/screen_text.hpp"
-#include "console/utf8.hpp"
+#include "platform/cp437.hpp"
+#include "platform/screen_text.hpp"
+#include "platform/utf8.hpp"
 #include "windows/console_display.hpp"
 #include "windows/console_host.hpp"
-#include "windows/output.hpp"
+#include "streams/output_windows.hpp"
 #include "windows/tone.hpp"
 
 namespace {

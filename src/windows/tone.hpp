@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace windows {
 

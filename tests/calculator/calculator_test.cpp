@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/in_memory.hpp"
+#include "in_memory/in_memory.hpp"
 
 namespace calculator {
 namespace {

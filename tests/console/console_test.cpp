@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/in_memory.hpp"
+#include "in_memory/in_memory.hpp"
 #include "support/error_of.hpp"
 
 namespace console {

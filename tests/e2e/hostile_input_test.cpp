@@ -16,7 +16,7 @@
 #include "e2e/plain_run.hpp"
 #include "e2e/pty_session.hpp"
 #include "e2e/tool_steps.hpp"
-#include "console/utf8.hpp"
+#include "platform/utf8.hpp"
 
 namespace e2e {
 namespace {

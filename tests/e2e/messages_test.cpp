@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/utf8.hpp"
+#include "platform/utf8.hpp"
 #include "e2e/plain_run.hpp"
 
 namespace e2e {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "console/utf8.hpp"
+#include "platform/utf8.hpp"
 
 namespace e2e {
 

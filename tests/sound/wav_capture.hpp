@@ -18,7 +18,7 @@
 #include <system_error>
 #include <vector>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 #include "sound/wave.hpp"
 
 namespace sound::test {

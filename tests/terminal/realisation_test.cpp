@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/screen.hpp"
+#include "platform/screen.hpp"
 #include "terminal/cell_style.hpp"
 #include "terminal/plain_output.hpp"
 #include "terminal/terminal_host.hpp"

@@ -13,12 +13,12 @@
 #include <sstream>
 #include <string>
 
-#include "console/screen.hpp"
-#include "console/utf8.hpp"
+#include "platform/screen.hpp"
+#include "platform/utf8.hpp"
 #include "terminal/cell_style.hpp"
 #include "terminal/screen_drawing.hpp"
 #include "terminal/terminal_capabilities.hpp"
-#include "console/screen_text.hpp"
+#include "platform/screen_text.hpp"
 
 namespace terminal {
 namespace {

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminal_host.hpp"
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "console/screen_text.hpp"
+#include "platform/screen_text.hpp"
 #include "windows/console_display.hpp"
-#include "windows/output.hpp"
+#include "streams/output_windows.hpp"
 #include "windows/tone.hpp"
 
 namespace windows {

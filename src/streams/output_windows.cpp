@@ -1,4 +1,4 @@
-#include "windows/output.hpp"
+#include "streams/output_windows.hpp"
 
 #include <cerrno>
 #include <cstring>

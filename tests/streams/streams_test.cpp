@@ -1,4 +1,4 @@
-#include "cli/streams.hpp"
+#include "streams/streams.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

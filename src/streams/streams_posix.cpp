@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <clocale>
 
-#include "cli/stream_io.hpp"
-#include "cli/streams.hpp"
-#include "terminal/messages.hpp"
+#include "streams/stream_io.hpp"
+#include "streams/streams.hpp"
+#include "streams/messages.hpp"
 
 namespace cli {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace console {
 

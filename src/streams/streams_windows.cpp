@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "cli/stream_io.hpp"
-#include "cli/streams.hpp"
-#include "windows/output.hpp"
+#include "streams/stream_io.hpp"
+#include "streams/streams.hpp"
+#include "streams/output_windows.hpp"
 
 namespace cli {
 namespace {

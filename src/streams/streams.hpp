@@ -28,7 +28,7 @@ public:
   void commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
   void append(std::string_view text);
   // Text for people (UTF-8): appended in the locale's character set, as
-  // messages are written (terminal/messages.hpp).
+  // messages are written (streams/messages.hpp).
   void appendText(std::string_view utf8);
 
   // Writes everything collected; false when a write failed (now or before).

@@ -1,11 +1,11 @@
-#include "terminal/key_decoder.hpp"
+#include "keys/key_decoder.hpp"
 
 #include <array>
 #include <utility>
 
-#include "console/cp437.hpp"
-#include "console/utf8.hpp"
-#include "console/pc_keys.hpp"
+#include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
+#include "platform/pc_keys.hpp"
 
 namespace terminal {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/streams.hpp"
+#include "streams/streams.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/stream_io.hpp"
+#include "streams/stream_io.hpp"
 
 namespace cli {
 

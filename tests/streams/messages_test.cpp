@@ -5,7 +5,7 @@
 #include <clocale>
 #include <string>
 
-#include "terminal/messages.hpp"
+#include "streams/messages.hpp"
 
 namespace terminal {
 namespace {

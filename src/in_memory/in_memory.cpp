@@ -1,4 +1,4 @@
-#include "console/in_memory.hpp"
+#include "in_memory/in_memory.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "console/cp437.hpp"
+#include "platform/cp437.hpp"
 
 #include <gtest/gtest.h>
 

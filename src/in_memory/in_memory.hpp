@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 #include "console/text.hpp"
 
 namespace console {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/screen.hpp"
+#include "platform/screen.hpp"
 
 namespace console {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen.hpp"
+#include "platform/screen.hpp"
 
 namespace console {
 

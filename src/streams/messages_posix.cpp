@@ -1,4 +1,4 @@
-#include "terminal/messages.hpp"
+#include "streams/messages.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "console/cp437.hpp"
-#include "console/utf8.hpp"
-#include "terminal/process_output.hpp"
+#include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
+#include "streams/process_output.hpp"
 
 namespace terminal {
 

@@ -1,4 +1,4 @@
-#include "terminal/process_output.hpp"
+#include "streams/process_output.hpp"
 
 #include <poll.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "terminal/messages.hpp"
+#include "streams/messages.hpp"
 
 namespace terminal {
 

@@ -1,7 +1,7 @@
-#include "console/screen_text.hpp"
+#include "platform/screen_text.hpp"
 
-#include "console/cp437.hpp"
-#include "console/utf8.hpp"
+#include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
 
 namespace console {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace terminal {
 
