@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/frame_words.hpp"
-#include "cli/streams.hpp"
+#include "streams/streams.hpp"
 #include "modbus/functions.hpp"
 
 namespace cli {
