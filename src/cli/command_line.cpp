@@ -10,55 +10,33 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "calculator/calculator.hpp"
-#include "modbus/crc16.hpp"
+#include "cli/frame_answers.hpp"
 #include "cli/frame_text.hpp"
-#include "modbus/framing.hpp"
-#include "modbus/modbus.hpp"
+#include "cli/request_arguments.hpp"
 #include "cli/send.hpp"
 #include "cli/split.hpp"
+#include "modbus/framing.hpp"
+#include "modbus/line_timing.hpp"
+#include "modbus/modbus.hpp"
 #include "streams/stream_io.hpp"
 #include "streams/streams.hpp"
 
 namespace cli {
 
-using modbus::readFrame;
-using modbus::frameBytes;
-using modbus::withCrc;
-using modbus::Frame;
-using modbus::describe;
-using modbus::unreadableReason;
-using modbus::crc16Modbus;
-using modbus::crcLowByte;
-using modbus::crcHighByte;
-using modbus::kMaxReadBits;
-using modbus::kMaxReadWords;
-using modbus::kMaxWriteBits;
-using modbus::kMaxWriteWords;
-using modbus::kReadCoils;
-using modbus::kReadDiscreteInputs;
-using modbus::kReadHoldingRegisters;
-using modbus::kReadInputRegisters;
-using modbus::kWriteSingleCoil;
-using modbus::kWriteSingleRegister;
-using modbus::kWriteMultipleCoils;
-using modbus::kWriteMultipleRegisters;
+using modbus::Framing;
 namespace {
 
 constexpr std::string_view kHelpHint = "Saisissez \xc2\xab crc16calc --help \xc2\xbb pour plus d'informations.";
 constexpr std::string_view kNotAByte =
     "n'est pas un octet (deux chiffres hexad\xc3\xa9"
     "cimaux, de 00 \xc3\xa0 FF)";
-
-std::string inQuotes(std::string_view text) { return "\xc2\xab " + safeForMessage(text) + " \xc2\xbb"; }
-
-// "3 donn\xc3\xa9s", "1 donn\xc3\xa9"
-std::string given(std::size_t count) { return std::to_string(count) + " donn\xc3\xa9" + (count > 1 ? "s" : ""); }
 
 void message(const Streams& io, std::string_view line) { writeMessageTo(io.err, line); }
 
@@ -81,29 +59,6 @@ int flushed(const Streams& io, OutputBuffer& out, int status) {
   return status;
 }
 
-// Writes the bytes as formatBytes() does, and a line end, in pieces that
-// each fit the buffer however many bytes there are.
-void writeBytesLine(std::span<const std::uint8_t> bytes, OutputBuffer& out) {
-  constexpr std::size_t kPiece = 1024;
-  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
-    const std::span<const std::uint8_t> piece = bytes.subspan(at, std::min(kPiece, bytes.size() - at));
-    // A blank between pieces, and formatBytes' room of 3 per byte and 1.
-    char* start = out.reserve(3 * piece.size() + 2);
-    if (at != 0) *start++ = ' ';
-    out.commit(formatBytes(piece, start));
-  }
-  out.append("\n");
-}
-
-// A frame as the answer: hexadecimal pairs and a line end, or its bytes.
-void writeFrame(std::span<const std::uint8_t> bytes, bool raw, OutputBuffer& out) {
-  if (raw) {
-    out.append(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  } else {
-    writeBytesLine(bytes, out);
-  }
-}
-
 // Text for people on standard output, in the locale's character set.
 int printText(const Streams& io, std::string_view text) {
   OutputBuffer out(io.out);
@@ -111,143 +66,24 @@ int printText(const Streams& io, std::string_view text) {
   return flushed(io, out, kStatusOk);
 }
 
-// ------------------------------------------------------------- --frame
+// ------------------------------------------------------------- options
 
-struct NumberArgument {
-  std::string name;  // as the usage names it: ESCLAVE, VALEUR 3, ...
-  std::uint32_t max;
+enum class Info { None, Help, Version };
+
+struct Options {
+  AnswerOptions answer;
+  RequestOptions request;
+  Info info = Info::None;
+  modbus::LineSettings line;
+  std::vector<std::string> operands;
+  // --send and its settings; a setting given without --send, named for
+  // the message that refuses it.
+  bool send = false;
+  SendOptions sending;
+  std::string sendSettingGiven;
+  bool split = false;
+  bool binary = false;
 };
-
-// A number of --frame, or the message that refuses it.
-struct Parsed {
-  std::uint32_t value = 0;
-  std::string fault;
-};
-
-Parsed parseArgument(std::string_view text, const NumberArgument& argument) {
-  const ParsedNumber number = parseNumber(text, argument.max);
-  const std::string where = "--frame, " + argument.name + " " + inQuotes(text);
-  const std::string limits = "de 0 \xc3\xa0 " + std::to_string(argument.max);
-  switch (number.status) {
-    case ParsedNumber::Status::NotANumber:
-      return {0, where +
-                     " n'est pas un nombre (d\xc3\xa9"
-                     "cimal, ou hexad\xc3\xa9"
-                     "cimal \xc3\xa9"
-                     "crit 0x\xe2\x80\xa6 ou &H\xe2\x80\xa6, " +
-                     limits + ")"};
-    case ParsedNumber::Status::OutOfRange:
-      return {0, where + " hors limites : " + limits};
-    case ParsedNumber::Status::Ok:
-      break;
-  }
-  return {number.value, {}};
-}
-
-// The count, or the value, that a function takes after the address.
-struct Quantity {
-  const char* name;
-  std::uint16_t most;  // of the values written by 15 and 16
-};
-Quantity quantityOf(std::uint8_t function) {
-  switch (function) {
-    case kReadCoils:
-    case kReadDiscreteInputs:
-      return {"NOMBRE", kMaxReadBits};
-    case kReadHoldingRegisters:
-    case kReadInputRegisters:
-      return {"NOMBRE", kMaxReadWords};
-    case kWriteMultipleCoils:
-      return {"BIT", kMaxWriteBits};
-    case kWriteMultipleRegisters:
-      return {"VALEUR", kMaxWriteWords};
-    default:
-      return {"VALEUR", 65535};
-  }
-}
-
-// The request that the arguments describe, or the message refusing them.
-struct Built {
-  Frame frame;
-  std::string fault;
-};
-
-Built buildRequest(std::span<const std::string> arguments) {
-  if (arguments.size() < 4) {
-    return {{},
-            "--frame attend ESCLAVE FONCTION ADRESSE, puis NOMBRE, VALEUR ou les valeurs \xc3\xa0 \xc3\xa9"
-            "crire (" +
-                given(arguments.size()) + ")"};
-  }
-  Built built;
-  Frame& frame = built.frame;
-  const Parsed slave = parseArgument(arguments[0], {"ESCLAVE", 255});
-  if (!slave.fault.empty()) return {{}, slave.fault};
-  const Parsed function = parseArgument(arguments[1], {"FONCTION", 255});
-  if (!function.fault.empty()) return {{}, function.fault};
-  frame.slave = static_cast<std::uint8_t>(slave.value);
-  frame.function = static_cast<std::uint8_t>(function.value);
-  const Parsed address = parseArgument(arguments[2], {"ADRESSE", 65535});
-  if (!address.fault.empty()) return {{}, address.fault};
-  frame.address = static_cast<std::uint16_t>(address.value);
-  const Quantity quantity = quantityOf(frame.function);
-  const std::string functionText = "fonction " + std::to_string(frame.function);
-  const std::span<const std::string> rest = arguments.subspan(3);
-
-  if (frame.function != kWriteMultipleCoils && frame.function != kWriteMultipleRegisters) {
-    if (rest.size() != 1) {
-      return {{},
-              "--frame, " + functionText + " : attend 4 arguments, ESCLAVE FONCTION ADRESSE " + quantity.name + " (" +
-                  given(arguments.size()) + ")"};
-    }
-    const Parsed value = parseArgument(rest[0], {quantity.name, 65535});
-    if (!value.fault.empty()) return {{}, value.fault};
-    // Any function and any 16-bit field, as the frame of six fields has
-    // always been built: a frame outside the protocol's limits is what a
-    // technician sends to see a slave's exception reply. --decode names
-    // the limits such a frame breaks.
-    frame.quantity = static_cast<std::uint16_t>(value.value);
-    return built;
-  }
-  // 15 and 16: the values to write follow the address.
-  const bool bits = frame.function == kWriteMultipleCoils;
-  if (rest.size() > quantity.most) {
-    return {{},
-            "--frame, " + functionText + " : de 1 \xc3\xa0 " + std::to_string(quantity.most) +
-                (bits ? " bits" : " valeurs") + " (" + given(rest.size()) + ")"};
-  }
-  frame.quantity = static_cast<std::uint16_t>(rest.size());
-  frame.data.assign(bits ? (rest.size() + 7) / 8 : 2 * rest.size(), 0);
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    const std::string name = std::string(quantity.name) + " " + std::to_string(i + 1);
-    const Parsed value = parseArgument(rest[i], {name, bits ? 1U : 65535U});
-    if (!value.fault.empty()) return {{}, value.fault};
-    if (bits) {
-      frame.data[i / 8] = static_cast<std::uint8_t>(frame.data[i / 8] | value.value << (i % 8));
-    } else {
-      frame.data[2 * i] = static_cast<std::uint8_t>(value.value >> 8U);
-      frame.data[2 * i + 1] = static_cast<std::uint8_t>(value.value & 0xFFU);
-    }
-  }
-  if (frame.address + frame.quantity > 65536U) {
-    return {{},
-            "--frame, " + functionText + " : l'adresse " + std::to_string(frame.address) + " plus " +
-                std::to_string(frame.quantity) + " d\xc3\xa9passe la derni\xc3\xa8re adresse, 65535"};
-  }
-  return built;
-}
-
-int runFrame(const Streams& io, std::span<const std::string> arguments, bool raw) {
-  const Built built = buildRequest(arguments);
-  if (!built.fault.empty()) return usageError(io, built.fault);
-  OutputBuffer out(io.out);
-  writeFrame(withCrc(frameBytes(built.frame)), raw, out);
-  return flushed(io, out, kStatusOk);
-}
-
-// ------------------------------------------------ --crc, --check, --decode
-
-enum class Mode { None, Frame, Crc, Check, Decode };
 
 std::string_view modeName(Mode mode) {
   switch (mode) {
@@ -259,86 +95,74 @@ std::string_view modeName(Mode mode) {
       return "--check";
     case Mode::Decode:
       return "--decode";
+    case Mode::To:
+      return "--to";
+    case Mode::Timing:
+      return "--timing";
     case Mode::None:
       break;
   }
   return "";
 }
 
-// Why a frame cannot be answered, or empty when it can.
-std::string frameFault(Mode mode, std::size_t size) {
-  if (size == 0) return "aucun octet";
-  if (mode == Mode::Check && size < 3) {
-    return "trame de " + std::to_string(size) + " octet" + (size > 1 ? "s" : "") +
-           " ; il en faut au moins 3, dont les deux derniers sont le CRC";
-  }
-  return {};
+// ------------------------------------------------------------- --frame
+
+int runFrame(const Streams& io, const Options& options) {
+  const BuiltRequest built = buildRequest(options.operands, options.request);
+  if (!built.fault.empty()) return usageError(io, built.fault);
+  OutputBuffer out(io.out);
+  const Framing framing = options.answer.framing.value_or(Framing::Rtu);
+  writeFramed(modbus::encodeFrame(modbus::frameBytes(built.frame), framing, options.answer.transaction), framing,
+              options.answer.raw, out);
+  return flushed(io, out, kStatusOk);
 }
 
-// The reading of a captured frame, field by field; its status: 0 for a
-// right CRC, 1 for a wrong one, 2 for bytes that cannot be a frame.
-int decodeAnswer(std::span<const std::uint8_t> frame, OutputBuffer& out) {
-  std::string text = "Trame : " + bytesText(frame) + "\n";
-  int status = kStatusOk;
-  if (frame.size() < 5) {
-    out.appendText(text + "Pas une trame : trop courte, " + std::to_string(frame.size()) +
-                   " octets ; il en faut au moins 5, dont les deux derniers sont le CRC\n");
-    return kStatusBadInput;
-  }
-  const CheckResult check = checkFrame(frame);
-  text += check.answer + "\n";
-  if (!check.correct) status = kStatusCheckFailed;
-  const std::span<const std::uint8_t> body = frame.first(frame.size() - 2);
-  const std::vector<Frame> readings = readFrame(body);
-  if (readings.empty()) {
-    out.appendText(text + "Pas une trame des fonctions 1 \xc3\xa0 6, 15 et 16 : " + unreadableReason(body) + "\n");
-    return kStatusBadInput;
-  }
-  for (const Frame& reading : readings) {
-    const char* kind = reading.kind == Frame::Kind::Request ? "requ\xc3\xaate"
-                       : reading.kind == Frame::Kind::Reply ? "r\xc3\xa9ponse"
-                                                            : "r\xc3\xa9ponse d'exception";
-    std::string heading = readings.size() > 1 ? std::string("Lue comme ") + kind : kind;
-    heading[0] = heading[0] == 'r' ? 'R' : heading[0];
-    if (reading.kind == Frame::Kind::Reply &&
-        (reading.function == kWriteSingleCoil || reading.function == kWriteSingleRegister)) {
-      heading +=
-          " (l'\xc3\xa9"
-          "cho de la requ\xc3\xaate)";
-    }
-    text += heading + " :\n";
-    for (const std::string& line : describe(reading)) text += line + "\n";
-  }
-  out.appendText(text);
-  return status;
+// ------------------------------------------------------------ --timing
+
+std::string micros(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f \xc2\xb5s", value);
+  return text;
 }
 
-// Answers one frame of `size` bytes held in `bytes`, which has room for
-// two more; returns its status (0, 1 for a wrong CRC, 2 for no frame).
-int answer(Mode mode, bool raw, std::uint8_t* bytes, std::size_t size, OutputBuffer& out) {
-  const std::span<const std::uint8_t> frame(bytes, size);
-  switch (mode) {
-    case Mode::Crc: {
-      const std::uint16_t crc = crc16Modbus(frame);
-      bytes[size] = crcLowByte(crc);
-      bytes[size + 1] = crcHighByte(crc);
-      writeFrame(std::span<const std::uint8_t>(bytes, size + 2), raw, out);
-      return kStatusOk;
-    }
-    case Mode::Check: {
-      const CheckResult result = checkFrame(frame);
-      out.appendText(result.answer);
-      out.append("\n");
-      return result.correct ? kStatusOk : kStatusCheckFailed;
-    }
-    default:
-      return decodeAnswer(frame, out);
+int runTiming(const Streams& io, const Options& options, std::size_t frameSize) {
+  const modbus::LineTiming timing = modbus::lineTiming(options.line);
+  const char* parity = options.line.parity == modbus::Parity::Even  ? "paire"
+                       : options.line.parity == modbus::Parity::Odd ? "impaire"
+                                                                    : "aucune";
+  std::string text = "Ligne : " + std::to_string(options.line.baud) + " bauds, parit\xc3\xa9 " + parity + ", " +
+                     std::to_string(timing.stopBits) + " bit" + (timing.stopBits > 1 ? "s" : "") + " d'arr\xc3\xaat, " +
+                     std::to_string(options.line.dataBits) +
+                     " bits de donn\xc3\xa9"
+                     "es\n";
+  text += "Bits par caract\xc3\xa8re : " + std::to_string(timing.bitsPerCharacter) + "\n";
+  text += "Temps d'un caract\xc3\xa8re : " + micros(timing.characterMicros) + "\n";
+  if (options.line.dataBits == 8) {
+    const char* fixed = options.line.baud > modbus::kFixedTimingBaud ? " (fixe au-del\xc3\xa0 de 19200 bauds)" : "";
+    text += "t1,5 (silence entre caract\xc3\xa8res) : " + micros(timing.t15Micros) + fixed + "\n";
+    text += "t3,5 (silence entre trames) : " + micros(timing.t35Micros) + fixed + "\n";
   }
+  if (frameSize != 0) {
+    text += "Trame de " + std::to_string(frameSize) + (options.line.dataBits == 8 ? " octets" : " caract\xc3\xa8res") +
+            " : " + micros(timing.characterMicros * static_cast<double>(frameSize)) + " sur la ligne\n";
+  }
+  return printText(io, text);
 }
 
-int runOnArguments(const Streams& io, Mode mode, bool raw, std::span<const std::string> arguments) {
+// ---------------------------------------- --crc, --check, --decode, --to
+
+// Why a frame cannot be answered at all, or empty when it can.
+std::string frameFault(std::size_t size) { return size == 0 ? "aucun octet" : std::string(); }
+
+// An operand or a line that starts with ':' is an ASCII frame's characters.
+bool isAsciiText(std::string_view text) { return !text.empty() && text.front() == ':'; }
+
+int runOnArguments(const Streams& io, const Options& options) {
+  const std::vector<std::string>& arguments = options.operands;
+  const Mode mode = options.answer.mode;
   std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
+  const bool ascii = isAsciiText(arguments.front());
+  for (std::size_t i = 0; i < arguments.size() && !ascii; ++i) {
     const std::size_t at = bytes.size();
     bytes.resize(at + arguments[i].size() / 2);
     const ParsedBytes parsed = parseBytes(arguments[i], bytes.data() + at);
@@ -355,23 +179,37 @@ int runOnArguments(const Streams& io, Mode mode, bool raw, std::span<const std::
     }
     bytes.resize(at + parsed.count);
   }
-  if (const std::string fault = frameFault(mode, bytes.size()); !fault.empty()) {
+  if (ascii) {
+    for (const std::string& argument : arguments) bytes.insert(bytes.end(), argument.begin(), argument.end());
+  }
+  if (const std::string fault = frameFault(bytes.size()); !fault.empty()) {
     return usageError(io, std::string(modeName(mode)) + " : " + fault);
   }
-  bytes.resize(bytes.size() + 2);
+  if (mode == Mode::Timing) return runTiming(io, options, bytes.size());
+  const std::size_t size = bytes.size();
+  bytes.resize(size + 2);
   OutputBuffer out(io.out);
-  const int status = answer(mode, raw, bytes.data(), bytes.size() - 2, out);
-  return flushed(io, out, status);
+  const Answer answer = answerFrame(options.answer, {std::span(bytes.data(), size), ascii}, out);
+  if (!answer.fault.empty()) {
+    if (!out.flush()) return writeFailure(io, out.error());
+    // Bytes that are no frame are a mistake in the arguments; a wrong
+    // check is not.
+    const std::string what = std::string(modeName(mode)) + " : " + answer.fault;
+    if (answer.status == kStatusBadInput) return usageError(io, what);
+    message(io, what);
+  }
+  return flushed(io, out, answer.status);
 }
 
 // One frame per line of standard input, one answer per frame.
-int runOnInput(const Streams& io, Mode mode, bool raw) {
+int runOnInput(const Streams& io, const Options& options) {
+  const Mode mode = options.answer.mode;
   OutputBuffer out(io.out);
   // Answers wait in the buffer only while more input is at hand: before
   // each read they are written, so a line typed or sent on its own gets its
   // answer at once, and a file or a fast pipe is answered in large writes.
   LineReader reader(io.in, kMaxLineLength, [&out] { out.flush(); });
-  std::vector<std::uint8_t> bytes(kMaxLineLength / 2 + 2);
+  std::vector<std::uint8_t> bytes(kMaxLineLength + 2);
   std::uint64_t number = 0;
   int status = kStatusOk;
   std::uint64_t decoded = 0;
@@ -380,7 +218,6 @@ int runOnInput(const Streams& io, Mode mode, bool raw) {
   auto lineMessage = [&](std::string_view what) {
     out.flush();
     message(io, std::string(modeName(mode)) + ", ligne " + std::to_string(number) + " : " + std::string(what));
-    status = kStatusBadInput;
   };
   while (!out.failed()) {
     const LineReader::Next next = reader.next();
@@ -396,44 +233,38 @@ int runOnInput(const Streams& io, Mode mode, bool raw) {
     ++number;
     if (next.kind == LineReader::Kind::TooLong) {
       lineMessage("ligne de plus de " + std::to_string(kMaxLineLength) + " caract\xc3\xa8res");
+      status = kStatusBadInput;
       continue;
     }
     std::string_view text = next.text;
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    const ParsedBytes parsed = parseBytes(text, bytes.data());
-    if (parsed.count == 0 && isBlank(text)) continue;
-    if (!parsed.ok()) {
-      lineMessage(inQuotes(parsed.badToken) + " " + std::string(kNotAByte));
-      continue;
-    }
-    if (const std::string fault = frameFault(mode, parsed.count); !fault.empty()) {
-      lineMessage(fault);
-      continue;
+    TypedFrame frame;
+    if (isAsciiText(text)) {
+      std::copy(text.begin(), text.end(), bytes.begin());
+      frame = {std::span(bytes.data(), text.size()), true};
+    } else {
+      const ParsedBytes parsed = parseBytes(text, bytes.data());
+      if (parsed.count == 0 && isBlank(text)) continue;
+      if (!parsed.ok()) {
+        lineMessage(inQuotes(parsed.badToken) + " " + std::string(kNotAByte));
+        status = kStatusBadInput;
+        continue;
+      }
+      if (parsed.count == 0) {
+        lineMessage("aucun octet");
+        status = kStatusBadInput;
+        continue;
+      }
+      frame = {std::span(bytes.data(), parsed.count), false};
     }
     // Readings of successive frames are set apart by a blank line.
     if (mode == Mode::Decode && decoded++ != 0) out.append("\n");
-    status = std::max(status, answer(mode, raw, bytes.data(), parsed.count, out));
+    const Answer answer = answerFrame(options.answer, frame, out);
+    if (!answer.fault.empty()) lineMessage(answer.fault);
+    status = std::max(status, answer.status);
   }
   return flushed(io, out, status);
 }
-
-// ------------------------------------------------------------- options
-
-enum class Info { None, Help, Version };
-
-struct Options {
-  Mode mode = Mode::None;
-  bool raw = false;
-  Info info = Info::None;
-  std::vector<std::string> operands;
-  // --send and its settings; the settings given without --send, named
-  // for the message that refuses them.
-  bool send = false;
-  SendOptions sending;
-  bool split = false;
-  bool binary = false;
-  std::string sendSettingGiven;
-};
 
 // Values getopt_long returns for the options that have no short form.
 enum : int {
@@ -442,6 +273,17 @@ enum : int {
   kOptCheck,
   kOptDecode,
   kOptRaw,
+  kOptRtu,
+  kOptAscii,
+  kOptTcp,
+  kOptTo,
+  kOptTransaction,
+  kOptRef,
+  kOptAs,
+  kOptTiming,
+  kOptBaud,
+  kOptParity,
+  kOptStop,
   kOptSend,
   kOptTimeout,
   kOptTurnaround,
@@ -449,15 +291,26 @@ enum : int {
   kOptRepeat,
   kOptInterval,
   kOptSplit,
-  kOptBinary
+  kOptBinary,
 };
 
-constexpr std::array<option, 16> kLongOptions{{
+constexpr std::array<option, 27> kLongOptions{{
     {"frame", no_argument, nullptr, kOptFrame},
     {"crc", no_argument, nullptr, kOptCrc},
     {"check", no_argument, nullptr, kOptCheck},
     {"decode", no_argument, nullptr, kOptDecode},
     {"raw", no_argument, nullptr, kOptRaw},
+    {"rtu", no_argument, nullptr, kOptRtu},
+    {"ascii", no_argument, nullptr, kOptAscii},
+    {"tcp", no_argument, nullptr, kOptTcp},
+    {"to", required_argument, nullptr, kOptTo},
+    {"transaction", required_argument, nullptr, kOptTransaction},
+    {"ref", no_argument, nullptr, kOptRef},
+    {"as", required_argument, nullptr, kOptAs},
+    {"timing", no_argument, nullptr, kOptTiming},
+    {"baud", required_argument, nullptr, kOptBaud},
+    {"parity", required_argument, nullptr, kOptParity},
+    {"stop", required_argument, nullptr, kOptStop},
     {"send", required_argument, nullptr, kOptSend},
     {"timeout", required_argument, nullptr, kOptTimeout},
     {"turnaround", required_argument, nullptr, kOptTurnaround},
@@ -471,14 +324,19 @@ constexpr std::array<option, 16> kLongOptions{{
     {nullptr, 0, nullptr, 0},
 }};
 
-// The message for an option getopt_long refused (it returned '?').
-std::string refusedOption(std::string_view text, int optionValue) {
-  if (optionValue >= kOptSend && optionValue <= kOptInterval && optionValue != kOptEcho &&
-      text.find('=') == std::string_view::npos)
-    return "l'option " + inQuotes(text) + " attend une valeur";
+bool takesValue(int optionValue) {
+  for (const option& known : kLongOptions) {
+    if (known.val == optionValue) return known.has_arg == required_argument;
+  }
+  return false;
+}
+
+// The message for an option getopt_long refused (it returned '?' or ':').
+std::string refusedOption(std::string_view text, int optionValue, bool missingValue) {
+  if (missingValue) return "l'option " + inQuotes(text) + " attend une valeur";
   // A value given to an option that takes none: the long forms of -h and
   // -V are reported as those letters.
-  if (optionValue >= kOptFrame || optionValue == 'h' || optionValue == 'V')
+  if ((optionValue >= kOptFrame && !takesValue(optionValue)) || optionValue == 'h' || optionValue == 'V')
     return "l'option " + inQuotes(text.substr(0, text.find('='))) + " ne prend pas de valeur";
   if (optionValue != 0) return "option inconnue " + inQuotes(std::string("-") + static_cast<char>(optionValue));
   // A long option that is unknown, or an abbreviation of several.
@@ -496,6 +354,68 @@ std::string refusedOption(std::string_view text, int optionValue) {
   return "option inconnue " + inQuotes(text);
 }
 
+std::optional<Framing> framingNamed(std::string_view name) {
+  if (name == "rtu") return Framing::Rtu;
+  if (name == "ascii") return Framing::Ascii;
+  if (name == "tcp") return Framing::Tcp;
+  return std::nullopt;
+}
+
+// The value of an option that takes one, or the message refusing it.
+std::string optionValue(Options& options, int c, std::string_view value) {
+  const std::string where =
+      "--" + std::string(kLongOptions[static_cast<std::size_t>(c - kOptFrame)].name) + " " + inQuotes(value);
+  switch (c) {
+    case kOptTo: {
+      const std::optional<Framing> to = framingNamed(value);
+      if (!to) return where + " : rtu, ascii ou tcp";
+      options.answer.to = *to;
+      return {};
+    }
+    case kOptTransaction: {
+      const ParsedNumber number = parseNumber(value, 65535);
+      if (number.status != ParsedNumber::Status::Ok) return where + " : un nombre de 0 \xc3\xa0 65535";
+      options.answer.transaction = static_cast<std::uint16_t>(number.value);
+      return {};
+    }
+    case kOptAs: {
+      const std::optional<modbus::ValueFormat> format = parseFormat(value);
+      if (!format) {
+        return where +
+               " : int16, uint16, hex, int32, uint32, float32, int64, uint64, float64 ou text, suivi pour 32 et "
+               "64 bits de :ABCD, :CDAB, :BADC ou :DCBA, pour text de :AB ou :BA";
+      }
+      options.answer.views.formats.push_back(*format);
+      options.request.format = *format;
+      return {};
+    }
+    case kOptBaud: {
+      const ParsedNumber number = parseNumber(value, 4000000);
+      if (number.status != ParsedNumber::Status::Ok || number.value == 0)
+        return where + " : de 1 \xc3\xa0 4000000 bauds";
+      options.line.baud = number.value;
+      return {};
+    }
+    case kOptParity:
+      if (value == "even") {
+        options.line.parity = modbus::Parity::Even;
+      } else if (value == "odd") {
+        options.line.parity = modbus::Parity::Odd;
+      } else if (value == "none") {
+        options.line.parity = modbus::Parity::None;
+      } else {
+        return where + " : even, odd ou none";
+      }
+      return {};
+    case kOptStop:
+      if (value != "1" && value != "2") return where + " : 1 ou 2";
+      options.line.stopBits = value == "1" ? 1 : 2;
+      return {};
+    default:
+      return {};
+  }
+}
+
 // The options and operands, or the status of a mistake already reported.
 std::optional<Options> parseOptions(const Streams& io, std::span<const std::string_view> arguments, int& status) {
   std::vector<std::string> storage{"crc16calc"};
@@ -507,14 +427,17 @@ std::optional<Options> parseOptions(const Streams& io, std::span<const std::stri
   const int argc = static_cast<int>(storage.size());
 
   Options options;
+  Mode& mode = options.answer.mode;
+  std::optional<Framing>& framing = options.answer.framing;
   // 0 starts getopt_long afresh, also when it ran before in this process.
   optind = 0;
   opterr = 0;
   for (;;) {
     int index = -1;
-    const int c = getopt_long(argc, argv.data(), "hV", kLongOptions.data(), &index);
+    const int c = getopt_long(argc, argv.data(), ":hV", kLongOptions.data(), &index);
     if (c == -1) break;
     Mode chosen = Mode::None;
+    std::optional<Framing> framed;
     switch (c) {
       case 'h':
         options.info = Info::Help;
@@ -534,8 +457,23 @@ std::optional<Options> parseOptions(const Streams& io, std::span<const std::stri
       case kOptDecode:
         chosen = Mode::Decode;
         break;
+      case kOptTiming:
+        chosen = Mode::Timing;
+        break;
       case kOptRaw:
-        options.raw = true;
+        options.answer.raw = true;
+        break;
+      case kOptRef:
+        options.request.references = true;
+        break;
+      case kOptRtu:
+        framed = Framing::Rtu;
+        break;
+      case kOptAscii:
+        framed = Framing::Ascii;
+        break;
+      case kOptTcp:
+        framed = Framing::Tcp;
         break;
       case kOptSend:
         options.send = true;
@@ -568,71 +506,105 @@ std::optional<Options> parseOptions(const Streams& io, std::span<const std::stri
         options.sendSettingGiven = name;
         break;
       }
+      case kOptTo:
+        chosen = Mode::To;
+        [[fallthrough]];
+      case kOptTransaction:
+      case kOptAs:
+      case kOptBaud:
+      case kOptParity:
+      case kOptStop:
+        if (const std::string fault = optionValue(options, c, optarg); !fault.empty()) {
+          status = usageError(io, fault);
+          return std::nullopt;
+        }
+        break;
       default: {
         const std::string_view text = storage[static_cast<std::size_t>(std::clamp(optind, 1, argc) - 1)];
-        status = usageError(io, refusedOption(text.starts_with("--") ? text : std::string_view(), optopt));
+        status = usageError(io, refusedOption(text.starts_with("--") ? text : std::string_view(), optopt, c == ':'));
         return std::nullopt;
       }
     }
     // The first of --help and --version wins over everything after it.
     if (options.info != Info::None) return options;
-    if (chosen != Mode::None && options.mode != Mode::None && chosen != options.mode) {
-      status = usageError(io, std::string(modeName(options.mode)) + " et " + std::string(modeName(chosen)) +
+    if (chosen != Mode::None && mode != Mode::None && chosen != mode) {
+      status = usageError(io, std::string(modeName(mode)) + " et " + std::string(modeName(chosen)) +
                                   " ne vont pas ensemble : une seule forme \xc3\xa0 la fois");
       return std::nullopt;
     }
-    if (chosen != Mode::None) options.mode = chosen;
+    if (chosen != Mode::None) mode = chosen;
+    if (framed && framing && *framed != *framing) {
+      status = usageError(io, "--rtu, --ascii et --tcp ne vont pas ensemble : un seul tramage \xc3\xa0 la fois");
+      return std::nullopt;
+    }
+    if (framed) framing = framed;
   }
   for (std::size_t i = static_cast<std::size_t>(std::max(optind, 1)); i < storage.size(); ++i) {
     options.operands.emplace_back(argv[i]);
   }
+  if (framing == Framing::Ascii) options.line.dataBits = 7;
   return options;
 }
 
-// The reading of an answer that --send shows: as --decode reads it.
-std::vector<std::string> answerReading(std::span<const std::uint8_t> frame, modbus::Framing framing) {
-  const modbus::FramedReading framed = modbus::readFramed(frame, framing);
-  std::vector<std::string> lines;
-  for (const Frame& reading : readFrame(framed.body)) {
-    if (reading.kind == Frame::Kind::Request) continue;
-    for (const std::string& text : describe(reading)) lines.push_back(text);
+// Options that belong to some forms only, or nothing when they fit.
+std::string misplacedOption(const Options& options) {
+  const Mode mode = options.answer.mode;
+  const std::string form(modeName(mode));
+  if (options.answer.raw && mode != Mode::Frame && mode != Mode::Crc && mode != Mode::To) {
+    return "--raw s'emploie avec --frame, --crc ou --to, pas avec " + form;
   }
-  return lines;
+  if (options.request.references && mode != Mode::Frame) return "--ref s'emploie avec --frame, pas avec " + form;
+  if (!options.answer.views.formats.empty()) {
+    if (mode != Mode::Frame && mode != Mode::Decode) return "--as s'emploie avec --frame ou --decode, pas avec " + form;
+    if (mode == Mode::Frame && options.answer.views.formats.size() > 1) {
+      return "--frame prend un seul --as : le type des valeurs \xc3\xa9"
+             "crites";
+    }
+  }
+  return {};
 }
 
-// The full reading of a frame --split found, in the readings that fit it.
-std::vector<std::string> splitReading(std::span<const std::uint8_t> body, bool asRequest, bool asReply) {
+// The full reading of a frame's body, in the readings asked for.
+std::vector<std::string> bodyReading(std::span<const std::uint8_t> body, const WordViews& views, bool requests,
+                                     bool replies) {
   std::vector<std::string> lines;
-  for (const Frame& reading : readFrame(body)) {
-    const bool request = reading.kind == Frame::Kind::Request;
-    if ((request && !asRequest) || (!request && !asReply)) continue;
-    for (const std::string& text : describe(reading)) lines.push_back(text);
+  for (const modbus::Frame& reading : modbus::readFrame(body)) {
+    const bool request = reading.kind == modbus::Frame::Kind::Request;
+    if ((request && !requests) || (!request && !replies)) continue;
+    for (const std::string& text : describe(reading, views)) lines.push_back(text);
   }
   return lines;
 }
 
 // --split [FILE...]: captures cut into frames.
 int runSplitOption(const Streams& io, const Options& options) {
-  if (options.mode != Mode::None && options.mode != Mode::Decode) {
-    return usageError(io, "--split s'emploie seul ou avec --decode, pas avec " + std::string(modeName(options.mode)));
+  const Mode mode = options.answer.mode;
+  if (mode != Mode::None && mode != Mode::Decode) {
+    return usageError(io, "--split s'emploie seul ou avec --decode, pas avec " + std::string(modeName(mode)));
   }
-  if (options.raw || options.send) return usageError(io, "--split ne va pas avec --raw ni --send");
+  if (options.answer.raw || options.send) return usageError(io, "--split ne va pas avec --raw ni --send");
   SplitOptions splitting;
   splitting.files = options.operands;
   splitting.binary = options.binary;
-  splitting.decode = options.mode == Mode::Decode;
-  return runSplit(io, splitting, splitReading);
+  splitting.decode = mode == Mode::Decode;
+  splitting.framing = options.answer.framing.value_or(Framing::Rtu);
+  splitting.serial = options.line;
+  const WordViews& views = options.answer.views;
+  return runSplit(io, splitting, [&views](std::span<const std::uint8_t> body, bool asRequest, bool asReply) {
+    return bodyReading(body, views, asRequest, asReply);
+  });
 }
 
 // --send: the frame --frame or --crc would print, put on the line.
 int runSendOption(const Streams& io, const Options& options) {
-  if (options.mode != Mode::None && options.mode != Mode::Frame && options.mode != Mode::Crc) {
+  const Mode mode = options.answer.mode;
+  if (mode != Mode::None && mode != Mode::Frame && mode != Mode::Crc) {
     return usageError(io, "--send s'emploie avec --frame (la forme par d\xc3\xa9"
-                          "faut) ou --crc, pas avec " + std::string(modeName(options.mode)));
+                          "faut) ou --crc, pas avec " + std::string(modeName(mode)));
   }
-  if (options.raw) return usageError(io, "--raw et --send ne vont pas ensemble");
+  if (options.answer.raw) return usageError(io, "--raw et --send ne vont pas ensemble");
   std::vector<std::uint8_t> body;
-  if (options.mode == Mode::Crc) {
+  if (mode == Mode::Crc) {
     for (const std::string& argument : options.operands) {
       const std::size_t at = body.size();
       body.resize(at + argument.size() / 2);
@@ -642,11 +614,23 @@ int runSendOption(const Streams& io, const Options& options) {
     }
     if (body.size() < 2) return usageError(io, "--send --crc : il faut au moins l'esclave et la fonction");
   } else {
-    const Built built = buildRequest(options.operands);
+    // --as types the values a request writes (6, 16, 23); for the others
+    // it only types the answer's words.
+    RequestOptions request = options.request;
+    const ParsedNumber function = options.operands.size() > 1 ? parseNumber(options.operands[1], 255) : ParsedNumber{};
+    if (function.value != 6 && function.value != 16 && function.value != 23) request.format.reset();
+    const BuiltRequest built = buildRequest(options.operands, request);
     if (!built.fault.empty()) return usageError(io, built.fault);
     body = frameBytes(built.frame);
   }
-  return runSend(io, options.sending, body, answerReading);
+  SendOptions sending = options.sending;
+  sending.serial = options.line;
+  sending.framing = options.answer.framing;
+  sending.transaction = options.answer.transaction;
+  const WordViews& views = options.answer.views;
+  return runSend(io, sending, body, [&views](std::span<const std::uint8_t> frame, Framing framing) {
+    return bodyReading(modbus::readFramed(frame, framing).body, views, false, true);
+  });
 }
 
 int runOptions(const Streams& io, const Options& options) {
@@ -656,36 +640,38 @@ int runOptions(const Streams& io, const Options& options) {
   if (options.binary) return usageError(io, "--binary s'emploie avec --split");
   if (options.send) return runSendOption(io, options);
   if (!options.sendSettingGiven.empty()) return usageError(io, options.sendSettingGiven + " s'emploie avec --send");
-  if (options.mode == Mode::None) {
+  const Mode mode = options.answer.mode;
+  if (mode == Mode::None) {
     if (!options.operands.empty()) {
       return usageError(io, "argument inattendu " + inQuotes(options.operands.front()) +
-                                " : une forme est attendue, --frame, --crc, --check ou --decode");
+                                " : une forme est attendue, --frame, --crc, --check, --decode, --to ou --timing");
     }
-    if (options.raw) return usageError(io, "--raw s'emploie avec --frame ou --crc");
-    return usageError(io, "une forme est attendue, --frame, --crc, --check ou --decode");
+    if (options.answer.raw) return usageError(io, "--raw s'emploie avec --frame, --crc ou --to");
+    return usageError(io, "une forme est attendue, --frame, --crc, --check, --decode, --to ou --timing");
   }
-  if (options.raw && options.mode != Mode::Frame && options.mode != Mode::Crc) {
-    return usageError(io, "--raw s'emploie avec --frame ou --crc, pas avec " + std::string(modeName(options.mode)));
-  }
-  if (options.raw && isatty(io.out) != 0) {
+  if (const std::string fault = misplacedOption(options); !fault.empty()) return usageError(io, fault);
+  if (options.answer.raw && isatty(io.out) != 0) {
     message(io, "--raw : la sortie standard est un terminal ; redirigez-la vers un fichier ou un tube");
     return kStatusBadInput;
   }
 #ifdef _WIN32
-  // The bytes as they are: no carriage return put before a 0A byte.
-  if (options.raw) _setmode(io.out, _O_BINARY);
+  // The bytes as they are: no carriage return put before a 0A byte, nor
+  // before an ASCII frame's own CR LF.
+  if (options.answer.raw || options.answer.framing == Framing::Ascii || mode == Mode::To) _setmode(io.out, _O_BINARY);
 #endif
-  if (options.mode == Mode::Frame) return runFrame(io, options.operands, options.raw);
+  if (mode == Mode::Frame) return runFrame(io, options);
   const std::vector<std::string>& operands = options.operands;
+  if (mode == Mode::Timing && operands.empty()) return runTiming(io, options, 0);
   if (operands.empty() || (operands.size() == 1 && operands.front() == "-")) {
-    return runOnInput(io, options.mode, options.raw);
+    if (mode == Mode::Timing) return usageError(io, "--timing prend ses OCTETS en arguments");
+    return runOnInput(io, options);
   }
   if (std::find(operands.begin(), operands.end(), "-") != operands.end()) {
-    return usageError(io, std::string(modeName(options.mode)) +
+    return usageError(io, std::string(modeName(mode)) +
                               " : \xc2\xab - \xc2\xbb (l'entr\xc3\xa9"
                               "e standard) s'emploie seul, sans OCTETS");
   }
-  return runOnArguments(io, options.mode, options.raw, operands);
+  return runOnArguments(io, options);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 namespace cli {
 
 using modbus::crc16Modbus;
-using modbus::crcLowByte;
 using modbus::crcHighByte;
+using modbus::crcLowByte;
 namespace {
 
 // Each character's class: its value for a hexadecimal digit (0..15), or
@@ -225,5 +225,7 @@ std::string millisecondsText(std::uint64_t micros) {
   std::replace(result.begin(), result.end(), '.', ',');
   return result;
 }
+
+std::string inQuotes(std::string_view text) { return "\xc2\xab " + safeForMessage(text) + " \xc2\xbb"; }
 
 }  // namespace cli

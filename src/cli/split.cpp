@@ -9,6 +9,7 @@
 
 #include "cli/capture.hpp"
 #include "cli/frame_text.hpp"
+#include "cli/frame_words.hpp"
 #include "modbus/framing.hpp"
 #include "modbus/modbus.hpp"
 #include "modbus/splitter.hpp"
@@ -46,11 +47,11 @@ public:
     if ((function & modbus::kExceptionBit) != 0) {
       const auto code = static_cast<std::uint8_t>(function & ~modbus::kExceptionBit);
       text = "exception de la fonction " + std::to_string(code);
-      if (const char* name = modbus::functionName(code); name != nullptr && *name != '\0') text += std::string(" (") + name + ")";
+      if (const char* name = functionName(code); name != nullptr && *name != '\0') text += std::string(" (") + name + ")";
     } else {
       text = kind == 3 ? "requ\xc3\xaate ou r\xc3\xa9ponse" : kind == 1 ? "requ\xc3\xaate" : kind == 2 ? "r\xc3\xa9ponse" : "trame";
       text += ", fonction " + std::to_string(function);
-      if (const char* name = modbus::functionName(function); name != nullptr && *name != '\0') text += std::string(" (") + name + ")";
+      if (const char* name = functionName(function); name != nullptr && *name != '\0') text += std::string(" (") + name + ")";
     }
     text = textForPeople(text);
     return text;

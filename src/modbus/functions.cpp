@@ -144,6 +144,10 @@ constexpr std::size_t kMbapHeader = 7;
 
 }  // namespace
 
+bool isAddressField(FieldId id) {
+  return id == Address || id == ReadAddress || id == WriteAddress || id == FifoAddress;
+}
+
 std::span<const FunctionLayout> functionLayouts() { return kFunctions; }
 
 const FunctionLayout* findFunction(std::uint8_t code) {

@@ -57,6 +57,9 @@ enum class FieldKind : std::uint8_t {
   WordByteCount,  // two bytes: the same (the reply of 24)
 };
 
+// The fields that hold a register address (and take a reference, --ref).
+bool isAddressField(FieldId id);
+
 struct Field {
   FieldId id = FieldId::None;
   FieldKind kind = FieldKind::Byte;

@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Outside the protocol's limits the six fields are built as given,
         // as they always were: such frames test a slave's exception replies.
         AnswerCase{"FrameAnyFunction",
-                   {"--frame", "1", "7", "0", "10"},
-                   referenceAnswer({0x01, 0x07, 0x00, 0x00, 0x00, 0x0A}),
+                   {"--frame", "1", "65", "0", "10"},
+                   referenceAnswer({0x01, 0x41, 0x00, 0x00, 0x00, 0x0A}),
                    0},
         AnswerCase{"FrameCountZero",
                    {"--frame", "1", "3", "0", "0"},
@@ -146,13 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MistakeCase{"FrameTooFew",
                     {"--frame", "1", "3", "0"},
-                    "crc16calc: --frame attend ESCLAVE FONCTION ADRESSE, puis NOMBRE, VALEUR ou les valeurs \xc3\xa0 "
-                    "\xc3\xa9"
-                    "crire (3 donn\xc3\xa9s)"},
-        MistakeCase{
-            "FrameTooMany",
-            {"--frame", "1", "3", "0", "10", "5"},
-            "crc16calc: --frame, fonction 3 : attend 4 arguments, ESCLAVE FONCTION ADRESSE NOMBRE (5 donn\xc3\xa9s)"},
+                    "crc16calc: --frame, fonction 3 : attend ESCLAVE 3 ADRESSE NOMBRE (3 donn\xc3\xa9s)"},
+        MistakeCase{"FrameTooMany",
+                    {"--frame", "1", "3", "0", "10", "5"},
+                    "crc16calc: --frame, fonction 3 : attend ESCLAVE 3 ADRESSE NOMBRE (5 donn\xc3\xa9s)"},
         MistakeCase{"FrameNotANumber",
                     {"--frame", "1", "trois", "0", "10"},
                     "crc16calc: --frame, FONCTION \xc2\xab trois \xc2\xbb" + kNotANumber + "255)"},
@@ -207,21 +204,22 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{
             "NotAnOption",
             {"1", "3", "0", "10"},
-            "crc16calc: argument inattendu \xc2\xab 1 \xc2\xbb : une forme est attendue, --frame, --crc, --check ou "
-            "--decode"},
+            "crc16calc: argument inattendu \xc2\xab 1 \xc2\xbb : une forme est attendue, --frame, --crc, --check, "
+            "--decode, --to ou --timing"},
         MistakeCase{
             "ValueForHelp", {"--help=x"}, "crc16calc: l'option \xc2\xab --help \xc2\xbb ne prend pas de valeur"},
         MistakeCase{"ValueForAnAbbreviatedVersion",
                     {"--vers=1"},
                     "crc16calc: l'option \xc2\xab --vers \xc2\xbb ne prend pas de valeur"},
-        MistakeCase{
-            "OnlyTheEndOfOptions", {"--"}, "crc16calc: une forme est attendue, --frame, --crc, --check ou --decode"},
+        MistakeCase{"OnlyTheEndOfOptions",
+                    {"--"},
+                    "crc16calc: une forme est attendue, --frame, --crc, --check, --decode, --to ou --timing"},
         MistakeCase{"TwoForms",
                     {"--crc", "--check", "01"},
                     "crc16calc: --crc et --check ne vont pas ensemble : une seule forme \xc3\xa0 la fois"},
         MistakeCase{"RawWithCheck",
                     {"--check", "--raw", "01030000000AC5CD"},
-                    "crc16calc: --raw s'emploie avec --frame ou --crc, pas avec --check"},
+                    "crc16calc: --raw s'emploie avec --frame, --crc ou --to, pas avec --check"},
         MistakeCase{"DashAmongBytes",
                     {"--crc", "01", "-"},
                     "crc16calc: --crc : \xc2\xab - \xc2\xbb (l'entr\xc3\xa9"
@@ -574,8 +572,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--decode", "01 03 00 00 00 0A C5 CD"},
                    "",
                    0,
-                   {"Trame : 01 03 00 00 00 0A C5 CD", "CRC correct", "Requ\xc3\xaate :", "  esclave : 1",
-                    "  fonction : 3, lecture de mots", "  adresse : 0 (0x0000)", "  nombre de mots : 10"}},
+                   {"Trame RTU : 01 03 00 00 00 0A C5 CD", "CRC correct", "Requ\xc3\xaate :", "  esclave : 1",
+                    "  fonction : 3, lecture de mots",
+                    "  adresse : 0 (0x0000), r\xc3\xa9"
+                    "f\xc3\xa9rence 40001",
+                    "  nombre de mots : 10"}},
         DecodeCase{"ReadReplyWrongCrc",
                    {"--decode", "01030200 0A3844"},
                    "",
@@ -601,11 +602,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "  code d'exception : 2, adresse de donn\xc3\xa9"
                     "es hors de l'esclave"}},
         DecodeCase{"NotAFrame",
-                   {"--decode", "01 07 00 00 00 0A 00 00"},
+                   {"--decode", "01 41 00 00 00 0A 00 00"},
                    "",
                    2,
-                   {"Pas une trame des fonctions 1 \xc3\xa0 6, 15 et 16 : fonction 7 (07) inconnue ici : seules 1 "
-                    "\xc3\xa0 6, 15 et 16 se lisent"}},
+                   {"Pas une trame connue : fonction 65 (41) inconnue ici : seules 1 \xc3\xa0 8, 11, 12, 15 \xc3\xa0 "
+                    "17, 20 \xc3\xa0 24 et 43 se lisent"}},
         DecodeCase{"TooShort", {"--decode", "01 03 00"}, "", 2, {}},
         DecodeCase{"LinesOfStandardInput",
                    {"--decode", "-"},
