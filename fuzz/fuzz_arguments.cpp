@@ -90,6 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 1;
   }
   if (arguments.empty()) return 0;
+  // --send and --split (and their abbreviations) reach devices, the
+  // network and files: fuzz_split and fuzz_answer cover what they read.
+  if (std::any_of(arguments.begin(), arguments.end(),
+                  [](std::string_view a) { return a.starts_with("--se") || a.starts_with("--sp"); }))
+    return 0;
 
   const int in = memoryFile(input);
   const int out = memoryFile({});
