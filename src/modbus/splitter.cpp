@@ -1,6 +1,7 @@
 #include "modbus/splitter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "modbus/crc16.hpp"
@@ -19,10 +20,29 @@ constexpr std::size_t kCompactAt = std::size_t{64} * 1024;
 // of any framing after the current place.
 constexpr std::size_t kLookahead = 2 * 520;
 
-bool crcCorrect(std::span<const std::uint8_t> frame) {
-  // A frame followed by its CRC (low byte first) has a CRC of zero.
-  return frame.size() >= 4 && crc16Modbus(frame) == 0;
+// The function codes a frame may carry: those of the table, and their
+// exceptions. A byte of noise in that place is rejected at one look-up,
+// before any length is read; and an exception reply of a function the
+// table does not know is taken for noise, which guards a resynchronisation
+// against five random bytes whose CRC matches.
+class FrameStarts {
+public:
+  FrameStarts() {
+    for (unsigned code = 0; code < 256; ++code) {
+      known_[code] = findFunction(static_cast<std::uint8_t>(code & ~unsigned{kExceptionBit})) != nullptr;
+    }
+  }
+  bool known(std::uint8_t function) const { return known_[function]; }
+
+private:
+  std::array<bool, 256> known_{};
+};
+
+const FrameStarts& frameStarts() {
+  static const FrameStarts starts;
+  return starts;
 }
+
 
 // True when a PDU (delimited by its framing) has the length one reading gives.
 bool pduFits(std::span<const std::uint8_t> pdu, const FrameLength& length) {
@@ -55,6 +75,10 @@ void FrameSplitter::finish() {
   at_ = 0;
 }
 
+bool FrameSplitter::crcCorrect(std::size_t at, std::size_t length) const {
+  return crc16Modbus(std::span(window_).subspan(at, length)) == 0;
+}
+
 std::optional<FrameSplitter::Found> FrameSplitter::frameAt(std::size_t at, bool final) const {
   switch (framing_) {
     case Framing::Rtu:
@@ -69,6 +93,7 @@ std::optional<FrameSplitter::Found> FrameSplitter::frameAt(std::size_t at, bool 
 
 std::optional<FrameSplitter::Found> FrameSplitter::rtuFrameAt(std::size_t at, bool final) const {
   const std::span<const std::uint8_t> rest = std::span(window_).subspan(at, std::min(window_.size() - at, kMaxRtuFrame));
+  if (rest.size() >= 2 && !frameStarts().known(rest[1])) return Found{};
   const FrameLengths lengths = frameLengths(rest, Framing::Rtu);
   Found found;
   bool pending = false;
@@ -80,7 +105,7 @@ std::optional<FrameSplitter::Found> FrameSplitter::rtuFrameAt(std::size_t at, bo
           pending = pending || !final;
           return;
         }
-        if (!crcCorrect(rest.first(length.bytes))) {
+        if (length.bytes < 4 || !crcCorrect(at, length.bytes)) {
           found.wrongCheckLength = std::max(found.wrongCheckLength, length.bytes);
           return;
         }
