@@ -91,27 +91,31 @@ public:
       out_.appendText("octets hors trame : " + std::to_string(piece.count) + "\n");
       return;
     }
-    out_.append(framingName(options_.framing));
-    out_.append("  ");
-    char* bytes = out_.reserve(3 * piece.bytes.size() + 2);
-    out_.commit(formatBytes(piece.bytes, bytes));
-    out_.append("  ");
-    const modbus::FramedReading framed = modbus::readFramed(piece.bytes, options_.framing);
-    const char* check = options_.framing == modbus::Framing::Ascii ? "LRC" : "CRC";
-    if (piece.kind == Piece::Kind::WrongCheck) {
-      wrong_ = true;
-      out_.append(check);
-      out_.append(" incorrect");
-    } else if (options_.framing == modbus::Framing::Tcp) {
-      out_.append("MBAP correct");
-    } else {
-      out_.append(check);
-      out_.append(" correct");
+    // The frame's line in one piece of the buffer: framing, bytes, check
+    // and the one-line reading.
+    const std::span<const std::uint8_t> body = bodyOf(piece);
+    const bool correct = piece.kind == Piece::Kind::Frame;
+    if (!correct) wrong_ = true;
+    const char* check = options_.framing == modbus::Framing::Tcp     ? (correct ? "MBAP correct" : "MBAP incorrect")
+                        : options_.framing == modbus::Framing::Ascii ? (correct ? "LRC correct" : "LRC incorrect")
+                                                                     : (correct ? "CRC correct" : "CRC incorrect");
+    const std::string_view reading = correct ? std::string_view(shortReadings_.of(body, piece.asRequest, piece.asReply))
+                                             : std::string_view();
+    const std::string_view framing = framingName(options_.framing);
+    char* line = out_.reserve(framing.size() + 3 * piece.bytes.size() + std::strlen(check) + reading.size() + 8);
+    line = std::copy(framing.begin(), framing.end(), line);
+    *line++ = ' ';
+    *line++ = ' ';
+    line = formatBytes(piece.bytes, line);
+    *line++ = ' ';
+    *line++ = ' ';
+    line = std::copy(check, check + std::strlen(check), line);
+    if (correct) {
+      *line++ = ' ';
+      *line++ = ' ';
+      line = std::copy(reading.begin(), reading.end(), line);
     }
-    if (piece.kind == Piece::Kind::Frame) {
-      out_.append("  ");
-      out_.append(shortReadings_.of(framed.body, piece.asRequest, piece.asReply));
-    }
+    out_.commit(line);
     if (piece.longestGapMicros > static_cast<std::uint64_t>(timing_.t15Micros)) {
       const bool overT35 = static_cast<double>(piece.longestGapMicros) > timing_.t35Micros;
       out_.appendText("  silence de " + millisecondsText(piece.longestGapMicros) + " ms dans la trame" +
@@ -119,7 +123,7 @@ public:
     }
     out_.append("\n");
     if (options_.decode && piece.kind == Piece::Kind::Frame) {
-      for (const std::string& text : reading_(framed.body, piece.asRequest, piece.asReply)) {
+      for (const std::string& text : reading_(body, piece.asRequest, piece.asReply)) {
         out_.appendText(text);
         out_.append("\n");
       }
@@ -128,14 +132,31 @@ public:
 
   OutputBuffer& out() { return out_; }
   bool wrong() const { return wrong_; }
+
   double characterMicros() const { return timing_.characterMicros; }
 
 private:
+  // The slave and the PDU of a frame the splitter found: without its CRC
+  // (RTU) or MBAP header (TCP), or read from its characters (ASCII).
+  std::span<const std::uint8_t> bodyOf(const Piece& piece) {
+    switch (options_.framing) {
+      case modbus::Framing::Rtu:
+        return piece.bytes.first(piece.bytes.size() - 2);
+      case modbus::Framing::Tcp:
+        return piece.bytes.subspan(modbus::kMbapSize - 1);
+      case modbus::Framing::Ascii:
+        break;
+    }
+    asciiBody_ = modbus::readFramed(piece.bytes, options_.framing).body;
+    return asciiBody_;
+  }
+
   const SplitOptions& options_;
   const FrameReading& reading_;
   OutputBuffer out_;
   modbus::LineTiming timing_;
   ShortReadings shortReadings_;
+  std::vector<std::uint8_t> asciiBody_;
   bool wrong_ = false;
 };
 

@@ -105,11 +105,14 @@ std::optional<FrameSplitter::Found> FrameSplitter::rtuFrameAt(std::size_t at, bo
           pending = pending || !final;
           return;
         }
-        if (length.bytes < 4 || !crcCorrect(at, length.bytes)) {
-          found.wrongCheckLength = std::max(found.wrongCheckLength, length.bytes);
-          return;
+        // Both readings often give the same length: its CRC is checked once.
+        if (found.length != length.bytes) {
+          if (length.bytes < 4 || !crcCorrect(at, length.bytes)) {
+            found.wrongCheckLength = std::max(found.wrongCheckLength, length.bytes);
+            return;
+          }
+          if (found.length != 0) return;
         }
-        if (found.length != 0 && found.length != length.bytes) return;
         found.length = length.bytes;
         (request ? found.asRequest : found.asReply) = true;
         return;
