@@ -87,7 +87,8 @@ std::string shortReading(std::span<const std::uint8_t> body) {
   if ((function == 3 || function == 4) && pdu.size() >= 2 && pdu[1] + 2U == pdu.size()) {
     std::string words;
     for (std::size_t i = 2; i + 1 < pdu.size(); i += 2) {
-      words += (words.empty() ? "" : " ") + std::to_string(pdu[i] << 8U | pdu[i + 1]);
+      if (!words.empty()) words += ' ';
+      words += std::to_string(pdu[i] << 8U | pdu[i + 1]);
     }
     return words;
   }

@@ -252,11 +252,10 @@ Opened openSerial(const std::string& device, const SerialSettings& settings) {
   raw.fErrorChar = FALSE;
   raw.fNull = FALSE;
   raw.fAbortOnError = FALSE;
-  // A read returns at once with what has come, or waits for the first byte.
+  // A read waits for the first byte (the wait below has the deadline),
+  // then returns at the first millisecond without a byte: what has come.
   COMMTIMEOUTS timeouts{};
-  timeouts.ReadIntervalTimeout = MAXDWORD;
-  timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-  timeouts.ReadTotalTimeoutConstant = MAXDWORD - 1;
+  timeouts.ReadIntervalTimeout = 1;
   if (SetCommState(port, &raw) == FALSE) {
     const DWORD error = GetLastError();
     SetCommState(port, &saved);
