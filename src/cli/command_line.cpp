@@ -118,10 +118,10 @@ std::string micros(double value) {
 
 int runTiming(const Streams& io, const Options& options, std::size_t frameSize) {
   const modbus::LineTiming timing = modbus::lineTiming(options.line);
-  const char* parity = options.line.parity == modbus::Parity::Even  ? "paire"
-                       : options.line.parity == modbus::Parity::Odd ? "impaire"
-                                                                    : "aucune";
-  std::string text = "Ligne : " + std::to_string(options.line.baud) + " bauds, parit\xc3\xa9 " + parity + ", " +
+  const char* parity = options.line.parity == modbus::Parity::Even  ? "parit\xc3\xa9 paire"
+                       : options.line.parity == modbus::Parity::Odd ? "parit\xc3\xa9 impaire"
+                                                                    : "sans parit\xc3\xa9";
+  std::string text = "Ligne : " + std::to_string(options.line.baud) + " bauds, " + parity + ", " +
                      std::to_string(timing.stopBits) + " bit" + (timing.stopBits > 1 ? "s" : "") + " d'arr\xc3\xaat, " +
                      std::to_string(options.line.dataBits) +
                      " bits de donn\xc3\xa9"
@@ -176,7 +176,12 @@ int runOnArguments(const Streams& io, const Options& options) {
   if (const std::string fault = frameFault(bytes.size()); !fault.empty()) {
     return usageError(io, std::string(modeName(mode)) + " : " + fault);
   }
-  if (mode == Mode::Timing) return runTiming(io, options, bytes.size());
+  if (mode == Mode::Timing) {
+    // An ASCII frame's characters have 7 data bits.
+    Options timing = options;
+    if (ascii) timing.line.dataBits = 7;
+    return runTiming(io, timing, bytes.size());
+  }
   const std::size_t size = bytes.size();
   bytes.resize(size + 2);
   OutputBuffer out(io.out);
@@ -391,10 +396,26 @@ std::string optionValue(Options& options, int c, std::string_view value) {
   }
 }
 
+constexpr char kNegativeMark = '\x01';
+
+bool isNegativeNumber(std::string_view text) {
+  return text.size() >= 2 && text[0] == '-' && ((text[1] >= '0' && text[1] <= '9') || text[1] == '.');
+}
+
+std::string_view unmarked(std::string_view text) {
+  if (text.size() >= 3 && text[0] == kNegativeMark && isNegativeNumber(text.substr(1))) text.remove_prefix(1);
+  return text;
+}
+
 // The options and operands, or the status of a mistake already reported.
 std::optional<Options> parseOptions(const Streams& io, std::span<const std::string_view> arguments, int& status) {
   std::vector<std::string> storage{"crc16calc"};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
+  // A negative number ("-3.25", a value of --as) is an operand, not an
+  // option: marked so that getopt_long leaves it in its place among them.
+  for (std::size_t i = 1; i < storage.size(); ++i) {
+    if (isNegativeNumber(storage[i])) storage[i].insert(0, 1, kNegativeMark);
+  }
   std::vector<char*> argv;
   argv.reserve(storage.size() + 1);
   for (std::string& argument : storage) argv.push_back(argument.data());
@@ -458,7 +479,7 @@ std::optional<Options> parseOptions(const Streams& io, std::span<const std::stri
       case kOptBaud:
       case kOptParity:
       case kOptStop:
-        if (const std::string fault = optionValue(options, c, optarg); !fault.empty()) {
+        if (const std::string fault = optionValue(options, c, unmarked(optarg)); !fault.empty()) {
           status = usageError(io, fault);
           return std::nullopt;
         }
@@ -484,7 +505,7 @@ std::optional<Options> parseOptions(const Streams& io, std::span<const std::stri
     if (framed) framing = framed;
   }
   for (std::size_t i = static_cast<std::size_t>(std::max(optind, 1)); i < storage.size(); ++i) {
-    options.operands.emplace_back(argv[i]);
+    options.operands.emplace_back(unmarked(argv[i]));
   }
   if (framing == Framing::Ascii) options.line.dataBits = 7;
   return options;
@@ -556,35 +577,83 @@ int runCommandLine(std::span<const std::string_view> arguments, const Streams& i
 
 std::string helpText() {
   return "Utilisation : crc16calc\n"
+         "  ou : crc16calc --frame [TRAMAGE] [--ref] [--as TYPE] [--raw] ESCLAVE FONCTION\n"
+         "                 CHAMP...\n"
          "  ou : crc16calc --frame [--raw] ESCLAVE FONCTION ADRESSE NOMBRE|VALEUR\n"
          "  ou : crc16calc --frame [--raw] ESCLAVE 15 ADRESSE BIT...\n"
          "  ou : crc16calc --frame [--raw] ESCLAVE 16 ADRESSE VALEUR...\n"
-         "  ou : crc16calc --crc [--raw] [OCTETS...]\n"
-         "  ou : crc16calc --check [OCTETS...]\n"
-         "  ou : crc16calc --decode [OCTETS...]\n"
+         "  ou : crc16calc --crc [TRAMAGE] [--raw] [OCTETS...]\n"
+         "  ou : crc16calc --check [TRAMAGE] [OCTETS...]\n"
+         "  ou : crc16calc --decode [TRAMAGE] [--as TYPE]... [OCTETS...]\n"
+         "  ou : crc16calc --to rtu|ascii|tcp [TRAMAGE] [--raw] [OCTETS...]\n"
+         "  ou : crc16calc --timing [--baud N] [--parity P] [--stop N] [OCTETS...]\n"
          "Calcule le CRC-16/MODBUS des trames MODBUS (JBUS), construit les requ\xc3\xaates\n"
          "et lit les trames relev\xc3\xa9"
-         "es sur la ligne.\n"
+         "es sur la ligne, en RTU, en ASCII et en TCP.\n"
          "Sans argument : la console de saisie d'une requ\xc3\xaate de lecture de mots.\n"
          "\n"
-         "Options :\n"
-         "      --frame    affiche la requ\xc3\xaate : esclave, fonction, adresse et nombre\n"
-         "                 ou valeur (octet fort en premier), puis le CRC (octet faible\n"
-         "                 en premier) ; fonctions 1 \xc3\xa0 4 : NOMBRE de bits (1 \xc3\xa0 2000)\n"
-         "                 ou de mots (1 \xc3\xa0 125) \xc3\xa0 lire ; 5 : VALEUR 0xFF00 (bit \xc3\xa0 1) ou\n"
-         "                 0 ; 6 : VALEUR du mot ; 15 : de 1 \xc3\xa0 1968 BIT (0 ou 1) ;\n"
-         "                 16 : de 1 \xc3\xa0 123 VALEUR de mots ; toute autre fonction, et\n"
-         "                 tout NOMBRE ou VALEUR hors de ces limites, se construit tel\n"
-         "                 quel (--decode les signale). ESCLAVE et FONCTION de 0\n"
-         "                 \xc3\xa0 255, ADRESSE et VALEUR de 0 \xc3\xa0 65535, en d\xc3\xa9"
-         "cimal ou en\n"
-         "                 hexad\xc3\xa9"
+         "Formes :\n"
+         "      --frame    affiche la requ\xc3\xaate : ESCLAVE, FONCTION, puis les champs de la\n"
+         "                 requ\xc3\xaate dans l'ordre de la trame, les mots octet fort en\n"
+         "                 premier ; le CRC suit, octet faible en premier :\n"
+         "                   1 \xc3\xa0 4 : ADRESSE NOMBRE (bits 1 \xc3\xa0 2000, mots 1 \xc3\xa0 125)\n"
+         "                   5 : ADRESSE VALEUR (0xFF00 pour 1, ou 0)  6 : ADRESSE VALEUR\n"
+         "                   7, 11, 12, 17 : rien      8 : SOUS-FONCTION DONN\xc3\x89"
+         "E...\n"
+         "                   15 : ADRESSE BIT... (1 \xc3\xa0 1968 bits, 0 ou 1)\n"
+         "                   16 : ADRESSE VALEUR... (1 \xc3\xa0 123 mots)\n"
+         "                   20 : FICHIER ENREGISTREMENT LONGUEUR, une ou plusieurs fois\n"
+         "                   21 : FICHIER ENREGISTREMENT VALEUR..., s\xc3\xa9par\xc3\xa9s par \xc2\xab / \xc2\xbb\n"
+         "                   22 : ADRESSE MASQUE-ET MASQUE-OU\n"
+         "                   23 : ADRESSE-LECTURE NOMBRE ADRESSE-\xc3\x89"
+         "CRITURE VALEUR...\n"
+         "                   24 : ADRESSE              43 : 14 CODE-LECTURE OBJET\n"
+         "                 Une autre fonction prend ADRESSE VALEUR ; un champ hors des\n"
+         "                 limites se construit tel quel (--decode le signale). ESCLAVE\n"
+         "                 et FONCTION de 0 \xc3\xa0 255, les autres de 0 \xc3\xa0 65535, en d\xc3\xa9"
+         "cimal\n"
+         "                 ou en hexad\xc3\xa9"
          "cimal (0x9C40 ou &H9C40)\n"
-         "      --crc      affiche les octets suivis de leurs deux octets de CRC\n"
-         "      --check    v\xc3\xa9rifie une trame (3 octets ou plus) dont les deux\n"
-         "                 derniers octets sont le CRC\n"
-         "      --decode   v\xc3\xa9rifie le CRC d'une trame et nomme chacun de ses champs,\n"
-         "                 en requ\xc3\xaate et en r\xc3\xa9ponse (fonctions 1 \xc3\xa0 6, 15 et 16)\n"
+         "      --crc      affiche les octets ferm\xc3\xa9s dans le tramage : suivis de leurs\n"
+         "                 deux octets de CRC, de leur LRC, ou pr\xc3\xa9"
+         "c\xc3\xa9"
+         "d\xc3\xa9s de l'en-t\xc3\xaate MBAP\n"
+         "      --check    v\xc3\xa9rifie une trame (3 octets ou plus en RTU) : son CRC, son\n"
+         "                 LRC ou son en-t\xc3\xaate MBAP\n"
+         "      --decode   v\xc3\xa9rifie une trame et nomme chacun de ses champs, en requ\xc3\xaate\n"
+         "                 et en r\xc3\xa9ponse ; sans tramage donn\xc3\xa9, le reconna\xc3\xaet : \xc2\xab : \xc2\xbb "
+         "est\n"
+         "                 ASCII, un CRC juste RTU, un en-t\xc3\xaate MBAP juste TCP\n"
+         "      --to T     convertit une trame v\xc3\xa9rifi\xc3\xa9"
+         "e vers le tramage T, rtu, ascii\n"
+         "                 ou tcp (une trame au CRC ou au LRC faux n'est pas convertie)\n"
+         "      --timing   affiche les bits d'un caract\xc3\xa8re, son temps, t1,5 et t3,5, et\n"
+         "                 le temps des OCTETS sur la ligne ; --baud N (19200), --parity\n"
+         "                 even, odd ou none (even), --stop 1 ou 2 (1, 2 sans parit\xc3\xa9)\n"
+         "\n"
+         "Tramage (RTU par d\xc3\xa9"
+         "faut) :\n"
+         "      --rtu      esclave, PDU et CRC-16 ; le RTU sur TCP des passerelles (un\n"
+         "                 port qui porte des trames RTU) est du tramage RTU\n"
+         "      --ascii    \xc2\xab : \xc2\xbb, l'esclave et le PDU en paires hexad\xc3\xa9"
+         "cimales, le LRC\n"
+         "                 (compl\xc3\xa9ment \xc3\xa0 deux de la somme des octets), CR LF\n"
+         "      --tcp      en-t\xc3\xaate MBAP (transaction, protocole 0, longueur, unit\xc3\xa9), PDU\n"
+         "      --transaction N  l'identifiant de transaction MBAP, de 0 \xc3\xa0 65535 (1)\n"
+         "\n"
+         "Options :\n"
+         "      --ref      --frame lit chaque ADRESSE comme une r\xc3\xa9"
+         "f\xc3\xa9rence de registre,\n"
+         "                 de 5 ou 6 chiffres : 0xxxx (fonctions 1, 5, 15), 1xxxx (2),\n"
+         "                 3xxxx (4), 4xxxx (3, 6, 16, 22, 23, 24) ; 40001 ou 400001\n"
+         "                 est l'adresse 0\n"
+         "      --as TYPE[:ORDRE]  montre les mots des registres (r\xc3\xa9ponses de 3, 4, 23,\n"
+         "                 24, requ\xc3\xaates de 6, 16, 23) en int16, uint16, hex, int32,\n"
+         "                 uint32, float32, int64, uint64, float64 ou text ; ORDRE :\n"
+         "                 ABCD (par d\xc3\xa9"
+         "faut), CDAB (mots invers\xc3\xa9s), BADC (octets\n"
+         "                 invers\xc3\xa9s dans chaque mot), DCBA (les deux) ; text:BA ;\n"
+         "                 r\xc3\xa9p\xc3\xa9table ; avec --frame, le type des VALEUR de 6, 16 et 23\n"
          "      --raw      \xc3\xa9"
          "crit les octets de la trame au lieu de leurs chiffres\n"
          "                 hexad\xc3\xa9"
@@ -596,8 +665,10 @@ std::string helpText() {
          "crivent en paires de chiffres hexad\xc3\xa9"
          "cimaux, s\xc3\xa9par\xc3\xa9"
          "es ou non\n"
-         "par des blancs, \xc2\xab : \xc2\xbb ou \xc2\xab , \xc2\xbb : 01 03 00 00 00 0A, 01:03:00, 0103000000 0A.\n"
-         "Sans OCTETS, ou avec \xc2\xab - \xc2\xbb, --crc, --check et --decode lisent l'entr\xc3\xa9"
+         "par des blancs, \xc2\xab : \xc2\xbb ou \xc2\xab , \xc2\xbb : 01 03 00 00 00 0A, 01:03:00, 0103000000 0A ;\n"
+         "une trame ASCII s'\xc3\xa9"
+         "crit telle quelle, \xc2\xab : \xc2\xbb en t\xc3\xaate : :01030000000AF2.\n"
+         "Sans OCTETS, ou avec \xc2\xab - \xc2\xbb, --crc, --check, --decode et --to lisent l'entr\xc3\xa9"
          "e\n"
          "standard : une trame par ligne, une r\xc3\xa9ponse par trame dans le m\xc3\xaame ordre ;\n"
          "les lignes vides sont ignor\xc3\xa9"
@@ -608,15 +679,26 @@ std::string helpText() {
          "\n"
          "Exemples :\n"
          "  crc16calc --frame 1 3 0 10          affiche 01 03 00 00 00 0A C5 CD\n"
-         "  crc16calc --frame 1 16 0 10 258     affiche 01 10 00 00 00 02 04 00 0A 01 02 53 FC\n"
+         "  crc16calc --frame 1 16 0 10 258\n"
+         "                 affiche 01 10 00 00 00 02 04 00 0A 01 02 53 FC\n"
+         "  crc16calc --frame --ascii 1 3 0 10  affiche :01030000000AF2\n"
+         "  crc16calc --frame --tcp 1 3 0 10\n"
+         "                 affiche 00 01 00 00 00 06 01 03 00 00 00 0A\n"
+         "  crc16calc --frame --ref 1 4 30010 2 lit le mot d'entr\xc3\xa9"
+         "e d'adresse 9\n"
+         "  crc16calc --frame --as float32:CDAB 1 16 0 12.5 -3.25\n"
+         "  crc16calc --frame 1 43 14 1 0       identification de l'\xc3\xa9quipement, de base\n"
          "  crc16calc --crc 01 06 00 01 00 03   affiche 01 06 00 01 00 03 98 0B\n"
-         "  crc16calc --check 01030000000AC5CD  affiche CRC correct\n"
+         "  crc16calc --check --rtu 01030000000AC5CD  affiche CRC correct\n"
          "  crc16calc --decode 01 03 02 00 0A 38 43\n"
+         "  crc16calc --decode --as float32 01 03 04 41 48 00 00 6E 19\n"
+         "  crc16calc --to tcp --transaction 7 01 03 00 00 00 0A C5 CD\n"
+         "  crc16calc --timing --baud 9600 --parity none --stop 1 01 03 00 00 00 0A C5 CD\n"
          "\n"
-         "Code de retour : 0 si tout est correct, 1 si un CRC v\xc3\xa9rifi\xc3\xa9 est incorrect,\n"
-         "2 pour une entr\xc3\xa9"
-         "e invalide ou des octets qui ne sont pas une trame, 3 si\n"
-         "la sortie standard ne peut \xc3\xaatre \xc3\xa9"
+         "Code de retour : 0 si tout est correct, 1 si un CRC ou un LRC v\xc3\xa9rifi\xc3\xa9 est\n"
+         "incorrect, 2 pour une entr\xc3\xa9"
+         "e invalide ou des octets qui ne sont pas une\n"
+         "trame, 3 si la sortie standard ne peut \xc3\xaatre \xc3\xa9"
          "crite.\n";
 }
 

@@ -18,6 +18,8 @@ namespace {
 // The shortest RTU frame: the slave, a function that asks nothing more
 // (7, 11, 12, 17) and the CRC.
 constexpr std::size_t kLeastRtu = 4;
+// Above every status a reading gives.
+constexpr int kWorst = 3;
 
 const char* framingName(Framing framing) {
   switch (framing) {
@@ -163,18 +165,19 @@ int decodeAnswer(const AnswerOptions& options, TypedFrame frame, OutputBuffer& o
                    " octets ; il en faut au moins 4, dont les deux derniers sont le CRC\n");
     return 2;
   }
-  int status = 0;
+  // Read in several framings, the frame is as good as its best reading.
+  int status = kWorst;
   for (const Framing framing : framings) {
     if (framings.size() > 1) text += std::string("En ") + framingName(framing) + " :\n";
     const FramedReading reading = readTyped(frame, framing);
     if (!reading.ok()) {
       text += "Pas une trame : " + faultText(reading, framing, frame) + "\n";
-      status = std::max(status, 2);
+      status = std::min(status, 2);
       continue;
     }
     text += checkText(reading, framing) + "\n";
-    if (!reading.checkCorrect()) status = std::max(status, 1);
-    status = std::max(status, readingsText(reading, framing, options.views, text));
+    const int read = readingsText(reading, framing, options.views, text);
+    status = std::min(status, std::max(read, reading.checkCorrect() ? 0 : 1));
   }
   out.appendText(text);
   return status;
