@@ -216,6 +216,4 @@ std::string safeForMessage(std::string_view text, std::size_t limit) {
   return result;
 }
 
-std::string inQuotes(std::string_view text) { return "\xc2\xab " + safeForMessage(text) + " \xc2\xbb"; }
-
 }  // namespace cli

@@ -8,7 +8,7 @@
 
 #include "streams/stream_io.hpp"
 
-namespace cli {
+namespace streams {
 
 void OutputBuffer::appendText(std::string_view utf8) {
   const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -97,4 +97,4 @@ LineReader::Next LineReader::nextAfterRead() {
   }
 }
 
-}  // namespace cli
+}  // namespace streams
