@@ -33,6 +33,14 @@ std::string hex2(std::uint8_t value) {
   return text;
 }
 
+// "40001", "00020", "465536": five digits where they reach, six beyond.
+std::string referenceText(modbus::RegisterTable table, std::uint16_t address) {
+  char text[8];
+  const unsigned number = modbus::referenceNumber(table, address);
+  std::snprintf(text, sizeof text, "%0*u", address < 9999 ? 5 : 6, number);
+  return text;
+}
+
 std::string wordText(std::uint16_t value) { return std::to_string(value) + " (" + hex4(value) + ")"; }
 
 std::string range(std::uint32_t low, std::uint32_t high) {
@@ -256,7 +264,7 @@ std::string fieldLine(const Frame& frame, const modbus::FunctionLayout& function
       line +=
           ", r\xc3\xa9"
           "f\xc3\xa9rence " +
-          std::to_string(modbus::referenceNumber(function.table, value));
+          referenceText(function.table, value);
     }
     return line;
   }
