@@ -51,7 +51,7 @@ int readingsText(const FramedReading& reading, Framing framing, const WordViews&
           "cho de la requ\xc3\xaate)";
     }
     text += heading + " :\n";
-    for (const std::string& line : describe(frame, views)) text += line + "\n";
+    describeInto(text, frame, views);
   }
   return 0;
 }
@@ -125,40 +125,55 @@ std::string checkText(const FramedReading& reading, Framing framing) {
 }
 
 int decodeAnswer(const AnswerOptions& options, TypedFrame frame, OutputBuffer& out) {
-  const std::string typed = frame.ascii ? std::string(asText(frame.bytes)) : bytesText(frame.bytes);
-  // The framings this frame is read in.
-  std::vector<Framing> framings;
-  if (frame.ascii) {
-    framings.push_back(Framing::Ascii);
-  } else if (options.framing) {
-    framings.push_back(*options.framing);
+  // The framings this frame is read in, each with its reading.
+  std::vector<std::pair<Framing, FramedReading>> framed;
+  if (frame.ascii || options.framing) {
+    const Framing framing = frame.ascii ? Framing::Ascii : *options.framing;
+    framed.emplace_back(framing, readTyped(frame, framing));
   } else {
-    if (frame.bytes.size() >= kLeastRtu && modbus::readFramed(frame.bytes, Framing::Rtu).checkCorrect()) {
-      framings.push_back(Framing::Rtu);
-    }
-    if (modbus::readFramed(frame.bytes, Framing::Tcp).ok()) framings.push_back(Framing::Tcp);
+    FramedReading rtu = modbus::readFramed(frame.bytes, Framing::Rtu);
+    const bool rightCrc = frame.bytes.size() >= kLeastRtu && rtu.ok() && rtu.checkCorrect();
+    if (rightCrc) framed.emplace_back(Framing::Rtu, std::move(rtu));
+    FramedReading tcp = modbus::readFramed(frame.bytes, Framing::Tcp);
+    if (tcp.ok()) framed.emplace_back(Framing::Tcp, std::move(tcp));
     // Neither: an RTU frame with a wrong CRC is the likeliest.
-    if (framings.empty()) framings.push_back(Framing::Rtu);
+    if (framed.empty()) framed.emplace_back(Framing::Rtu, modbus::readFramed(frame.bytes, Framing::Rtu));
   }
-  std::string text = "Trame " + std::string(framingName(framings.front()));
-  if (framings.size() > 1) text += std::string(" ou ") + framingName(framings.back());
-  text += " : " + typed + "\n";
-  if (!frame.ascii && framings.front() == Framing::Rtu && frame.bytes.size() < kLeastRtu && framings.size() == 1) {
+  // One text for every frame, its room kept from one frame to the next.
+  thread_local std::string text;
+  text.assign("Trame ");
+  text += framingName(framed.front().first);
+  if (framed.size() > 1) {
+    text += " ou ";
+    text += framingName(framed.back().first);
+  }
+  text += " : ";
+  if (frame.ascii) {
+    text += asText(frame.bytes);
+  } else {
+    text += bytesText(frame.bytes);
+  }
+  text += '\n';
+  if (!frame.ascii && framed.front().first == Framing::Rtu && frame.bytes.size() < kLeastRtu && framed.size() == 1) {
     out.appendText(text + "Pas une trame : trop courte, " + std::to_string(frame.bytes.size()) +
                    " octets ; il en faut au moins 4, dont les deux derniers sont le CRC\n");
     return 2;
   }
   // Read in several framings, the frame is as good as its best reading.
   int status = kWorst;
-  for (const Framing framing : framings) {
-    if (framings.size() > 1) text += std::string("En ") + framingName(framing) + " :\n";
-    const FramedReading reading = readTyped(frame, framing);
+  for (const auto& [framing, reading] : framed) {
+    if (framed.size() > 1) {
+      text += "En ";
+      text += framingName(framing);
+      text += " :\n";
+    }
     if (!reading.ok()) {
       text += "Pas une trame : " + faultText(reading, framing, frame) + "\n";
       status = std::min(status, 2);
       continue;
     }
-    text += checkText(reading, framing) + "\n";
+    text += checkText(reading, framing);
+    text += '\n';
     const int read = readingsText(reading, framing, options.views, text);
     status = std::min(status, std::max(read, reading.checkCorrect() ? 0 : 1));
   }

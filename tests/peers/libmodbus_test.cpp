@@ -40,16 +40,29 @@ constexpr int kSlave = 17;
 
 const std::vector<RequestCase>& requestCases() {
   static const std::vector<RequestCase> cases{
-      {"ReadCoils", [](modbus_t* ctx) { std::array<std::uint8_t, 64> bits{}; return modbus_read_bits(ctx, 19, 37, bits.data()); },
+      {"ReadCoils",
+       [](modbus_t* ctx) {
+         std::array<std::uint8_t, 64> bits{};
+         return modbus_read_bits(ctx, 19, 37, bits.data());
+       },
        {"1", "19", "37"}},
       {"ReadDiscreteInputs",
-       [](modbus_t* ctx) { std::array<std::uint8_t, 64> bits{}; return modbus_read_input_bits(ctx, 196, 22, bits.data()); },
+       [](modbus_t* ctx) {
+         std::array<std::uint8_t, 64> bits{};
+         return modbus_read_input_bits(ctx, 196, 22, bits.data());
+       },
        {"2", "196", "22"}},
       {"ReadHoldingRegisters",
-       [](modbus_t* ctx) { std::array<std::uint16_t, 8> words{}; return modbus_read_registers(ctx, 107, 3, words.data()); },
+       [](modbus_t* ctx) {
+         std::array<std::uint16_t, 8> words{};
+         return modbus_read_registers(ctx, 107, 3, words.data());
+       },
        {"3", "107", "3"}},
       {"ReadInputRegisters",
-       [](modbus_t* ctx) { std::array<std::uint16_t, 8> words{}; return modbus_read_input_registers(ctx, 8, 1, words.data()); },
+       [](modbus_t* ctx) {
+         std::array<std::uint16_t, 8> words{};
+         return modbus_read_input_registers(ctx, 8, 1, words.data());
+       },
        {"4", "8", "1"}},
       {"WriteSingleCoil", [](modbus_t* ctx) { return modbus_write_bit(ctx, 172, 1); }, {"5", "172", "0xFF00"}},
       {"WriteSingleRegister", [](modbus_t* ctx) { return modbus_write_register(ctx, 1, 3); }, {"6", "1", "3"}},
@@ -65,9 +78,14 @@ const std::vector<RequestCase>& requestCases() {
          return modbus_write_registers(ctx, 1, 2, words.data());
        },
        {"16", "1", "10", "258"}},
-      {"ReportServerId", [](modbus_t* ctx) { std::array<std::uint8_t, 64> id{}; return modbus_report_slave_id(ctx, 64, id.data()); },
+      {"ReportServerId",
+       [](modbus_t* ctx) {
+         std::array<std::uint8_t, 64> id{};
+         return modbus_report_slave_id(ctx, 64, id.data());
+       },
        {"17"}},
-      {"MaskWriteRegister", [](modbus_t* ctx) { return modbus_mask_write_register(ctx, 4, 0xF2, 0x25); },
+      {"MaskWriteRegister",
+       [](modbus_t* ctx) { return modbus_mask_write_register(ctx, 4, 0xF2, 0x25); },
        {"22", "4", "0xF2", "0x25"}},
       // libmodbus takes the write first; the frame carries the read first.
       {"ReadWriteRegisters",
@@ -159,6 +177,8 @@ TEST_P(LibmodbusRequests, AreTheBytesOfCrc16calcInTcp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, LibmodbusRequests, testing::ValuesIn(requestCases()),
-                         [](const testing::TestParamInfo<RequestCase>& param) { return std::string(param.param.name); });
+                         [](const testing::TestParamInfo<RequestCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
