@@ -1,8 +1,7 @@
 # The console realised on a Windows console: its own screen buffer, keys
-# and the clock from the console's input, the tone through waveOut. The
-# entry point belongs to the executable.
+# and the clock from the console's input. The entry point belongs to the
+# executable.
 crc16calc_library(windows USES crc16calc_platform crc16calc_keys crc16calc_streams EXCLUDE main_windows.cpp)
-target_link_libraries(crc16calc_windows PUBLIC winmm)
 
 # crc16calc.exe, with its version resource; `cmake --build <dir> --target
 # release_zip` makes crc16calc-<version>-windows-x86_64.zip beside it.
@@ -11,7 +10,7 @@ function(crc16calc_windows_executable)
   configure_file(${PROJECT_SOURCE_DIR}/src/windows/version.rc.in ${PROJECT_BINARY_DIR}/version.rc @ONLY)
   set_source_files_properties(${PROJECT_BINARY_DIR}/version.rc PROPERTIES COMPILE_OPTIONS "-c65001")
   add_executable(crc16calc ${PROJECT_SOURCE_DIR}/src/windows/main_windows.cpp ${PROJECT_BINARY_DIR}/version.rc)
-  target_link_libraries(crc16calc PRIVATE crc16calc_cli crc16calc_calculator crc16calc_windows crc16calc_streams
+  target_link_libraries(crc16calc PRIVATE crc16calc_cli crc16calc_calculator crc16calc_windows crc16calc_sound crc16calc_streams
                                           crc16calc_warnings)
   # The wide-character entry point: the arguments come as UTF-16.
   target_link_options(crc16calc PRIVATE -municode $<$<CONFIG:Release>:-s>)

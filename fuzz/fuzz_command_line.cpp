@@ -109,24 +109,24 @@ void checkLines(std::string_view input, std::size_t maxLength) {
   FUZZ_REQUIRE(fd >= 0);
   FUZZ_REQUIRE(write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size()));
   FUZZ_REQUIRE(lseek(fd, 0, SEEK_SET) == 0);
-  cli::LineReader reader(fd, maxLength, nullptr);
+  streams::LineReader reader(fd, maxLength, nullptr);
   std::size_t start = 0;
   while (start < input.size()) {
     std::size_t end = input.find('\n', start);
     const bool last = end == std::string_view::npos;
     if (last) end = input.size();
     const std::string_view line = input.substr(start, end - start);
-    const cli::LineReader::Next next = reader.next();
+    const streams::LineReader::Next next = reader.next();
     if (line.size() > maxLength) {
-      FUZZ_REQUIRE(next.kind == cli::LineReader::Kind::TooLong);
+      FUZZ_REQUIRE(next.kind == streams::LineReader::Kind::TooLong);
     } else {
-      FUZZ_REQUIRE(next.kind == cli::LineReader::Kind::Line);
+      FUZZ_REQUIRE(next.kind == streams::LineReader::Kind::Line);
       FUZZ_REQUIRE(next.text == line);
     }
     start = end + 1;
   }
-  FUZZ_REQUIRE(reader.next().kind == cli::LineReader::Kind::End);
-  FUZZ_REQUIRE(reader.next().kind == cli::LineReader::Kind::End);
+  FUZZ_REQUIRE(reader.next().kind == streams::LineReader::Kind::End);
+  FUZZ_REQUIRE(reader.next().kind == streams::LineReader::Kind::End);
   close(fd);
 }
 

@@ -22,13 +22,14 @@
 #include "console/console.hpp"
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
-#include "sound/tone_outputs.hpp"
+#include "sound/tone_outputs_posix.hpp"
+#include "streams/exit_status.hpp"
+#include "streams/messages.hpp"
+#include "streams/stream_io.hpp"
 #include "terminal/curses_display.hpp"
 #include "terminal/terminal_capabilities.hpp"
-#include "streams/messages.hpp"
 #include "terminal/line_display.hpp"
 #include "terminal/plain_output.hpp"
-#include "streams/process_output.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminal_host.hpp"
 #include "terminal/tty_mode.hpp"
@@ -43,7 +44,7 @@ std::string utf8FromConsole(const std::string& text) {
 }
 
 // A notice about the terminal, on standard error.
-void notice(const std::string& text) { terminal::writeMessage(text + "."); }
+void notice(const std::string& text) { streams::writeMessage(text + "."); }
 
 // What every realisation shares: the break mark, the signals, the line
 // settings of standard input, and the terminal's description.
@@ -66,7 +67,7 @@ struct Outcome {
 // The sound on a terminal: as CRC16CALC_SOUND asks, or as the session suits.
 sound::SoundChoice terminalSound() {
   const sound::SoundDecision decision = sound::chooseSound(sound::readSoundEnvironment());
-  if (decision.unknownSetting) terminal::writeMessage("CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).");
+  if (decision.unknownSetting) streams::writeMessage("CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).");
   return decision.choice;
 }
 
@@ -147,27 +148,22 @@ int run() {
   const console::ToolEnd& end = outcome.end;
   int status = end.status();
   if (!onScreen && !onLines) {
-    if (const int error = terminal::writeAll(STDOUT_FILENO, terminal::screenAsText(outcome.last)); error != 0) {
-      status = terminal::reportWriteFailure("sur la sortie standard", error);
+    if (const int error = streams::writeOut(STDOUT_FILENO, terminal::screenAsText(outcome.last)); error != 0) {
+      status = streams::reportWriteFailure("sur la sortie standard", error);
     }
   }
   // Not the end of the input: a failure to read it (standard input a
   // directory, a device error), reported as a failed write is.
   if (outcome.readError != 0) {
-    terminal::writeMessage(std::string("impossible de lire l'entr\xc3\xa9"
-                                       "e standard : ") +
-                           std::strerror(outcome.readError));
-    status = terminal::kWriteFailedStatus;
+    status = streams::reportReadFailure(outcome.readError);
   }
   if (!check.notice.empty() && noticeAtEnd) notice(check.notice);
   // The report of a run-time stop, once the terminal is restored. When it
   // cannot be written there is nowhere left to say so: the status does.
   if (!end.report().empty()) {
-    if (terminal::writeText(STDERR_FILENO, utf8FromConsole(end.report()) + "\n") != 0) {
-      status = terminal::kWriteFailedStatus;
-    }
-    if (const std::string hint = cli::stopReportHint(end.error(), end.location()); !hint.empty()) {
-      terminal::writeMessage(hint);
+    if (!streams::writeLine(utf8FromConsole(end.report()))) status = streams::kStatusWriteFailed;
+    if (const std::string hint = calculator::stopReportHint(end.error(), end.location()); !hint.empty()) {
+      streams::writeMessage(hint);
     }
   }
   return status;

@@ -18,7 +18,7 @@
 
 #include "platform/platform.hpp"
 #include "pseudo_console.hpp"
-#include "windows/console_host.hpp"
+#include "windows/clock.hpp"
 
 namespace {
 

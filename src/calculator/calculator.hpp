@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "calculator/request_frame.hpp"
 #include "console/console.hpp"
@@ -42,6 +43,12 @@ inline const FieldStep* fieldAt(int location) {
   }
   return nullptr;
 }
+
+// The message that follows the stop report once the terminal is back,
+// without its "crc16calc: ": which field held a value that does not fit,
+// what it takes, and what --frame takes. `error` and `location` are the
+// stop's (console::ToolEnd); empty for a stop at no known step.
+std::string stopReportHint(int error, int location);
 
 // The tool's steps, and the state that lives for the whole run: the request
 // frame and its CRC, rewritten by every cycle before they are read. The

@@ -9,64 +9,26 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "calculator/calculator.hpp"
+#include "cli/answers.hpp"
 #include "cli/frame_answers.hpp"
+#include "cli/frame_request.hpp"
 #include "cli/frame_text.hpp"
-#include "cli/request_arguments.hpp"
 #include "cli/send.hpp"
 #include "cli/split.hpp"
+#include "cli/timing_text.hpp"
 #include "modbus/framing.hpp"
 #include "modbus/line_timing.hpp"
-#include "modbus/modbus.hpp"
 #include "streams/stream_io.hpp"
-#include "streams/streams.hpp"
 
 namespace cli {
 
 using modbus::Framing;
+
 namespace {
-
-constexpr std::string_view kHelpHint = "Saisissez \xc2\xab crc16calc --help \xc2\xbb pour plus d'informations.";
-constexpr std::string_view kNotAByte =
-    "n'est pas un octet (deux chiffres hexad\xc3\xa9"
-    "cimaux, de 00 \xc3\xa0 FF)";
-
-void message(const Streams& io, std::string_view line) { writeMessageTo(io.err, line); }
-
-// A mistake in the arguments: its message, the hint, status 2.
-int usageError(const Streams& io, std::string_view what) {
-  message(io, what);
-  writeOut(io.err, textForPeople(std::string(kHelpHint) + "\n"));
-  return kStatusBadInput;
-}
-
-int writeFailure(const Streams& io, int error) {
-  message(io, std::string("impossible d'\xc3\xa9"
-                          "crire sur la sortie standard : ") +
-                  std::strerror(error));
-  return kStatusWriteFailed;
-}
-
-int flushed(const Streams& io, OutputBuffer& out, int status) {
-  if (!out.flush()) return writeFailure(io, out.error());
-  return status;
-}
-
-// Text for people on standard output, in the locale's character set.
-int printText(const Streams& io, std::string_view text) {
-  OutputBuffer out(io.out);
-  out.appendText(text);
-  return flushed(io, out, kStatusOk);
-}
-
-// ------------------------------------------------------------- options
 
 enum class Info { None, Help, Version };
 
@@ -84,187 +46,6 @@ struct Options {
   bool split = false;
   bool binary = false;
 };
-
-std::string_view modeName(Mode mode) {
-  switch (mode) {
-    case Mode::Frame:
-      return "--frame";
-    case Mode::Crc:
-      return "--crc";
-    case Mode::Check:
-      return "--check";
-    case Mode::Decode:
-      return "--decode";
-    case Mode::To:
-      return "--to";
-    case Mode::Timing:
-      return "--timing";
-    case Mode::None:
-      break;
-  }
-  return "";
-}
-
-// ------------------------------------------------------------- --frame
-
-int runFrame(const Streams& io, const Options& options) {
-  const BuiltRequest built = buildRequest(options.operands, options.request);
-  if (!built.fault.empty()) return usageError(io, built.fault);
-  OutputBuffer out(io.out);
-  const Framing framing = options.answer.framing.value_or(Framing::Rtu);
-  writeFramed(modbus::encodeFrame(modbus::frameBytes(built.frame), framing, options.answer.transaction), framing,
-              options.answer.raw, out);
-  return flushed(io, out, kStatusOk);
-}
-
-// ------------------------------------------------------------ --timing
-
-std::string micros(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f \xc2\xb5s", value);
-  return text;
-}
-
-int runTiming(const Streams& io, const Options& options, std::size_t frameSize) {
-  const modbus::LineTiming timing = modbus::lineTiming(options.line);
-  const char* parity = options.line.parity == modbus::Parity::Even  ? "paire"
-                       : options.line.parity == modbus::Parity::Odd ? "impaire"
-                                                                    : "aucune";
-  std::string text = "Ligne : " + std::to_string(options.line.baud) + " bauds, parit\xc3\xa9 " + parity + ", " +
-                     std::to_string(timing.stopBits) + " bit" + (timing.stopBits > 1 ? "s" : "") + " d'arr\xc3\xaat, " +
-                     std::to_string(options.line.dataBits) +
-                     " bits de donn\xc3\xa9"
-                     "es\n";
-  text += "Bits par caract\xc3\xa8re : " + std::to_string(timing.bitsPerCharacter) + "\n";
-  text += "Temps d'un caract\xc3\xa8re : " + micros(timing.characterMicros) + "\n";
-  if (options.line.dataBits == 8) {
-    const char* fixed = options.line.baud > modbus::kFixedTimingBaud ? " (fixe au-del\xc3\xa0 de 19200 bauds)" : "";
-    text += "t1,5 (silence entre caract\xc3\xa8res) : " + micros(timing.t15Micros) + fixed + "\n";
-    text += "t3,5 (silence entre trames) : " + micros(timing.t35Micros) + fixed + "\n";
-  }
-  if (frameSize != 0) {
-    text += "Trame de " + std::to_string(frameSize) + (options.line.dataBits == 8 ? " octets" : " caract\xc3\xa8res") +
-            " : " + micros(timing.characterMicros * static_cast<double>(frameSize)) + " sur la ligne\n";
-  }
-  return printText(io, text);
-}
-
-// ---------------------------------------- --crc, --check, --decode, --to
-
-// Why a frame cannot be answered at all, or empty when it can.
-std::string frameFault(std::size_t size) { return size == 0 ? "aucun octet" : std::string(); }
-
-// An operand or a line that starts with ':' is an ASCII frame's characters.
-bool isAsciiText(std::string_view text) { return !text.empty() && text.front() == ':'; }
-
-int runOnArguments(const Streams& io, const Options& options) {
-  const std::vector<std::string>& arguments = options.operands;
-  const Mode mode = options.answer.mode;
-  std::vector<std::uint8_t> bytes;
-  const bool ascii = isAsciiText(arguments.front());
-  for (std::size_t i = 0; i < arguments.size() && !ascii; ++i) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + arguments[i].size() / 2);
-    const ParsedBytes parsed = parseBytes(arguments[i], bytes.data() + at);
-    if (!parsed.ok()) {
-      std::string where = std::string(modeName(mode)) + ", argument " + std::to_string(i + 1);
-      // Appended piece by piece: with optimisation GCC 12 misreads
-      // `" " + inQuotes(...)` as an overlapping memcpy (a false -Wrestrict
-      // warning), which -Werror would turn into a failed build.
-      if (parsed.badToken != arguments[i]) {
-        where += ' ';
-        where += inQuotes(arguments[i]);
-      }
-      return usageError(io, where + " : " + inQuotes(parsed.badToken) + " " + std::string(kNotAByte));
-    }
-    bytes.resize(at + parsed.count);
-  }
-  if (ascii) {
-    for (const std::string& argument : arguments) bytes.insert(bytes.end(), argument.begin(), argument.end());
-  }
-  if (const std::string fault = frameFault(bytes.size()); !fault.empty()) {
-    return usageError(io, std::string(modeName(mode)) + " : " + fault);
-  }
-  if (mode == Mode::Timing) return runTiming(io, options, bytes.size());
-  const std::size_t size = bytes.size();
-  bytes.resize(size + 2);
-  OutputBuffer out(io.out);
-  const Answer answer = answerFrame(options.answer, {std::span(bytes.data(), size), ascii}, out);
-  if (!answer.fault.empty()) {
-    if (!out.flush()) return writeFailure(io, out.error());
-    // Bytes that are no frame are a mistake in the arguments; a wrong
-    // check is not.
-    const std::string what = std::string(modeName(mode)) + " : " + answer.fault;
-    if (answer.status == kStatusBadInput) return usageError(io, what);
-    message(io, what);
-  }
-  return flushed(io, out, answer.status);
-}
-
-// One frame per line of standard input, one answer per frame.
-int runOnInput(const Streams& io, const Options& options) {
-  const Mode mode = options.answer.mode;
-  OutputBuffer out(io.out);
-  // Answers wait in the buffer only while more input is at hand: before
-  // each read they are written, so a line typed or sent on its own gets its
-  // answer at once, and a file or a fast pipe is answered in large writes.
-  LineReader reader(io.in, kMaxLineLength, [&out] { out.flush(); });
-  std::vector<std::uint8_t> bytes(kMaxLineLength + 2);
-  std::uint64_t number = 0;
-  int status = kStatusOk;
-  std::uint64_t decoded = 0;
-  // A message follows the answers before it, also when both streams share
-  // one file. Bad data is no mistake in the arguments: no hint follows.
-  auto lineMessage = [&](std::string_view what) {
-    out.flush();
-    message(io, std::string(modeName(mode)) + ", ligne " + std::to_string(number) + " : " + std::string(what));
-  };
-  while (!out.failed()) {
-    const LineReader::Next next = reader.next();
-    if (next.kind == LineReader::Kind::End) break;
-    if (next.kind == LineReader::Kind::ReadError) {
-      out.flush();
-      message(io, std::string("impossible de lire l'entr\xc3\xa9"
-                              "e standard : ") +
-                      std::strerror(next.error));
-      status = kStatusBadInput;
-      break;
-    }
-    ++number;
-    if (next.kind == LineReader::Kind::TooLong) {
-      lineMessage("ligne de plus de " + std::to_string(kMaxLineLength) + " caract\xc3\xa8res");
-      status = kStatusBadInput;
-      continue;
-    }
-    std::string_view text = next.text;
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    TypedFrame frame;
-    if (isAsciiText(text)) {
-      std::copy(text.begin(), text.end(), bytes.begin());
-      frame = {std::span(bytes.data(), text.size()), true};
-    } else {
-      const ParsedBytes parsed = parseBytes(text, bytes.data());
-      if (parsed.count == 0 && isBlank(text)) continue;
-      if (!parsed.ok()) {
-        lineMessage(inQuotes(parsed.badToken) + " " + std::string(kNotAByte));
-        status = kStatusBadInput;
-        continue;
-      }
-      if (parsed.count == 0) {
-        lineMessage("aucun octet");
-        status = kStatusBadInput;
-        continue;
-      }
-      frame = {std::span(bytes.data(), parsed.count), false};
-    }
-    // Readings of successive frames are set apart by a blank line.
-    if (mode == Mode::Decode && decoded++ != 0) out.append("\n");
-    const Answer answer = answerFrame(options.answer, frame, out);
-    if (!answer.fault.empty()) lineMessage(answer.fault);
-    status = std::max(status, answer.status);
-  }
-  return flushed(io, out, status);
-}
 
 // Values getopt_long returns for the options that have no short form.
 enum : int {
@@ -416,10 +197,26 @@ std::string optionValue(Options& options, int c, std::string_view value) {
   }
 }
 
+constexpr char kNegativeMark = '\x01';
+
+bool isNegativeNumber(std::string_view text) {
+  return text.size() >= 2 && text[0] == '-' && ((text[1] >= '0' && text[1] <= '9') || text[1] == '.');
+}
+
+std::string_view unmarked(std::string_view text) {
+  if (text.size() >= 3 && text[0] == kNegativeMark && isNegativeNumber(text.substr(1))) text.remove_prefix(1);
+  return text;
+}
+
 // The options and operands, or the status of a mistake already reported.
 std::optional<Options> parseOptions(const Streams& io, std::span<const std::string_view> arguments, int& status) {
   std::vector<std::string> storage{"crc16calc"};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
+  // A negative number ("-3.25", a value of --as) is an operand, not an
+  // option: marked so that getopt_long leaves it in its place among them.
+  for (std::size_t i = 1; i < storage.size(); ++i) {
+    if (isNegativeNumber(storage[i])) storage[i].insert(0, 1, kNegativeMark);
+  }
   std::vector<char*> argv;
   argv.reserve(storage.size() + 1);
   for (std::string& argument : storage) argv.push_back(argument.data());
@@ -514,7 +311,7 @@ std::optional<Options> parseOptions(const Streams& io, std::span<const std::stri
       case kOptBaud:
       case kOptParity:
       case kOptStop:
-        if (const std::string fault = optionValue(options, c, optarg); !fault.empty()) {
+        if (const std::string fault = optionValue(options, c, unmarked(optarg)); !fault.empty()) {
           status = usageError(io, fault);
           return std::nullopt;
         }
@@ -540,7 +337,7 @@ std::optional<Options> parseOptions(const Streams& io, std::span<const std::stri
     if (framed) framing = framed;
   }
   for (std::size_t i = static_cast<std::size_t>(std::max(optind, 1)); i < storage.size(); ++i) {
-    options.operands.emplace_back(argv[i]);
+    options.operands.emplace_back(unmarked(argv[i]));
   }
   if (framing == Framing::Ascii) options.line.dataBits = 7;
   return options;
@@ -659,172 +456,30 @@ int runOptions(const Streams& io, const Options& options) {
   // before an ASCII frame's own CR LF.
   if (options.answer.raw || options.answer.framing == Framing::Ascii || mode == Mode::To) _setmode(io.out, _O_BINARY);
 #endif
-  if (mode == Mode::Frame) return runFrame(io, options);
+  if (mode == Mode::Frame) return runFrame(io, options.operands, options.request, options.answer);
   const std::vector<std::string>& operands = options.operands;
-  if (mode == Mode::Timing && operands.empty()) return runTiming(io, options, 0);
+  if (mode == Mode::Timing && (operands.empty() || operands.front() != "-")) {
+    return runTiming(io, options.line, operands);
+  }
   if (operands.empty() || (operands.size() == 1 && operands.front() == "-")) {
     if (mode == Mode::Timing) return usageError(io, "--timing prend ses OCTETS en arguments");
-    return runOnInput(io, options);
+    return runOnInput(io, options.answer);
   }
   if (std::find(operands.begin(), operands.end(), "-") != operands.end()) {
     return usageError(io, std::string(modeName(mode)) +
                               " : \xc2\xab - \xc2\xbb (l'entr\xc3\xa9"
                               "e standard) s'emploie seul, sans OCTETS");
   }
-  return runOnArguments(io, options);
+  return runOnArguments(io, options.answer, operands);
 }
 
 }  // namespace
 
 int runCommandLine(std::span<const std::string_view> arguments, const Streams& io) {
-  prepareStandardStreams();
+  streams::prepareStandardStreams();
   int status = kStatusBadInput;
   const std::optional<Options> options = parseOptions(io, arguments, status);
   return options ? runOptions(io, *options) : status;
-}
-
-std::string helpText() {
-  return "Utilisation : crc16calc\n"
-         "  ou : crc16calc --frame [--raw] ESCLAVE FONCTION ADRESSE NOMBRE|VALEUR\n"
-         "  ou : crc16calc --frame [--raw] ESCLAVE 15 ADRESSE BIT...\n"
-         "  ou : crc16calc --frame [--raw] ESCLAVE 16 ADRESSE VALEUR...\n"
-         "  ou : crc16calc --crc [--raw] [OCTETS...]\n"
-         "  ou : crc16calc --check [OCTETS...]\n"
-         "  ou : crc16calc --decode [OCTETS...]\n"
-         "  ou : crc16calc --send PORT [--crc] ESCLAVE FONCTION ...|OCTETS...\n"
-         "  ou : crc16calc --split [--binary] [--decode] [FICHIER...]\n"
-         "Calcule le CRC-16/MODBUS des trames MODBUS (JBUS), construit les requ\xc3\xaates\n"
-         "et lit les trames relev\xc3\xa9"
-         "es sur la ligne.\n"
-         "Sans argument : la console de saisie d'une requ\xc3\xaate de lecture de mots.\n"
-         "\n"
-         "Options :\n"
-         "      --frame    affiche la requ\xc3\xaate : esclave, fonction, adresse et nombre\n"
-         "                 ou valeur (octet fort en premier), puis le CRC (octet faible\n"
-         "                 en premier) ; fonctions 1 \xc3\xa0 4 : NOMBRE de bits (1 \xc3\xa0 2000)\n"
-         "                 ou de mots (1 \xc3\xa0 125) \xc3\xa0 lire ; 5 : VALEUR 0xFF00 (bit \xc3\xa0 1) ou\n"
-         "                 0 ; 6 : VALEUR du mot ; 15 : de 1 \xc3\xa0 1968 BIT (0 ou 1) ;\n"
-         "                 16 : de 1 \xc3\xa0 123 VALEUR de mots ; toute autre fonction, et\n"
-         "                 tout NOMBRE ou VALEUR hors de ces limites, se construit tel\n"
-         "                 quel (--decode les signale). ESCLAVE et FONCTION de 0\n"
-         "                 \xc3\xa0 255, ADRESSE et VALEUR de 0 \xc3\xa0 65535, en d\xc3\xa9"
-         "cimal ou en\n"
-         "                 hexad\xc3\xa9"
-         "cimal (0x9C40 ou &H9C40)\n"
-         "      --crc      affiche les octets suivis de leurs deux octets de CRC\n"
-         "      --check    v\xc3\xa9rifie une trame (3 octets ou plus) dont les deux\n"
-         "                 derniers octets sont le CRC\n"
-         "      --decode   v\xc3\xa9rifie le CRC d'une trame et nomme chacun de ses champs,\n"
-         "                 en requ\xc3\xaate et en r\xc3\xa9ponse (fonctions 1 \xc3\xa0 6, 15 et 16)\n"
-         "      --raw      \xc3\xa9"
-         "crit les octets de la trame au lieu de leurs chiffres\n"
-         "                 hexad\xc3\xa9"
-         "cimaux (pas vers un terminal)\n"
-         "  -h, --help     affiche cette aide et termine\n"
-         "  -V, --version  affiche la version et termine\n"
-         "\n"
-         "Sur la ligne :\n"
-         "      --send PORT  envoie la trame de --frame (ou de --crc) et lit la\n"
-         "                 r\xc3\xa9ponse : PORT est un port s\xc3\xa9rie (/dev/ttyUSB0, COM3)\n"
-         "                 ou H\xc3\x94TE:PORT pour MODBUS TCP ([::1]:502 en IPv6) ;\n"
-         "                 en TCP le tramage est --tcp, sauf --rtu (passerelle)\n"
-         "      --timeout MS  attente du premier octet de la r\xc3\xa9ponse (1000)\n"
-         "      --turnaround MS  attente apr\xc3\xa8s une diffusion, esclave 0,\n"
-         "                 qui n'a pas de r\xc3\xa9ponse (100)\n"
-         "      --echo     l'adaptateur renvoie ce qu'il \xc3\xa9met (RS-485 deux fils) :\n"
-         "                 l'\xc3\xa9"
-         "cho est v\xc3\xa9rifi\xc3\xa9 puis saut\xc3\xa9\n"
-         "      --repeat N  N \xc3\xa9"
-         "changes, une ligne chacun, puis un bilan (0 :\n"
-         "                 jusqu'\xc3\xa0 Ctrl-C) ; --interval MS entre deux (1000)\n"
-         "                 Le port s\xc3\xa9rie (--baud, --parity, --stop de --timing)\n"
-         "                 est pris pour l'outil seul et rendu tel qu'il \xc3\xa9tait ;\n"
-         "                 avant l'envoi la ligne est silencieuse pendant t3,5 ; la\n"
-         "                 r\xc3\xa9ponse finit \xc3\xa0 la longueur que donnent sa fonction\n"
-         "                 et ses compteurs, ou apr\xc3\xa8s t3,5 de silence.\n"
-         "      --split    d\xc3\xa9"
-         "coupe une capture (les FICHIERs, ou l'entr\xc3\xa9"
-         "e standard) en\n"
-         "                 trames, une par ligne : chiffres hexad\xc3\xa9"
-         "cimaux, journal\n"
-         "                 de socat -x (heures et sens gard\xc3\xa9s) ou, avec --binary,\n"
-         "                 octets bruts ; --decode lit chaque trame champ par champ.\n"
-         "                 La longueur d'une trame vient de sa fonction et de ses\n"
-         "                 compteurs, lue en requ\xc3\xaate et en r\xc3\xa9ponse, et son CRC\n"
-         "                 la confirme. Les octets hors trame sont signal\xc3\xa9s ; la\n"
-         "                 d\xc3\xa9"
-         "coupe reprend l\xc3\xa0 o\xc3\xb9 commence une trame enti\xc3\xa8re au CRC\n"
-         "                 juste. Des octets au hasard ont le bon CRC une fois sur\n"
-         "                 65536 : une fonction connue et des compteurs qui tombent\n"
-         "                 juste l'exigent d'abord, et un CRC faux n'est nomm\xc3\xa9\n"
-         "                 qu'entre deux trames, la suivante commen\xc3\xa7"
-         "ant juste apr\xc3\xa8s.\n"
-         "\n"
-         "Les OCTETS s'\xc3\xa9"
-         "crivent en paires de chiffres hexad\xc3\xa9"
-         "cimaux, s\xc3\xa9par\xc3\xa9"
-         "es ou non\n"
-         "par des blancs, \xc2\xab : \xc2\xbb ou \xc2\xab , \xc2\xbb : 01 03 00 00 00 0A, 01:03:00, 0103000000 0A.\n"
-         "Sans OCTETS, ou avec \xc2\xab - \xc2\xbb, --crc, --check et --decode lisent l'entr\xc3\xa9"
-         "e\n"
-         "standard : une trame par ligne, une r\xc3\xa9ponse par trame dans le m\xc3\xaame ordre ;\n"
-         "les lignes vides sont ignor\xc3\xa9"
-         "es, une ligne invalide est signal\xc3\xa9"
-         "e avec son\n"
-         "num\xc3\xa9ro. Les adresses comptent \xc3\xa0 partir de 0 : le registre 40001 est\n"
-         "l'adresse 0.\n"
-         "\n"
-         "Exemples :\n"
-         "  crc16calc --frame 1 3 0 10          affiche 01 03 00 00 00 0A C5 CD\n"
-         "  crc16calc --frame 1 16 0 10 258     affiche 01 10 00 00 00 02 04 00 0A 01 02 53 FC\n"
-         "  crc16calc --crc 01 06 00 01 00 03   affiche 01 06 00 01 00 03 98 0B\n"
-         "  crc16calc --check 01030000000AC5CD  affiche CRC correct\n"
-         "  crc16calc --decode 01 03 02 00 0A 38 43\n"
-         "  crc16calc --send /dev/ttyUSB0 1 3 0 10\n"
-         "  crc16calc --send 192.168.0.10:502 --repeat 0 1 4 0 2\n"
-         "  crc16calc --split capture.txt     (socat -x -d ... 2> capture.txt)\n"
-         "\n"
-         "Code de retour : 0 si tout est correct ; 1 si un CRC, un LRC ou une\n"
-         "transaction v\xc3\xa9rifi\xc3\xa9s sont faux, ou si --split trouve des octets hors\n"
-         "trame ; 2 pour une entr\xc3\xa9"
-         "e invalide, des octets qui ne sont pas une trame, une\n"
-         "capture illisible ou un PORT inutilisable ; 3 si la sortie standard ne\n"
-         "peut \xc3\xaatre \xc3\xa9"
-         "crite ; 4 si --send n'a pas de r\xc3\xa9ponse dans le d\xc3\xa9lai (ou\n"
-         "personne n'\xc3\xa9"
-         "coute \xc3\xa0 H\xc3\x94TE:PORT) ; 5 pour une r\xc3\xa9ponse d'exception. Apr\xc3\xa8s\n"
-         "Ctrl-C, --send rend le port puis finit comme le signal l'y oblige.\n";
-}
-
-std::string versionText() {
-  return "crc16calc " CRC16CALC_VERSION
-         "\n"
-         "Copyright (C) 2026 les auteurs de crc16calc.\n"
-         "Licence MIT : <https://opensource.org/licenses/MIT>.\n"
-         "Ceci est un logiciel libre : vous \xc3\xaates libre de le modifier et de le redistribuer.\n"
-         "Il n'y a AUCUNE GARANTIE, dans la mesure de ce que permet la loi.\n";
-}
-
-std::string stopReportHint(int error, int location) {
-  if (error != console::kErrorOverflow) return {};
-  const std::string range = " prend un nombre de " + std::to_string(calculator::kFieldMin) + " \xc3\xa0 " +
-                            std::to_string(calculator::kFieldMax);
-  if (const calculator::FieldStep* field = calculator::fieldAt(location); field != nullptr) {
-    std::string hint = std::string("le champ \xc2\xab ") + field->name + " \xc2\xbb" + range;
-    if (field->location == calculator::kLocationField3)
-      hint += " ; crc16calc --frame prend l'adresse de 0 \xc3\xa0 65535";
-    if (field->location == calculator::kLocationField4)
-      hint += " ; crc16calc --frame prend le nombre de 0 \xc3\xa0 65535";
-    return hint + ".";
-  }
-  if (location == calculator::kLocationCrcLine) {
-    return "le CRC d\xc3\xa9passe 65535, ce qui n'arrive qu'avec un champ n\xc3\xa9gatif, ou un num\xc3\xa9ro "
-           "d'automate ou une "
-           "fonction au-del\xc3\xa0 de 255 ; crc16calc --frame prend l'esclave et la fonction de 0 \xc3\xa0 255, "
-           "l'adresse et "
-           "le nombre de 0 \xc3\xa0 65535.";
-  }
-  return {};
 }
 
 }  // namespace cli

@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "streams/exit_status.hpp"
+
 namespace cli {
 
 // Exit statuses of the command line.
-inline constexpr int kStatusOk = 0;
-inline constexpr int kStatusCheckFailed = 1;
-inline constexpr int kStatusBadInput = 2;
-inline constexpr int kStatusWriteFailed = 3;
+using streams::kStatusBadInput;
+using streams::kStatusCheckFailed;
+using streams::kStatusOk;
+using streams::kStatusWriteFailed;
 
 // The longest line taken from standard input, in bytes without its line
 // end: a MODBUS frame of 256 bytes written with separators fits many
@@ -36,11 +38,5 @@ int runCommandLine(std::span<const std::string_view> arguments, const Streams& i
 // The usage text of --help and the text of --version.
 std::string helpText();
 std::string versionText();
-
-// The message that follows the console's stop report once the terminal is
-// back, without its "crc16calc: ": which field held a value that does not
-// fit, what it takes, and what --frame takes. `error` and `location` are
-// the stop's (console::ToolEnd); empty for a stop at no known step.
-std::string stopReportHint(int error, int location);
 
 }  // namespace cli

@@ -1,12 +1,13 @@
 #include "cli/frame_answers.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
+#include "cli/decode_text.hpp"
 #include "cli/frame_text.hpp"
 #include "modbus/crc16.hpp"
-#include "modbus/framing.hpp"
-#include "modbus/modbus.hpp"
 
 namespace cli {
 
@@ -15,180 +16,13 @@ using modbus::Framing;
 
 namespace {
 
-// The shortest RTU frame: the slave, a function that asks nothing more
-// (7, 11, 12, 17) and the CRC.
-constexpr std::size_t kLeastRtu = 4;
-
-const char* framingName(Framing framing) {
-  switch (framing) {
-    case Framing::Rtu:
-      return "RTU";
-    case Framing::Ascii:
-      return "ASCII";
-    case Framing::Tcp:
-      break;
-  }
-  return "TCP";
-}
-
-// What the framing adds to the slave and the PDU, in bytes.
-std::size_t framingBytes(Framing framing) {
-  return framing == Framing::Rtu ? 2 : framing == Framing::Ascii ? 1 : modbus::kMbapSize - 1;
-}
-
-// Writes the bytes as formatBytes() does, and a line end, in pieces that
-// each fit the buffer however many bytes there are.
-void writeBytesLine(std::span<const std::uint8_t> bytes, OutputBuffer& out) {
-  constexpr std::size_t kPiece = 1024;
-  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
-    const std::span<const std::uint8_t> piece = bytes.subspan(at, std::min(kPiece, bytes.size() - at));
-    // A blank between pieces, and formatBytes' room of 3 per byte and 1.
-    char* start = out.reserve(3 * piece.size() + 2);
-    if (at != 0) *start++ = ' ';
-    out.commit(formatBytes(piece, start));
-  }
-  out.append("\n");
-}
-
 std::string_view asText(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// The frame as typed, read in `framing`. ASCII typed as bytes is read as
-// the address, the PDU and the LRC byte.
-FramedReading readTyped(TypedFrame frame, Framing framing) {
-  if (framing != Framing::Ascii || frame.ascii) return modbus::readFramed(frame.bytes, framing);
-  std::string text = ":";
-  text += bytesText(frame.bytes);
-  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-  const std::span<const std::uint8_t> characters(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  return modbus::readFramed(characters, Framing::Ascii);
-}
-
-// Why the frame breaks its framing, naming the byte or the character.
-std::string faultText(const FramedReading& reading, Framing framing, TypedFrame frame) {
-  using Fault = FramedReading::Fault;
-  const std::string position = std::to_string(reading.at + 1);
-  switch (reading.fault) {
-    case Fault::TooShort: {
-      const std::size_t size = frame.bytes.size();
-      const std::string unit = frame.ascii ? " caract\xc3\xa8re" : " octet";
-      return "trame de " + std::to_string(size) + unit + (size > 1 ? "s" : "") + " ; il en faut au moins " +
-             (framing == Framing::Rtu   ? "3, dont les deux derniers sont le CRC"
-              : framing == Framing::Tcp ? "8, l'en-t\xc3\xaate MBAP et le code de fonction"
-                                        : "7, \xc2\xab : \xc2\xbb, l'adresse, la fonction et le LRC");
-    }
-    case Fault::NoColon:
-      return "une trame ASCII commence par \xc2\xab : \xc2\xbb";
-    case Fault::NotHex:
-      return "caract\xc3\xa8re " + position + " " + inQuotes(asText(frame.bytes.subspan(reading.at, 1))) +
-             " : pas un chiffre hexad\xc3\xa9"
-             "cimal";
-    case Fault::OddDigits:
-      return "nombre impair de chiffres hexad\xc3\xa9"
-             "cimaux : le caract\xc3\xa8re " +
-             position + " reste seul";
-    case Fault::Protocol:
-      return "octets 3 et 4 : identifiant de protocole " + std::to_string(reading.found) + ", celui de MODBUS est 0";
-    case Fault::Length:
-      return "octets 5 et 6 : longueur MBAP " + std::to_string(reading.found) + ", mais " +
-             std::to_string(reading.expected) + " octets la suivent";
-    case Fault::None:
-      break;
-  }
-  return {};
-}
-
-// "CRC correct", "LRC incorrect : attendu F2, trouvé F3", "En-tête MBAP : ...".
-std::string checkText(const FramedReading& reading, Framing framing) {
-  if (framing == Framing::Tcp) {
-    return "En-t\xc3\xaate MBAP : transaction " + std::to_string(reading.transaction) + ", protocole 0, longueur " +
-           std::to_string(reading.body.size());
-  }
-  const char* name = framing == Framing::Rtu ? "CRC" : "LRC";
-  if (reading.checkCorrect()) return std::string(name) + " correct";
-  const std::span<const std::uint8_t> computed(reading.computedCheck.data(), reading.checkSize);
-  const std::span<const std::uint8_t> found(reading.foundCheck.data(), reading.checkSize);
-  return std::string(name) + " incorrect : attendu " + bytesText(computed) + ", trouv\xc3\xa9 " + bytesText(found);
-}
-
-// The readings of a body, each headed, field by field; 0, or 2 when it
-// has none.
-int readingsText(const FramedReading& reading, Framing framing, const WordViews& views, std::string& text) {
-  const std::vector<modbus::Frame> readings = modbus::readFrame(reading.body);
-  if (readings.empty()) {
-    text += "Pas une trame connue : " + unreadableReason(reading.body, framingBytes(framing)) + "\n";
-    return 2;
-  }
-  for (const modbus::Frame& frame : readings) {
-    const char* kind = frame.kind == modbus::Frame::Kind::Request ? "requ\xc3\xaate"
-                       : frame.kind == modbus::Frame::Kind::Reply ? "r\xc3\xa9ponse"
-                                                                  : "r\xc3\xa9ponse d'exception";
-    std::string heading = readings.size() > 1 ? std::string("Lue comme ") + kind : kind;
-    heading[0] = heading[0] == 'r' ? 'R' : heading[0];
-    const modbus::FunctionLayout* layout = modbus::findFunction(frame.function);
-    if (frame.kind == modbus::Frame::Kind::Reply && layout != nullptr &&
-        layout->request.fieldCount == layout->reply.fieldCount && layout->request.data == layout->reply.data) {
-      heading +=
-          " (l'\xc3\xa9"
-          "cho de la requ\xc3\xaate)";
-    }
-    text += heading + " :\n";
-    for (const std::string& line : describe(frame, views)) text += line + "\n";
-  }
-  return 0;
-}
-
-int decodeAnswer(const AnswerOptions& options, TypedFrame frame, OutputBuffer& out) {
-  const std::string typed = frame.ascii ? std::string(asText(frame.bytes)) : bytesText(frame.bytes);
-  // The framings this frame is read in.
-  std::vector<Framing> framings;
-  if (frame.ascii) {
-    framings.push_back(Framing::Ascii);
-  } else if (options.framing) {
-    framings.push_back(*options.framing);
-  } else {
-    if (frame.bytes.size() >= kLeastRtu && modbus::readFramed(frame.bytes, Framing::Rtu).checkCorrect()) {
-      framings.push_back(Framing::Rtu);
-    }
-    if (modbus::readFramed(frame.bytes, Framing::Tcp).ok()) framings.push_back(Framing::Tcp);
-    // Neither: an RTU frame with a wrong CRC is the likeliest.
-    if (framings.empty()) framings.push_back(Framing::Rtu);
-  }
-  std::string text = "Trame " + std::string(framingName(framings.front()));
-  if (framings.size() > 1) text += std::string(" ou ") + framingName(framings.back());
-  text += " : " + typed + "\n";
-  if (!frame.ascii && framings.front() == Framing::Rtu && frame.bytes.size() < kLeastRtu && framings.size() == 1) {
-    out.appendText(text + "Pas une trame : trop courte, " + std::to_string(frame.bytes.size()) +
-                   " octets ; il en faut au moins 4, dont les deux derniers sont le CRC\n");
-    return 2;
-  }
-  int status = 0;
-  for (const Framing framing : framings) {
-    if (framings.size() > 1) text += std::string("En ") + framingName(framing) + " :\n";
-    const FramedReading reading = readTyped(frame, framing);
-    if (!reading.ok()) {
-      text += "Pas une trame : " + faultText(reading, framing, frame) + "\n";
-      status = std::max(status, 2);
-      continue;
-    }
-    text += checkText(reading, framing) + "\n";
-    if (!reading.checkCorrect()) status = std::max(status, 1);
-    status = std::max(status, readingsText(reading, framing, options.views, text));
-  }
-  out.appendText(text);
-  return status;
-}
-
 }  // namespace
 
-void writeFramed(std::span<const std::uint8_t> bytes, Framing framing, bool raw, OutputBuffer& out) {
-  if (raw || framing == Framing::Ascii) {
-    out.append(asText(bytes));
-  } else {
-    writeBytesLine(bytes, out);
-  }
-}
+bool isAsciiText(std::string_view text) { return !text.empty() && text.front() == ':'; }
 
 Answer answerFrame(const AnswerOptions& options, TypedFrame frame, OutputBuffer& out) {
   const Framing framing = frame.ascii ? Framing::Ascii : options.framing.value_or(Framing::Rtu);
@@ -247,6 +81,59 @@ Answer answerFrame(const AnswerOptions& options, TypedFrame frame, OutputBuffer&
     default:
       return {decodeAnswer(options, frame, out), {}};
   }
+}
+
+std::optional<TypedFrame> frameOfArguments(const Streams& io, Mode mode, std::span<const std::string> arguments,
+                                           std::vector<std::uint8_t>& storage, int& status) {
+  std::vector<std::uint8_t>& bytes = storage;
+  bytes.clear();
+  const bool ascii = isAsciiText(arguments.front());
+  for (std::size_t i = 0; i < arguments.size() && !ascii; ++i) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + arguments[i].size() / 2);
+    const ParsedBytes parsed = parseBytes(arguments[i], bytes.data() + at);
+    if (!parsed.ok()) {
+      std::string where = std::string(modeName(mode)) + ", argument " + std::to_string(i + 1);
+      // Appended piece by piece: with optimisation GCC 12 misreads
+      // `" " + inQuotes(...)` as an overlapping memcpy (a false -Wrestrict
+      // warning), which -Werror would turn into a failed build.
+      if (parsed.badToken != arguments[i]) {
+        where += ' ';
+        where += inQuotes(arguments[i]);
+      }
+      status = usageError(io, where + " : " + inQuotes(parsed.badToken) + " " + std::string(kNotAByte));
+      return std::nullopt;
+    }
+    bytes.resize(at + parsed.count);
+  }
+  if (ascii) {
+    for (const std::string& argument : arguments) bytes.insert(bytes.end(), argument.begin(), argument.end());
+  }
+  if (bytes.empty()) {
+    status = usageError(io, std::string(modeName(mode)) + " : aucun octet");
+    return std::nullopt;
+  }
+  const std::size_t size = bytes.size();
+  bytes.resize(size + 2);
+  return TypedFrame{std::span(bytes.data(), size), ascii};
+}
+
+int runOnArguments(const Streams& io, const AnswerOptions& options, std::span<const std::string> arguments) {
+  std::vector<std::uint8_t> bytes;
+  int status = kStatusBadInput;
+  const std::optional<TypedFrame> frame = frameOfArguments(io, options.mode, arguments, bytes, status);
+  if (!frame) return status;
+  OutputBuffer out(io.out);
+  const Answer answer = answerFrame(options, *frame, out);
+  if (!answer.fault.empty()) {
+    if (!out.flush()) return writeFailure(io, out.error());
+    // Bytes that are no frame are a mistake in the arguments; a wrong
+    // check is not.
+    const std::string what = std::string(modeName(options.mode)) + " : " + answer.fault;
+    if (answer.status == kStatusBadInput) return usageError(io, what);
+    message(io, what);
+  }
+  return flushed(io, out, answer.status);
 }
 
 }  // namespace cli

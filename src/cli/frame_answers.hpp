@@ -1,19 +1,19 @@
-// The answer of --crc, --check, --decode and --to for one frame, in the
-// framing chosen or recognised.
+// --crc, --check, --decode and --to: the answer to each frame, in the
+// framing chosen or recognised, for frames given as arguments and for the
+// lines of standard input.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "cli/answers.hpp"
 #include "cli/frame_words.hpp"
-#include "streams/streams.hpp"
-#include "modbus/functions.hpp"
+#include "modbus/framing.hpp"
 
 namespace cli {
-
-enum class Mode { None, Frame, Crc, Check, Decode, To, Timing };
 
 struct AnswerOptions {
   Mode mode = Mode::None;
@@ -33,6 +33,9 @@ struct TypedFrame {
   bool ascii = false;
 };
 
+// An operand or a line that starts with ':' is an ASCII frame's characters.
+bool isAsciiText(std::string_view text);
+
 // The status of the answer (0, 1 for a wrong CRC or LRC, 2 for input that
 // is no frame) and, for a fault that belongs on standard error, its message.
 struct Answer {
@@ -44,8 +47,16 @@ struct Answer {
 // --crc adds in place).
 Answer answerFrame(const AnswerOptions& options, TypedFrame frame, OutputBuffer& out);
 
-// Writes a frame as the answer: hexadecimal pairs and a line end, or its
-// bytes (--raw); an ASCII frame as its characters, its CR LF ending it.
-void writeFramed(std::span<const std::uint8_t> bytes, modbus::Framing framing, bool raw, OutputBuffer& out);
+// The frame that the operands give, its bytes (or characters) in
+// `storage` with room for two more; nothing, with the mistake reported and
+// `status` set, when they give none.
+std::optional<TypedFrame> frameOfArguments(const Streams& io, Mode mode, std::span<const std::string> arguments,
+                                           std::vector<std::uint8_t>& storage, int& status);
+
+// Answers the frame that the arguments give.
+int runOnArguments(const Streams& io, const AnswerOptions& options, std::span<const std::string> arguments);
+
+// One frame per line of standard input, one answer per frame.
+int runOnInput(const Streams& io, const AnswerOptions& options);
 
 }  // namespace cli

@@ -226,6 +226,4 @@ std::string millisecondsText(std::uint64_t micros) {
   return result;
 }
 
-std::string inQuotes(std::string_view text) { return "\xc2\xab " + safeForMessage(text) + " \xc2\xbb"; }
-
 }  // namespace cli

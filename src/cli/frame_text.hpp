@@ -58,7 +58,5 @@ std::string millisecondsText(std::uint64_t micros);
 // kept, every other byte written \xNN, cut after `limit` characters with
 // "..." so that no terminal control and no invalid text reaches stderr.
 std::string safeForMessage(std::string_view text, std::size_t limit = 40);
-// The same between French quotation marks: "\xc2\xab 0G \xc2\xbb".
-std::string inQuotes(std::string_view text);
 
 }  // namespace cli

@@ -21,16 +21,33 @@ using modbus::Remark;
 
 namespace {
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// "0x00FF", "FF": upper-case digits, without a format to interpret.
 std::string hex4(std::uint16_t value) {
+  return {'0',
+          'x',
+          kHexDigits[value >> 12U],
+          kHexDigits[(value >> 8U) & 15U],
+          kHexDigits[(value >> 4U) & 15U],
+          kHexDigits[value & 15U]};
+}
+
+std::string hex2(std::uint8_t value) { return {kHexDigits[value >> 4U], kHexDigits[value & 15U]}; }
+
+// "40001", "00020", "465536": five digits where they reach, six beyond.
+std::string referenceText(modbus::RegisterTable table, std::uint16_t address) {
   char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", value);
+  const unsigned number = modbus::referenceNumber(table, address);
+  std::snprintf(text, sizeof text, "%0*u", address < 9999 ? 5 : 6, number);
   return text;
 }
 
-std::string hex2(std::uint8_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X", value);
-  return text;
+// Appends the pieces to `out`: a line of a reading is written in place,
+// without the strings that joining its pieces would make.
+template <typename... Pieces>
+void put(std::string& out, const Pieces&... pieces) {
+  (out.append(std::string_view(pieces)), ...);
 }
 
 std::string wordText(std::uint16_t value) { return std::to_string(value) + " (" + hex4(value) + ")"; }
@@ -148,7 +165,7 @@ bool carriesRegisterValues(const Frame& frame) {
 }
 
 // The field's name on its line.
-std::string fieldLabel(const Frame& frame, FieldId id) {
+const char* fieldLabel(const Frame& frame, FieldId id) {
   const bool request = frame.kind == Frame::Kind::Request;
   switch (id) {
     case FieldId::Address:
@@ -161,10 +178,14 @@ std::string fieldLabel(const Frame& frame, FieldId id) {
     case FieldId::FifoAddress:
       return "adresse de la file";
     case FieldId::Quantity:
-      return std::string("nombre de ") + (handlesBits(frame.function) ? "bits" : "mots") +
-             (request ? ""
-                      : " \xc3\xa9"
-                        "crits");
+      if (handlesBits(frame.function)) {
+        return request ? "nombre de bits"
+                       : "nombre de bits \xc3\xa9"
+                         "crits";
+      }
+      return request ? "nombre de mots"
+                     : "nombre de mots \xc3\xa9"
+                       "crits";
     case FieldId::Value:
       return "valeur";
     case FieldId::ReadQuantity:
@@ -211,87 +232,98 @@ std::string fieldLabel(const Frame& frame, FieldId id) {
 }
 
 // The field's line: its name and its value as a technician reads it.
-std::string fieldLine(const Frame& frame, const modbus::FunctionLayout& function, const Field& field,
-                      std::uint16_t value) {
-  std::string line = "  " + fieldLabel(frame, field.id) + " : ";
+void fieldLine(std::string& out, const Frame& frame, const modbus::FunctionLayout& function, const Field& field,
+               std::uint16_t value) {
+  put(out, "  ", fieldLabel(frame, field.id), " : ");
   switch (field.id) {
     case FieldId::Value:
       if (frame.function == modbus::kWriteSingleCoil) {
-        return line + hex4(value) +
-               (value == modbus::kCoilOn    ? " : 1, marche"
-                : value == modbus::kCoilOff ? " : 0, arr\xc3\xaat"
-                                            : "");
+        put(out, hex4(value),
+            (value == modbus::kCoilOn    ? " : 1, marche"
+             : value == modbus::kCoilOff ? " : 0, arr\xc3\xaat"
+                                         : ""));
+        return;
       }
-      return line + wordText(value);
+      put(out, wordText(value));
+      return;
     case FieldId::AndMask:
     case FieldId::OrMask:
-      return line + hex4(value);
+      put(out, hex4(value));
+      return;
     case FieldId::SubFunction:
-      return line + std::to_string(value) + ", " + subFunctionName(value);
+      put(out, std::to_string(value), ", ", subFunctionName(value));
+      return;
     case FieldId::ExceptionStatus:
-      return line + hex2(static_cast<std::uint8_t>(value)) +
-             ", bits 1 \xc3\xa0 8 :" + bitsText(static_cast<std::uint8_t>(value));
+      put(out, hex2(static_cast<std::uint8_t>(value)),
+          ", bits 1 \xc3\xa0 8 :", bitsText(static_cast<std::uint8_t>(value)));
+      return;
     case FieldId::Status:
-      return line + hex4(value) + (value == 0xFFFF ? ", occup\xc3\xa9" : value == 0 ? ", libre" : "");
+      put(out, hex4(value), (value == 0xFFFF ? ", occup\xc3\xa9" : value == 0 ? ", libre" : ""));
+      return;
     case FieldId::MeiType:
-      return line + std::to_string(value) + ", identification de l'\xc3\xa9quipement";
+      put(out, std::to_string(value), ", identification de l'\xc3\xa9quipement");
+      return;
     case FieldId::ReadCode:
-      return line + std::to_string(value) + ", " + readCodeName(value);
+      put(out, std::to_string(value), ", ", readCodeName(value));
+      return;
     case FieldId::ObjectId:
     case FieldId::NextObjectId:
-      return line + std::to_string(value) + ", " + objectName(static_cast<std::uint8_t>(value));
+      put(out, std::to_string(value), ", ", objectName(static_cast<std::uint8_t>(value)));
+      return;
     case FieldId::Conformity:
-      return line + conformityText(value);
+      put(out, conformityText(value));
+      return;
     case FieldId::MoreFollows:
-      return line + hex2(static_cast<std::uint8_t>(value)) +
-             (value == 0xFF ? ", d'autres objets suivent"
-              : value == 0  ? ", aucune"
-                            : ", hors du protocole");
+      put(out, hex2(static_cast<std::uint8_t>(value)),
+          (value == 0xFF ? ", d'autres objets suivent"
+           : value == 0  ? ", aucune"
+                         : ", hors du protocole"));
+      return;
     default:
       break;
   }
   if (modbus::isAddressField(field.id)) {
-    line += wordText(value);
+    put(out, wordText(value));
     if (function.table != modbus::RegisterTable::NoTable) {
-      line +=
+      put(out,
           ", r\xc3\xa9"
-          "f\xc3\xa9rence " +
-          std::to_string(modbus::referenceNumber(function.table, value));
+          "f\xc3\xa9rence ",
+          referenceText(function.table, value));
     }
-    return line;
+    return;
   }
-  return line + std::to_string(value);
+  put(out, std::to_string(value));
+  return;
 }
 
 // The words of a request or a reply, each on its line; a request names
 // the address each goes to.
-void wordLines(const Frame& frame, std::span<const std::uint16_t> words, const WordViews& views,
-               std::vector<std::string>& lines) {
+void wordLines(const Frame& frame, std::span<const std::uint16_t> words, const WordViews& views, std::string& out) {
   const bool request = frame.kind == Frame::Kind::Request;
   const std::optional<std::uint16_t> first =
       request ? fieldValue(frame, frame.function == modbus::kReadWriteMultipleRegisters ? FieldId::WriteAddress
                                                                                         : FieldId::Address)
               : std::nullopt;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    std::string line = "  mot " + std::to_string(i + 1);
-    if (first) line += " (adresse " + std::to_string(*first + i) + ")";
-    lines.push_back(line + " : " + wordText(words[i]));
+    put(out, "  mot ", std::to_string(i + 1));
+    if (first) put(out, " (adresse ", std::to_string(*first + i), ")");
+    put(out, " : ", wordText(words[i]), "\n");
   }
   if (!carriesRegisterValues(frame)) return;
   for (const modbus::ValueFormat& format : views.formats) {
-    lines.push_back("  " + formatName(format) + " : " + typedValues(words, format));
+    put(out, "  ", formatName(format), " : ", typedValues(words, format), "\n");
   }
 }
 
-void bitLines(const Frame& frame, std::vector<std::string>& lines) {
+void bitLines(const Frame& frame, std::string& out) {
   // In a request the first `quantity` bits are the values written from
   // the address on; in a reply, the bits read, from the first one asked.
   const bool request = frame.kind == Frame::Kind::Request;
   const std::size_t count = request ? fieldValue(frame, FieldId::Quantity).value_or(0) : 8 * frame.data.size();
   for (std::size_t i = 0; i < frame.data.size(); ++i) {
-    lines.push_back("  octet " + std::to_string(i + 1) + " (" + hex2(frame.data[i]) + "), bits " +
-                    std::to_string(8 * i + 1) + " \xc3\xa0 " + std::to_string(8 * i + 8) + " :" +
-                    bitsText(frame.data[i], count > 8 * i ? count - 8 * i : 0));
+    put(out, "  octet ", std::to_string(i + 1), " (", hex2(frame.data[i]), "), bits ", std::to_string(8 * i + 1),
+        " \xc3\xa0 ", std::to_string(8 * i + 8), " :", bitsText(frame.data[i], count > 8 * i ? count - 8 * i : 0),
+        "\n");
   }
 }
 
@@ -300,44 +332,45 @@ std::string quoted(std::span<const std::uint8_t> bytes) {
          safeForMessage(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 256) + " \xc2\xbb";
 }
 
-void dataLines(const Frame& frame, const modbus::PduLayout& layout, const WordViews& views,
-               std::vector<std::string>& lines) {
-  const std::vector<std::uint16_t> words = modbus::dataWords(frame.data);
+void dataLines(const Frame& frame, const modbus::PduLayout& layout, const WordViews& views, std::string& out) {
+  const bool ofWords = layout.data == DataKind::Words || layout.data == DataKind::DiagnosticData;
+  const std::vector<std::uint16_t> words = ofWords ? modbus::dataWords(frame.data) : std::vector<std::uint16_t>();
   switch (layout.data) {
     case DataKind::Empty:
       break;
     case DataKind::Bits:
-      bitLines(frame, lines);
+      bitLines(frame, out);
       break;
     case DataKind::Words:
-      wordLines(frame, words, views, lines);
+      wordLines(frame, words, views, out);
       break;
     case DataKind::Bytes:
       if (frame.function == 17 && !frame.data.empty()) {
         const std::uint8_t run = frame.data.back();
-        lines.push_back("  identifiant de l'esclave : " +
-                        bytesText(std::span<const std::uint8_t>(frame.data).first(frame.data.size() - 1)));
-        lines.push_back("  indicateur de marche : " + hex2(run) +
-                        (run == 0xFF ? ", en marche"
-                         : run == 0  ? ", \xc3\xa0 l'arr\xc3\xaat"
-                                     : ", hors du protocole"));
+        put(out, "  identifiant de l'esclave : ",
+            bytesText(std::span<const std::uint8_t>(frame.data).first(frame.data.size() - 1)), "\n");
+        put(out, "  indicateur de marche : ", hex2(run),
+            (run == 0xFF ? ", en marche"
+             : run == 0  ? ", \xc3\xa0 l'arr\xc3\xaat"
+                         : ", hors du protocole"),
+            "\n");
       } else {
-        lines.push_back("  \xc3\xa9v\xc3\xa9nements (" + std::to_string(frame.data.size()) +
-                        ") : " + bytesText(frame.data));
+        put(out, "  \xc3\xa9v\xc3\xa9nements (", std::to_string(frame.data.size()), ") : ", bytesText(frame.data),
+            "\n");
       }
       break;
     case DataKind::DiagnosticData:
       if (fieldValue(frame, FieldId::SubFunction).value_or(0) == modbus::kReturnQueryData) {
-        lines.push_back(
+        put(out,
             "  donn\xc3\xa9"
-            "es (" +
-            std::to_string(frame.data.size()) + " octets) : " + bytesText(frame.data));
+            "es (",
+            std::to_string(frame.data.size()), " octets) : ", bytesText(frame.data), "\n");
       } else {
         for (const std::uint16_t word : words)
-          lines.push_back(
+          put(out,
               "  donn\xc3\xa9"
-              "e : " +
-              hex4(word));
+              "e : ",
+              hex4(word), "\n");
       }
       break;
     case DataKind::FileReadRequests:
@@ -356,14 +389,13 @@ void dataLines(const Frame& frame, const modbus::PduLayout& layout, const WordVi
           line += " :";
           for (const std::uint16_t word : modbus::dataWords(record.words)) line += " " + hex4(word);
         }
-        lines.push_back(line);
+        put(out, line, "\n");
       }
       break;
     }
     case DataKind::Objects:
       for (const modbus::DeviceObject& object : modbus::deviceObjects(frame)) {
-        lines.push_back("  objet " + std::to_string(object.id) + ", " + objectName(object.id) + " : " +
-                        quoted(object.value));
+        put(out, "  objet ", std::to_string(object.id), ", ", objectName(object.id), " : ", quoted(object.value), "\n");
       }
       break;
   }
@@ -560,24 +592,36 @@ std::uint8_t readerOf(modbus::RegisterTable table) {
 }
 
 std::vector<std::string> describe(const Frame& frame, const WordViews& views) {
+  std::string text;
+  describeInto(text, frame, views);
   std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+void describeInto(std::string& out, const Frame& frame, const WordViews& views) {
   const std::uint8_t f = frame.function;
-  lines.push_back("  esclave : " + std::to_string(frame.slave) +
-                  (frame.slave == modbus::kBroadcast            ? " (diffusion \xc3\xa0 tous)"
-                   : frame.slave >= modbus::kFirstReservedSlave ? " (adresse r\xc3\xa9serv\xc3\xa9"
-                                                                  "e)"
-                                                                : ""));
+  put(out, "  esclave : ", std::to_string(frame.slave),
+      (frame.slave == modbus::kBroadcast            ? " (diffusion \xc3\xa0 tous)"
+       : frame.slave >= modbus::kFirstReservedSlave ? " (adresse r\xc3\xa9serv\xc3\xa9"
+                                                      "e)"
+                                                    : ""),
+      "\n");
   const modbus::FunctionLayout* function = modbus::findFunction(f);
   if (frame.kind == Frame::Kind::Exception) {
     const auto code = static_cast<std::uint8_t>(f | modbus::kExceptionBit);
     const std::string name = function != nullptr ? functionName(f) : "fonction hors du protocole";
-    lines.push_back("  fonction : " + std::to_string(code) + " (" + hex2(code) + "), exception de la fonction " +
-                    std::to_string(f) + ", " + name);
+    put(out, "  fonction : ", std::to_string(code), " (", hex2(code), "), exception de la fonction ", std::to_string(f),
+        ", ", name, "\n");
     const char* meaning = exceptionMeaning(frame.exceptionCode);
-    lines.push_back("  code d'exception : " + std::to_string(frame.exceptionCode) + ", " +
-                    (meaning != nullptr ? meaning : "inconnu"));
+    put(out, "  code d'exception : ", std::to_string(frame.exceptionCode), ", ",
+        (meaning != nullptr ? meaning : "inconnu"), "\n");
   } else if (function != nullptr) {
-    lines.push_back("  fonction : " + std::to_string(f) + ", " + functionName(f));
+    put(out, "  fonction : ", std::to_string(f), ", ", functionName(f), "\n");
     const modbus::PduLayout& layout = *modbus::layoutOf(frame);
     // The fields as the bytes hold them, byte counts included.
     const std::vector<std::uint8_t> bytes = modbus::frameBytes(frame);
@@ -586,18 +630,18 @@ std::vector<std::string> describe(const Frame& frame, const WordViews& views) {
       const bool one = field.kind == FieldKind::Byte || field.kind == FieldKind::ByteCount;
       const auto value = static_cast<std::uint16_t>(one ? bytes[at] : bytes[at] << 8U | bytes[at + 1]);
       at += one ? 1 : 2;
-      lines.push_back(fieldLine(frame, *function, field, value));
+      fieldLine(out, frame, *function, field, value);
+      out += '\n';
       if (field.id == FieldId::Value && carriesRegisterValues(frame)) {
         for (const modbus::ValueFormat& format : views.formats) {
-          lines.push_back("  " + formatName(format) + " : " + typedValues(std::span(&value, 1), format));
+          put(out, "  ", formatName(format), " : ", typedValues(std::span(&value, 1), format), "\n");
         }
       }
     }
-    dataLines(frame, layout, views, lines);
+    dataLines(frame, layout, views, out);
   }
   for (const Remark& remark : modbus::protocolRemarks(frame))
-    lines.push_back("  attention : " + remarkText(frame, remark));
-  return lines;
+    put(out, "  attention : ", remarkText(frame, remark), "\n");
 }
 
 std::string remarkText(const Frame& frame, const Remark& remark) {

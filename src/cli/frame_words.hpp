@@ -32,6 +32,8 @@ struct WordViews {
 // The reading described field by field, one line each, indented by two
 // blanks; what it breaks follows ("  attention : ...").
 std::vector<std::string> describe(const modbus::Frame& frame, const WordViews& views = {});
+// The same appended to `out`, each line ended by '\n'.
+void describeInto(std::string& out, const modbus::Frame& frame, const WordViews& views = {});
 
 // One remark on a reading in a sentence.
 std::string remarkText(const modbus::Frame& frame, const modbus::Remark& remark);

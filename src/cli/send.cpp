@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "cli/frame_text.hpp"
+#include "cli/answers.hpp"
 #include "streams/stream_io.hpp"
 #include "line/line.hpp"
 #include "modbus/framing.hpp"
@@ -397,7 +398,7 @@ int runSend(const Streams& io, const SendOptions& options, std::span<const std::
       if (error.fault == line::Fault::Interrupted) {
         interrupted = true;
       } else {
-        writeMessageTo(io.err, "--send, " + quoted(options.port) + " : " + faultText(error));
+        message(io, "--send, " + quoted(options.port) + " : " + faultText(error));
         // Nobody at the address is a slave that does not answer; a port
         // that cannot be used is a mistake in the arguments.
         const bool nobody = error.fault == line::Fault::Refused || error.fault == line::Fault::TimedOut;
@@ -419,7 +420,7 @@ int runSend(const Streams& io, const SendOptions& options, std::span<const std::
       tally.count(outcome, exchanger.lastRoundTrip());
       if (error.failed()) {
         exchanger.out().flush();
-        writeMessageTo(io.err, "--send, " + quoted(options.port) + " : " + faultText(error));
+        message(io, "--send, " + quoted(options.port) + " : " + faultText(error));
         status = std::max(status, statusOf(outcome));
         break;
       }
@@ -427,7 +428,7 @@ int runSend(const Streams& io, const SendOptions& options, std::span<const std::
       if (poll && outcome == Outcome::Broadcast) exchanger.out().appendText("diffusion\n");
       status = std::max(status, statusOf(outcome));
       if (!exchanger.out().flush()) {
-        writeMessageTo(io.err, std::string("impossible d'\xc3\xa9" "crire sur la sortie standard"));
+        message(io, std::string("impossible d'\xc3\xa9" "crire sur la sortie standard"));
         return kStatusWriteFailed;
       }
       if (options.repeat != 0 && tally.sent >= options.repeat) break;

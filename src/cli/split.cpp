@@ -13,6 +13,7 @@
 #include "modbus/framing.hpp"
 #include "modbus/modbus.hpp"
 #include "modbus/splitter.hpp"
+#include "cli/answers.hpp"
 #include "streams/stream_io.hpp"
 #include "streams/streams.hpp"
 
@@ -53,7 +54,7 @@ public:
       text += ", fonction " + std::to_string(function);
       if (const char* name = functionName(function); name != nullptr && *name != '\0') text += std::string(" (") + name + ")";
     }
-    text = textForPeople(text);
+    text = streams::textForPeople(text);
     return text;
   }
 
@@ -178,7 +179,7 @@ public:
   int openError() const { return error_; }
   // The count read, 0 at the end, -1 on failure (errno).
   long read(char* buffer, std::size_t size) {
-    if (file_ == nullptr) return readIn(io_.in, buffer, size);
+    if (file_ == nullptr) return streams::readIn(io_.in, buffer, size);
     const std::size_t count = std::fread(buffer, 1, size, file_);
     if (count == 0 && std::ferror(file_) != 0) return -1;
     return static_cast<long>(count);
@@ -196,7 +197,7 @@ bool splitInput(const Streams& io, const SplitOptions& options, const std::strin
   Input input(io, name);
   if (input.openError() != 0) {
     printer.out().flush();
-    writeMessageTo(io.err, "--split, " + shownName + " : " + std::strerror(input.openError()));
+    message(io, "--split, " + shownName + " : " + std::strerror(input.openError()));
     return false;
   }
   // One splitter for each direction of a socat log ('>' then '<'), one for the rest.
@@ -220,7 +221,7 @@ bool splitInput(const Streams& io, const SplitOptions& options, const std::strin
     const long count = input.read(buffer.data(), buffer.size());
     if (count < 0) {
       printer.out().flush();
-      writeMessageTo(io.err, "--split, " + shownName + " : " + std::strerror(errno));
+      message(io, "--split, " + shownName + " : " + std::strerror(errno));
       readable = false;
       break;
     }
@@ -236,7 +237,7 @@ bool splitInput(const Streams& io, const SplitOptions& options, const std::strin
   if (!options.binary && readable && !text.finish()) readable = false;
   if (!options.binary && !text.error().empty()) {
     printer.out().flush();
-    writeMessageTo(io.err, "--split, " + shownName + ", " + text.error());
+    message(io, "--split, " + shownName + ", " + text.error());
     readable = false;
   }
   for (const auto& splitter : splitters) {
@@ -256,7 +257,7 @@ int runSplit(const Streams& io, const SplitOptions& options, const FrameReading&
     readable = splitInput(io, options, name, printer) && readable;
   }
   if (!printer.out().flush()) {
-    writeMessageTo(io.err, std::string("impossible d'\xc3\xa9" "crire sur la sortie standard : ") + std::strerror(printer.out().error()));
+    message(io, std::string("impossible d'\xc3\xa9" "crire sur la sortie standard : ") + std::strerror(printer.out().error()));
     return kStatusWriteFailed;
   }
   if (!readable) return kStatusBadInput;

@@ -41,6 +41,7 @@ FramedReading readAscii(std::span<const std::uint8_t> frame) {
   std::size_t end = frame.size();
   if (end >= 2 && frame[end - 2] == '\r' && frame[end - 1] == '\n') end -= 2;
   std::vector<std::uint8_t> bytes;
+  bytes.reserve(end / 2);
   for (std::size_t i = 1; i < end; i += 2) {
     const int high = hexValue(frame[i]);
     if (high < 0) {

@@ -98,6 +98,7 @@ std::optional<Frame> readIn(std::span<const std::uint8_t> body, const PduLayout&
   frame.kind = kind;
   frame.slave = body[0];
   frame.function = body[1];
+  frame.fields.reserve(layout.fieldCount);
   std::size_t at = 2;
   for (const Field& field : layout.fieldList()) {
     const std::size_t size = fieldSize(field);
@@ -180,7 +181,10 @@ Frame makeFrame(Frame::Kind kind, std::uint8_t slave, std::uint8_t function, std
 }
 
 std::vector<std::uint8_t> frameBytes(const Frame& frame) {
-  std::vector<std::uint8_t> bytes{frame.slave};
+  std::vector<std::uint8_t> bytes;
+  // The slave, the function, the fields (a word each at most), the data.
+  bytes.reserve(2 + 2 * kMaxLayoutFields + 2 * frame.fields.size() + frame.data.size());
+  bytes.push_back(frame.slave);
   if (frame.kind == Frame::Kind::Exception) {
     bytes.push_back(static_cast<std::uint8_t>(frame.function | kExceptionBit));
     bytes.push_back(frame.exceptionCode);
@@ -314,13 +318,13 @@ std::vector<Remark> protocolRemarks(const Frame& frame) {
     std::uint32_t value = 0;
     if (isCount(field)) {
       // What follows the count: the other fields after it and the data.
-      value = static_cast<std::uint32_t>(frameBytes(frame).size());
-      std::size_t before = 2;
+      std::size_t after = frame.data.size();
+      bool past = false;
       for (const Field& other : layout->fieldList()) {
-        before += fieldSize(other);
-        if (&other == &field) break;
+        if (past) after += fieldSize(other);
+        past = past || &other == &field;
       }
-      value -= static_cast<std::uint32_t>(before);
+      value = static_cast<std::uint32_t>(after);
     } else {
       value = fieldValue(frame, field.id).value_or(0);
     }

@@ -1,9 +1,9 @@
 #include "streams/output_windows.hpp"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
-namespace windows {
+namespace streams {
 
 std::wstring toWide(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -48,7 +48,7 @@ int errnoFor(DWORD error) {
 
 }  // namespace
 
-int writeText(HANDLE h, std::string_view utf8, bool crlf) {
+int writeHandle(HANDLE h, std::string_view utf8, bool crlf) {
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return EBADF;
   std::string bytes;
   if (crlf) {
@@ -82,32 +82,4 @@ int writeText(HANDLE h, std::string_view utf8, bool crlf) {
   return 0;
 }
 
-std::string safeText(std::string_view utf8) {
-  std::string out(utf8);
-  for (char& c : out) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) c = '?';
-  }
-  return out;
-}
-
-bool writeLine(std::string_view line) {
-  std::string text = safeText(line);
-  text += '\n';
-  return writeText(GetStdHandle(STD_ERROR_HANDLE), text, true) == 0;
-}
-
-bool writeMessage(std::string_view line) { return writeLine("crc16calc: " + std::string(line)); }
-
-int reportWriteFailure(std::string_view what, int error) {
-  std::string message =
-      "impossible d'\xc3\xa9"
-      "crire ";
-  message += what;
-  message += " : ";
-  message += std::strerror(error);
-  writeMessage(message);
-  return kWriteFailedStatus;
-}
-
-}  // namespace windows
+}  // namespace streams

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace streams {
 
 // Output collected in a fixed buffer and written to `fd` when it fills or
 // on flush(). After a failed write nothing more is written and error()
@@ -89,4 +89,4 @@ private:
   bool ended_ = false;
 };
 
-}  // namespace cli
+}  // namespace streams

@@ -18,15 +18,17 @@
 
 #include "calculator/calculator.hpp"
 #include "cli/command_line.hpp"
-#include "streams/streams.hpp"
 #include "console/console.hpp"
 #include "platform/cp437.hpp"
 #include "platform/screen_text.hpp"
 #include "platform/utf8.hpp"
+#include "streams/exit_status.hpp"
+#include "streams/messages.hpp"
+#include "streams/output_windows.hpp"
 #include "windows/console_display.hpp"
 #include "windows/console_host.hpp"
-#include "streams/output_windows.hpp"
-#include "windows/tone.hpp"
+#include "windows/stream_host.hpp"
+#include "sound/tone_outputs_windows.hpp"
 
 namespace {
 
@@ -43,21 +45,10 @@ std::string utf8FromConsole(const std::string& text) {
   return out;
 }
 
-std::string environment(const wchar_t* name) {
-  std::wstring value(256, L'\0');
-  DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-  if (length >= value.size()) {
-    value.resize(length);
-    length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-  }
-  value.resize(length < value.size() ? length : 0);
-  return windows::toUtf8(value);
-}
-
-windows::SoundChoice consoleSound() {
-  const windows::SoundDecision decision = windows::chooseSound(environment(L"CRC16CALC_SOUND"));
+sound::SoundChoice consoleSound() {
+  const sound::SoundDecision decision = sound::chooseSound(sound::readSoundEnvironment());
   if (decision.unknownSetting) {
-    windows::writeMessage("CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).");
+    streams::writeMessage("CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).");
   }
   return decision.choice;
 }
@@ -89,7 +80,7 @@ int run() {
                               ? FILE_TYPE_UNKNOWN
                               : GetFileType(standardInput);
   const bool scripted =
-      (inputType == FILE_TYPE_DISK || inputType == FILE_TYPE_PIPE) && !windows::isConsole(standardInput);
+      (inputType == FILE_TYPE_DISK || inputType == FILE_TYPE_PIPE) && !streams::isConsole(standardInput);
 
   // The console is opened by name: a program started on a pseudo console
   // may have no console among its standard handles.
@@ -105,17 +96,17 @@ int run() {
   if (onConsole) {
     windows::ConsoleDisplay display(output);
     windows::ConsoleHost host(input, control, [&display] { display.resized(); });
-    const std::unique_ptr<console::ToneOutput> speaker = windows::makeToneOutput(consoleSound());
+    const std::unique_ptr<console::ToneOutput> speaker = sound::makeToneOutput(consoleSound());
     outcome.emplace(runTool(display, host, *speaker, breakMark));
     display.restoreStartMode();
     host.restore();
   } else if (scripted) {
     NoDisplay display;
     windows::StreamHost host(standardInput, control);
-    windows::SilentToneOutput speaker;
+    sound::SilentToneOutput speaker;
     outcome.emplace(runTool(display, host, speaker, breakMark));
   } else {
-    windows::writeMessage(
+    streams::writeMessage(
         "pas de console, et l'entr\xc3\xa9"
         "e standard n'est ni un fichier ni un tube.");
     control.released();
@@ -130,15 +121,15 @@ int run() {
   int status = end.status();
   if (scripted) {
     const std::string text = console::screenAsText(outcome->last, "\r\n");
-    if (const int error = windows::writeText(GetStdHandle(STD_OUTPUT_HANDLE), text, false); error != 0) {
-      status = windows::reportWriteFailure("sur la sortie standard", error);
+    if (const int error = streams::writeHandle(GetStdHandle(STD_OUTPUT_HANDLE), text, false); error != 0) {
+      status = streams::reportWriteFailure("sur la sortie standard", error);
     }
   }
   // The report of a run-time stop, once the console is given back.
   if (!end.report().empty()) {
-    if (!windows::writeLine(utf8FromConsole(end.report()))) status = windows::kWriteFailedStatus;
-    if (const std::string hint = cli::stopReportHint(end.error(), end.location()); !hint.empty()) {
-      windows::writeMessage(hint);
+    if (!streams::writeLine(utf8FromConsole(end.report()))) status = streams::kStatusWriteFailed;
+    if (const std::string hint = calculator::stopReportHint(end.error(), end.location()); !hint.empty()) {
+      streams::writeMessage(hint);
     }
   }
   return status;
@@ -149,7 +140,7 @@ int run() {
 int wmain(int argc, wchar_t** argv) {
   if (argc > 1) {
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(windows::toUtf8(argv[i]));
+    for (int i = 1; i < argc; ++i) arguments.push_back(streams::toUtf8(argv[i]));
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
     return cli::runCommandLine(views);
   }

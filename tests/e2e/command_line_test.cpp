@@ -176,9 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"FrameNegative",
                     {"--frame", "--", "1", "3", "-1", "10"},
                     "crc16calc: --frame, ADRESSE \xc2\xab -1 \xc2\xbb hors limites : de 0 \xc3\xa0 65535"},
+        // A negative number is an operand, with or without "--".
         MistakeCase{"FrameNegativeWithoutDoubleDash",
                     {"--frame", "1", "3", "-1", "10"},
-                    "crc16calc: option inconnue \xc2\xab -1 \xc2\xbb"},
+                    "crc16calc: --frame, ADRESSE \xc2\xab -1 \xc2\xbb hors limites : de 0 \xc3\xa0 65535"},
         MistakeCase{
             "CrcBadByte", {"--crc", "01", "0G"}, "crc16calc: --crc, argument 2 : \xc2\xab 0G \xc2\xbb" + kNotAByte},
         MistakeCase{"CrcOddDigitsInsideAnArgument",
@@ -358,11 +359,21 @@ TEST(CommandLine, HelpShowsEveryFormInTheUsageFormAndEndsWithZero) {
     EXPECT_TRUE(run.out.starts_with("Utilisation : crc16calc\n")) << run.out;
     for (const char* form :
          {"--frame [--raw] ESCLAVE FONCTION ADRESSE NOMBRE|VALEUR", "ESCLAVE 15 ADRESSE BIT...",
-          "ESCLAVE 16 ADRESSE VALEUR...", "--crc [--raw] [OCTETS...]", "--check [OCTETS...]", "--decode [OCTETS...]",
-          "-h, --help", "-V, --version", "01 03 00 00 00 0A C5 CD", "le registre 40001 est\nl'adresse 0"}) {
+          "ESCLAVE 16 ADRESSE VALEUR...", "--crc [TRAMAGE] [--raw] [OCTETS...]", "--check [TRAMAGE] [OCTETS...]",
+          "--decode [TRAMAGE] [--as TYPE]... [OCTETS...]", "--to rtu|ascii|tcp", "--timing [--baud N]", "-h, --help",
+          "-V, --version", "01 03 00 00 00 0A C5 CD", "le registre 40001 est\nl'adresse 0"}) {
       EXPECT_NE(run.out.find(form), std::string::npos) << form;
     }
-    for (const std::string& line : run.outLines()) EXPECT_LE(line.size(), 84U) << line;  // UTF-8 bytes, 80 columns
+    // 79 columns: the characters of UTF-8 text, its continuation bytes left out.
+    for (const std::string& line : run.outLines()) {
+      EXPECT_LE(std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }), 79) << line;
+    }
+    // Each option with an example.
+    const std::string examples = run.out.substr(run.out.find("Exemples :"));
+    for (const char* shown : {"--frame", "--crc", "--check", "--decode", "--to", "--timing", "--rtu", "--ascii",
+                              "--tcp", "--transaction", "--ref", "--as", "--baud", "--parity", "--stop"}) {
+      EXPECT_NE(examples.find(std::string(shown) + " "), std::string::npos) << shown;
+    }
     EXPECT_EQ(run.out.find("Usage"), std::string::npos);
   }
 }

@@ -19,7 +19,7 @@
 
 #include "console/console.hpp"
 #include "sound/fake_device.hpp"
-#include "sound/tone_outputs.hpp"
+#include "sound/tone_outputs_posix.hpp"
 #include "sound/wav_capture.hpp"
 
 namespace sound {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sound/fake_device.hpp"
-#include "sound/tone_outputs.hpp"
+#include "sound/tone_outputs_posix.hpp"
 
 namespace sound {
 namespace {
@@ -68,47 +68,6 @@ TEST(FallbackToneOutputTest, RingsTheBellOnceThePcmHasFailed) {
     out.drain();
     EXPECT_EQ(rings, opens ? 0 : 1) << (opens ? "device opens" : "device fails");
     EXPECT_EQ(log->snapshot().empty(), !opens);
-  }
-}
-
-// ---------------------------------------------------------------- choice
-
-TEST(ChooseSoundTest, FollowsTheSettingThenTheSessionThenTheBuild) {
-  struct Case {
-    SoundEnvironment environment;
-    bool haveAlsa;
-    SoundChoice choice;
-    bool unknownSetting;
-  };
-  const SoundEnvironment local{};
-  const SoundEnvironment overSsh{"", "10.0.0.2 50022 10.0.0.1 22", "/dev/pts/3"};
-  const std::vector<Case> cases = {
-      {local, true, SoundChoice::Pcm, false},
-      {local, false, SoundChoice::Bell, false},
-      {overSsh, true, SoundChoice::Bell, false},
-      {{"", "10.0.0.2 50022 10.0.0.1 22", ""}, true, SoundChoice::Bell, false},
-      {{"", "", "/dev/pts/3"}, true, SoundChoice::Bell, false},
-      // The setting wins over the session, in any case.
-      {{"pcm", "10.0.0.2 50022 10.0.0.1 22", "/dev/pts/3"}, true, SoundChoice::Pcm, false},
-      {{"PCM", "", ""}, true, SoundChoice::Pcm, false},
-      {{"Bell", "", ""}, true, SoundChoice::Bell, false},
-      {{"OFF", "", ""}, true, SoundChoice::Off, false},
-      {{"off", "10.0.0.2 50022 10.0.0.1 22", ""}, false, SoundChoice::Off, false},
-      // PCM cannot be had without ALSA.
-      {{"pcm", "", ""}, false, SoundChoice::Bell, false},
-      // An unknown setting is ignored and reported.
-      {{"loud", "", ""}, true, SoundChoice::Pcm, true},
-      {{"loud", "", "/dev/pts/3"}, true, SoundChoice::Bell, true},
-      {{"pcm ", "", ""}, true, SoundChoice::Pcm, true},
-      {{"bel", "", ""}, false, SoundChoice::Bell, true},
-  };
-  for (const Case& c : cases) {
-    const SoundDecision d = chooseSound(c.environment, c.haveAlsa);
-    const std::string what = "CRC16CALC_SOUND='" + c.environment.sound + "' SSH_CONNECTION='" +
-                             c.environment.sshConnection + "' SSH_TTY='" + c.environment.sshTty +
-                             "' alsa=" + (c.haveAlsa ? "yes" : "no");
-    EXPECT_EQ(d.choice, c.choice) << what;
-    EXPECT_EQ(d.unknownSetting, c.unknownSetting) << what;
   }
 }
 

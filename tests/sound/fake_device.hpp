@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "sound/tone_outputs.hpp"
+#include "sound/tone_outputs_posix.hpp"
 
 namespace sound::test {
 

@@ -11,7 +11,7 @@
 
 #include "console/console.hpp"
 #include "sound/fake_device.hpp"
-#include "sound/tone_outputs.hpp"
+#include "sound/tone_outputs_posix.hpp"
 #include "sound/wave.hpp"
 
 namespace sound {

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "streams/messages.hpp"
+#include "streams/stream_io.hpp"
 
-namespace terminal {
+namespace streams {
 namespace {
 
 // Runs a test in one locale's character set and puts the former one back.
@@ -40,13 +41,13 @@ class Messages : public testing::TestWithParam<MessageCase> {};
 TEST_P(Messages, InAUtf8Locale) {
   InLocale locale("C.UTF-8");
   ASSERT_TRUE(locale.ok());
-  EXPECT_EQ(messageForLocale(GetParam().utf8), GetParam().inUtf8Locale);
+  EXPECT_EQ(textForPeople(GetParam().utf8), GetParam().inUtf8Locale);
 }
 
 TEST_P(Messages, InTheCLocale) {
   InLocale locale("C");
   ASSERT_TRUE(locale.ok());
-  EXPECT_EQ(messageForLocale(GetParam().utf8), GetParam().inAsciiLocale);
+  EXPECT_EQ(textForPeople(GetParam().utf8), GetParam().inAsciiLocale);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,7 +80,7 @@ TEST(MessagesInUtf8, KeepEveryWellFormedPrintableCharacter) {
   InLocale locale("C.UTF-8");
   ASSERT_TRUE(locale.ok());
   const std::string text = "\xc3\x97 \xe2\x95\x90 \xf0\x9f\x99\x82 \xef\xbf\xbd";
-  EXPECT_EQ(messageForLocale(text), text);
+  EXPECT_EQ(textForPeople(text), text);
 }
 
 std::string readAll(int fd) {
@@ -116,4 +117,4 @@ TEST(WriteMessage, ReportsAFailedWrite) {
 }
 
 }  // namespace
-}  // namespace terminal
+}  // namespace streams

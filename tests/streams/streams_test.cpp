@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace cli {
+namespace streams {
 namespace {
 
 // A pipe fed by a thread, so that input of any size can be read.
@@ -226,4 +226,4 @@ TEST(OutputBuffer, AGoneReaderIsEpipe) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace streams

@@ -7,7 +7,7 @@
 #include "platform/screen_text.hpp"
 #include "windows/console_display.hpp"
 #include "streams/output_windows.hpp"
-#include "windows/tone.hpp"
+#include "streams/stream_io.hpp"
 
 namespace windows {
 namespace {
@@ -39,31 +39,9 @@ TEST(Cells, GlyphsOfCodePage437) {
   EXPECT_EQ(cells[159].Char.UnicodeChar, L'\u263a');
 }
 
-TEST(Tone, SquareWaveOfTheToneLength) {
-  // 13 units (0.4 tick), about 22.3 ms: 1071 frames at 48000 Hz.
-  EXPECT_EQ(toneFrames(13, 48000), 1071U);
-  const std::vector<std::int16_t> wave = squareWave(200.0, 1071, 48000);
-  ASSERT_EQ(wave.size(), 1071U);
-  // 200 Hz at 48000 Hz: 120 frames high, 120 low.
-  EXPECT_TRUE(std::all_of(wave.begin(), wave.begin() + 120, [](std::int16_t s) { return s > 0; }));
-  EXPECT_TRUE(std::all_of(wave.begin() + 120, wave.begin() + 240, [](std::int16_t s) { return s < 0; }));
-  EXPECT_GT(wave[240], 0);
-}
-
-TEST(Tone, SoundSetting) {
-  EXPECT_EQ(chooseSound("").choice, SoundChoice::Pcm);
-  EXPECT_EQ(chooseSound("PCM").choice, SoundChoice::Pcm);
-  EXPECT_EQ(chooseSound("Bell").choice, SoundChoice::Bell);
-  EXPECT_EQ(chooseSound("off").choice, SoundChoice::Off);
-  const SoundDecision unknown = chooseSound("loud");
-  EXPECT_EQ(unknown.choice, SoundChoice::Pcm);
-  EXPECT_TRUE(unknown.unknownSetting);
-  EXPECT_FALSE(chooseSound("off").unknownSetting);
-}
-
 TEST(Output, MessagesCarryNoControlCharacters) {
-  EXPECT_EQ(safeText("a\x1b[2Jb\tc\n\x7f"), "a?[2Jb\tc\n?");
-  EXPECT_EQ(safeText("\xc3\xa9"), "\xc3\xa9");
+  EXPECT_EQ(streams::textForPeople("a\x1b[2Jb\tc\n\x7f"), "a?[2Jb\tc\n?");
+  EXPECT_EQ(streams::textForPeople("\xc3\xa9"), "\xc3\xa9");
 }
 
 TEST(Output, ScreenTextWithCrlfLineEnds) {
@@ -76,8 +54,8 @@ TEST(Output, ScreenTextWithCrlfLineEnds) {
 }
 
 TEST(Output, WideTextRoundTrip) {
-  EXPECT_EQ(toWide("\xc3\xa9\xe2\x95\x94"), L"\u00e9\u2554");
-  EXPECT_EQ(toUtf8(L"\u00e9\u2554"), "\xc3\xa9\xe2\x95\x94");
+  EXPECT_EQ(streams::toWide("\xc3\xa9\xe2\x95\x94"), L"\u00e9\u2554");
+  EXPECT_EQ(streams::toUtf8(L"\u00e9\u2554"), "\xc3\xa9\xe2\x95\x94");
 }
 
 }  // namespace

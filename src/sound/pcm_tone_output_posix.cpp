@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
-#include "sound/tone_outputs.hpp"
+#include "sound/tone_outputs_posix.hpp"
 
 namespace sound {
 
@@ -20,25 +20,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using State = PcmToneOutput::State;
 
-// Above this a tone is inaudible; a square wave there would only alias into
-// audible junk, so it plays as silence of the same length.
-constexpr double kHighestAudibleHz = 20000.0;
-
 struct Request {
   double hz;
   console::TickUnits units;
   Clock::time_point handedAt;
 };
 
-// A square wave from phase 0, high for the first half of each cycle, for a
-// given number of frames. The default one has none.
+// The square wave of squareSample() for a given number of frames, taken a
+// period at a time. The default one has none.
 class SquareWave {
 public:
   SquareWave() = default;
   SquareWave(double hz, unsigned rate, std::int64_t frames)
-      : cyclesPerFrame_(hz / static_cast<double>(rate)),
-        audible_(hz > 0.0 && hz <= kHighestAudibleHz),
-        left_(std::max<std::int64_t>(frames, 0)) {}
+      : hz_(hz), rate_(rate), left_(std::max<std::int64_t>(frames, 0)) {}
 
   bool done() const { return left_ == 0; }
 
@@ -46,19 +40,14 @@ public:
   // how many.
   std::size_t fill(std::span<std::int16_t> out) {
     const auto n = static_cast<std::size_t>(std::min(left_, static_cast<std::int64_t>(out.size())));
-    for (std::size_t i = 0; i < n; ++i, ++index_) {
-      double phase = static_cast<double>(index_) * cyclesPerFrame_;
-      phase -= std::floor(phase);
-      const std::int16_t high = PcmToneOutput::kAmplitude;
-      out[i] = !audible_ ? std::int16_t{0} : phase < 0.5 ? high : static_cast<std::int16_t>(-high);
-    }
+    for (std::size_t i = 0; i < n; ++i, ++index_) out[i] = squareSample(index_, hz_, rate_);
     left_ -= static_cast<std::int64_t>(n);
     return n;
   }
 
 private:
-  double cyclesPerFrame_ = 0.0;
-  bool audible_ = false;
+  double hz_ = 0.0;
+  unsigned rate_ = 1;
   std::int64_t left_ = 0;
   std::int64_t index_ = 0;
 };
@@ -76,11 +65,6 @@ SquareWave waveFor(const Request& request, unsigned rate) {
 }
 
 }  // namespace
-
-std::int64_t toneFrames(console::TickUnits units, unsigned rate) {
-  if (units <= 0) return 0;
-  return std::llround(console::unitsToSeconds(units) * static_cast<double>(rate));
-}
 
 struct PcmToneOutput::Channel {
   explicit Channel(std::unique_ptr<PcmDevice> d) : device(std::move(d)) {}

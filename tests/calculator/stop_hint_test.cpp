@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "cli/command_line.hpp"
+#include "calculator/calculator.hpp"
 
-namespace cli {
+namespace calculator {
 namespace {
 
 struct HintCase {
@@ -46,4 +46,4 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{0, 0, "", false}));
 
 }  // namespace
-}  // namespace cli
+}  // namespace calculator

@@ -1,4 +1,4 @@
-#include "sound/tone_outputs.hpp"
+#include "sound/tone_outputs_posix.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,35 +45,6 @@ void FallbackToneOutput::silence() {
 void FallbackToneOutput::drain() {
   pcm_->drain();
   fallback_->drain();
-}
-
-// ---------------------------------------------------------------- choice
-
-namespace {
-
-std::string variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::string(value) : std::string();
-}
-
-bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
-  return std::ranges::equal(
-      text, lower, [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; });
-}
-
-}  // namespace
-
-SoundEnvironment readSoundEnvironment() {
-  return SoundEnvironment{variable("CRC16CALC_SOUND"), variable("SSH_CONNECTION"), variable("SSH_TTY")};
-}
-
-SoundDecision chooseSound(const SoundEnvironment& environment, bool haveAlsa) {
-  const std::string_view setting = environment.sound;
-  if (equalsIgnoringCase(setting, "pcm")) return {haveAlsa ? SoundChoice::Pcm : SoundChoice::Bell};
-  if (equalsIgnoringCase(setting, "bell")) return {SoundChoice::Bell};
-  if (equalsIgnoringCase(setting, "off")) return {SoundChoice::Off};
-  const bool remote = !environment.sshConnection.empty() || !environment.sshTty.empty();
-  return {remote || !haveAlsa ? SoundChoice::Bell : SoundChoice::Pcm, !setting.empty()};
 }
 
 std::unique_ptr<console::ToneOutput> makeToneOutput(SoundChoice choice, std::function<void()> ringBell) {

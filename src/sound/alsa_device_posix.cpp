@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "sound/tone_outputs.hpp"
+#include "sound/tone_outputs_posix.hpp"
 
 namespace sound {
 

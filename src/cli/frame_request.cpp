@@ -1,10 +1,11 @@
-#include "cli/request_arguments.hpp"
+#include "cli/frame_request.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "cli/answers.hpp"
 #include "cli/frame_text.hpp"
 #include "cli/frame_words.hpp"
 #include "modbus/references.hpp"
@@ -18,9 +19,6 @@ using modbus::FieldKind;
 using modbus::Frame;
 
 namespace {
-
-// "3 donnés", "1 donné": how many operands were given.
-std::string given(std::size_t count) { return std::to_string(count) + " donn\xc3\xa9" + (count > 1 ? "s" : ""); }
 
 // The operand's name in the usage and in messages.
 const char* operandName(FieldId id) {
@@ -494,6 +492,17 @@ BuiltRequest buildRequest(std::span<const std::string> operands, const RequestOp
     }
   }
   return {frame, {}};
+}
+
+int runFrame(const Streams& io, std::span<const std::string> operands, const RequestOptions& request,
+             const AnswerOptions& answer) {
+  const BuiltRequest built = buildRequest(operands, request);
+  if (!built.fault.empty()) return usageError(io, built.fault);
+  OutputBuffer out(io.out);
+  const modbus::Framing framing = answer.framing.value_or(modbus::Framing::Rtu);
+  writeFramed(modbus::encodeFrame(modbus::frameBytes(built.frame), framing, answer.transaction), framing, answer.raw,
+              out);
+  return flushed(io, out, kStatusOk);
 }
 
 }  // namespace cli

@@ -1,5 +1,5 @@
 // The speaker on Windows: a square wave through waveOut, the Beep function
-// where no wave device opens, or nothing, as CRC16CALC_SOUND chooses.
+// where no wave device opens, or nothing, as sound_rules.hpp chooses.
 #pragma once
 
 #include <windows.h>
@@ -12,15 +12,9 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "sound/sound_rules.hpp"
 
-namespace windows {
-
-// One period after another of a square wave at hz, for the given frames,
-// as 16-bit samples at `rate` (a quarter of full scale).
-std::vector<std::int16_t> squareWave(double hz, std::size_t frames, unsigned rate);
-
-// The frames a tone of `units` lasts at `rate`, rounded.
-std::size_t toneFrames(console::TickUnits units, unsigned rate);
+namespace sound {
 
 // waveOut's default device at 48000 Hz, 16-bit mono, opened at the first
 // tone. Each tone is one buffer written at once; a new tone or silence()
@@ -61,23 +55,8 @@ public:
   void silence() override {}
 };
 
-class SilentToneOutput final : public console::ToneOutput {
-public:
-  void play(double, console::TickUnits) override {}
-  void silence() override {}
-};
-
-enum class SoundChoice { Pcm, Bell, Off };
-
-struct SoundDecision {
-  SoundChoice choice = SoundChoice::Pcm;
-  // The setting held something other than pcm, bell or off (in any case).
-  bool unknownSetting = false;
-};
-
-// The choice for the value of CRC16CALC_SOUND (empty: unset).
-SoundDecision chooseSound(const std::string& setting);
-
+// The output for a choice: for Pcm, waveOut falling back to Beep; for
+// Bell, Beep; for Off, silence.
 std::unique_ptr<console::ToneOutput> makeToneOutput(SoundChoice choice);
 
-}  // namespace windows
+}  // namespace sound

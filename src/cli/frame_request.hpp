@@ -1,5 +1,6 @@
-// The operands of --frame as a request: ESCLAVE FONCTION, then the fields
-// of the function's request in the order it carries them, then its values.
+// --frame: the request that the operands describe (ESCLAVE FONCTION, then
+// the fields of the function's request in the order it carries them, then
+// its values), built and answered.
 #pragma once
 
 #include <optional>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/frame_answers.hpp"
 #include "modbus/modbus.hpp"
 #include "modbus/values.hpp"
 
@@ -32,5 +34,10 @@ std::optional<std::vector<std::uint16_t>> typedWords(std::string_view text, cons
 
 // The format --as names ("float32:CDAB"), or nothing.
 std::optional<modbus::ValueFormat> parseFormat(std::string_view text);
+
+// Answers --frame with `operands` on `io.out`, in the framing and the form
+// (--raw) of `answer`; returns the exit status.
+int runFrame(const Streams& io, std::span<const std::string> operands, const RequestOptions& request,
+             const AnswerOptions& answer);
 
 }  // namespace cli

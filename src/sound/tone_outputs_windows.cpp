@@ -1,25 +1,9 @@
-#include "windows/tone.hpp"
+#include "sound/tone_outputs_windows.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace windows {
-
-std::size_t toneFrames(console::TickUnits units, unsigned rate) {
-  return static_cast<std::size_t>(std::llround(console::unitsToSeconds(units) * rate));
-}
-
-std::vector<std::int16_t> squareWave(double hz, std::size_t frames, unsigned rate) {
-  constexpr std::int16_t kAmplitude = 8192;
-  std::vector<std::int16_t> samples(frames);
-  for (std::size_t i = 0; i < frames; ++i) {
-    // The phase of each sample, in periods: the first half of each period
-    // is high.
-    const double phase = static_cast<double>(i) * hz / rate;
-    samples[i] = phase - std::floor(phase) < 0.5 ? kAmplitude : static_cast<std::int16_t>(-kAmplitude);
-  }
-  return samples;
-}
+namespace sound {
 
 WaveToneOutput::WaveToneOutput(std::unique_ptr<console::ToneOutput> fallback) : fallback_(std::move(fallback)) {}
 
@@ -65,9 +49,8 @@ void WaveToneOutput::play(double hz, console::TickUnits duration) {
   }
   waveOutReset(device_);
   release();
-  // Above hearing a tone plays as silence.
-  samples_ = hz <= 20000.0 ? squareWave(hz, toneFrames(duration, kRate), kRate)
-                           : std::vector<std::int16_t>(toneFrames(duration, kRate));
+  // Above hearing a tone plays as silence (squareSample).
+  samples_ = squareWave(hz, static_cast<std::size_t>(toneFrames(duration, kRate)), kRate);
   if (samples_.empty()) return;
   toneMs_ = static_cast<DWORD>(samples_.size() * 1000 / kRate) + 1;
   header_ = WAVEHDR{};
@@ -108,16 +91,6 @@ void BeepToneOutput::play(double hz, console::TickUnits duration) {
   Beep(frequency, ms);
 }
 
-SoundDecision chooseSound(const std::string& setting) {
-  std::string value = setting;
-  std::transform(value.begin(), value.end(), value.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  if (value.empty() || value == "pcm") return {SoundChoice::Pcm, false};
-  if (value == "bell") return {SoundChoice::Bell, false};
-  if (value == "off") return {SoundChoice::Off, false};
-  return {SoundChoice::Pcm, true};
-}
-
 std::unique_ptr<console::ToneOutput> makeToneOutput(SoundChoice choice) {
   switch (choice) {
     case SoundChoice::Pcm:
@@ -130,4 +103,4 @@ std::unique_ptr<console::ToneOutput> makeToneOutput(SoundChoice choice) {
   return std::make_unique<SilentToneOutput>();
 }
 
-}  // namespace windows
+}  // namespace sound

@@ -1,4 +1,4 @@
-// The command line's standard streams on Windows: answers and messages to a
+// The standard streams on Windows: answers and messages to a
 // console through WriteConsoleW, to a pipe or a file as UTF-8 with CR LF
 // line ends; input read as bytes, a CR before the line end dropped.
 #include <windows.h>
@@ -8,11 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "streams/stream_io.hpp"
-#include "streams/streams.hpp"
 #include "streams/output_windows.hpp"
+#include "streams/stream_io.hpp"
 
-namespace cli {
+namespace streams {
 namespace {
 
 HANDLE standardHandle(int fd) {
@@ -34,18 +33,20 @@ HANDLE standardHandle(int fd) {
 void prepareStandardStreams() {}
 
 // A console is written UTF-16 and a pipe UTF-8: the text stays UTF-8 here.
-std::string textForPeople(std::string_view utf8) { return windows::safeText(utf8); }
-
-void writeMessageTo(int fd, std::string_view line) {
-  static_cast<void>(fd);
-  windows::writeMessage(line);
+std::string textForPeople(std::string_view utf8) {
+  std::string out(utf8);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) c = '?';
+  }
+  return out;
 }
 
 // The buffer around this may cut a character in two; a console, which is
 // written UTF-16, is given only whole characters, the rest at the next call.
 int writeOut(int fd, std::string_view text) {
   const HANDLE out = standardHandle(fd);
-  if (!windows::isConsole(out)) return windows::writeText(out, text, true);
+  if (!isConsole(out)) return writeHandle(out, text, true);
   static std::string carried[3];
   std::string& carry = carried[fd == 1 ? 1 : 2];
   std::string whole = carry + std::string(text);
@@ -60,12 +61,12 @@ int writeOut(int fd, std::string_view text) {
   }
   carry = whole.substr(end);
   whole.resize(end);
-  return windows::writeText(out, whole, true);
+  return writeHandle(out, whole, true);
 }
 
 long readIn(int fd, char* buffer, std::size_t size) {
   const HANDLE in = standardHandle(fd);
-  if (windows::isConsole(in)) {
+  if (isConsole(in)) {
     // Typed lines come as UTF-16; the frame parser reads UTF-8.
     std::wstring wide(std::min<std::size_t>(size / 3, 4096), L'\0');
     DWORD got = 0;
@@ -73,7 +74,7 @@ long readIn(int fd, char* buffer, std::size_t size) {
       errno = EIO;
       return -1;
     }
-    std::string utf8 = windows::toUtf8(std::wstring_view(wide.data(), got));
+    std::string utf8 = toUtf8(std::wstring_view(wide.data(), got));
     // Ctrl-Z at the start of a line is the end of typed input.
     if (utf8.starts_with('\x1a')) return 0;
     std::erase(utf8, '\r');
@@ -92,4 +93,4 @@ long readIn(int fd, char* buffer, std::size_t size) {
   return static_cast<long>(got);
 }
 
-}  // namespace cli
+}  // namespace streams

@@ -1,6 +1,5 @@
-// The speaker realised on the machine running the tool: a square wave
-// through the sound system (PCM), the terminal bell, or nothing, and the
-// choice between them from the environment.
+// The speaker on POSIX: a square wave through ALSA (PCM), the terminal
+// bell, or nothing, as sound_rules.hpp chooses.
 //
 // Every output here is driven from one thread, the console's; the PCM
 // output hands its work to a background thread of its own.
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "platform/platform.hpp"
+#include "sound/sound_rules.hpp"
 
 namespace sound {
 
@@ -26,11 +26,6 @@ inline constexpr bool kHaveAlsa = true;
 #else
 inline constexpr bool kHaveAlsa = false;
 #endif
-
-// The number of sample frames a tone of the given console units lasts at a
-// sample rate: units × 65536 / 1193182 / 32 seconds, rounded to a frame
-// (13 units at 48000 Hz give 1071 frames, 22.3 ms).
-std::int64_t toneFrames(console::TickUnits units, unsigned rate);
 
 // ---------------------------------------------------------------- PCM
 
@@ -116,7 +111,7 @@ public:
   static constexpr std::chrono::milliseconds kDrainGrace{1000};
   static constexpr std::chrono::milliseconds kStopWait{500};
   // Peak sample value of the square wave: a quarter of full scale.
-  static constexpr std::int16_t kAmplitude = 8192;
+  static constexpr std::int16_t kAmplitude = sound::kAmplitude;
 
 private:
   struct Channel;  // what the caller and the background thread share
@@ -149,14 +144,6 @@ private:
   std::optional<Clock::time_point> lastRing_;
 };
 
-// ---------------------------------------------------------------- silent
-
-class SilentToneOutput final : public console::ToneOutput {
-public:
-  void play(double, console::TickUnits) override {}
-  void silence() override {}
-};
-
 // ---------------------------------------------------------------- fallback
 
 // The PCM output while it works; once it has failed (its device would not
@@ -179,32 +166,7 @@ private:
   std::unique_ptr<console::ToneOutput> fallback_;
 };
 
-// ---------------------------------------------------------------- choice
-
-enum class SoundChoice { Pcm, Bell, Off };
-
-// The environment variables the choice depends on; an unset variable is
-// empty, and an empty value counts as unset.
-struct SoundEnvironment {
-  std::string sound;          // CRC16CALC_SOUND: pcm, bell or off, in any case
-  std::string sshConnection;  // SSH_CONNECTION
-  std::string sshTty;         // SSH_TTY
-};
-
-SoundEnvironment readSoundEnvironment();
-
-struct SoundDecision {
-  SoundChoice choice;
-  // CRC16CALC_SOUND held something other than pcm, bell or off; it was
-  // ignored (the caller may warn).
-  bool unknownSetting = false;
-};
-
-// CRC16CALC_SOUND decides when it names a choice; pcm without ALSA built in
-// gives the bell. Otherwise: the bell in a remote session (SSH_CONNECTION or
-// SSH_TTY set: the sound would play on the far machine) or without ALSA,
-// else PCM.
-SoundDecision chooseSound(const SoundEnvironment& environment, bool haveAlsa = kHaveAlsa);
+// ---------------------------------------------------------------- output
 
 // The output for a choice: for Pcm, the PCM output on ALSA's default device
 // falling back to the bell; for Bell, the bell rung by ringBell; for Off,

@@ -1,0 +1,88 @@
+#include "cli/answers.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "cli/frame_text.hpp"
+#include "streams/messages.hpp"
+
+namespace cli {
+
+std::string_view modeName(Mode mode) {
+  switch (mode) {
+    case Mode::Frame:
+      return "--frame";
+    case Mode::Crc:
+      return "--crc";
+    case Mode::Check:
+      return "--check";
+    case Mode::Decode:
+      return "--decode";
+    case Mode::To:
+      return "--to";
+    case Mode::Timing:
+      return "--timing";
+    case Mode::None:
+      break;
+  }
+  return "";
+}
+
+std::string inQuotes(std::string_view text) { return "\xc2\xab " + safeForMessage(text) + " \xc2\xbb"; }
+
+std::string given(std::size_t count) { return std::to_string(count) + " donn\xc3\xa9" + (count > 1 ? "s" : ""); }
+
+void message(const Streams& io, std::string_view line) { streams::writeMessage(line, io.err); }
+
+int usageError(const Streams& io, std::string_view what) {
+  message(io, what);
+  streams::writeLine(kHelpHint, io.err);
+  return kStatusBadInput;
+}
+
+int writeFailure(const Streams& io, int error) {
+  return streams::reportWriteFailure("sur la sortie standard", error, io.err);
+}
+
+int flushed(const Streams& io, OutputBuffer& out, int status) {
+  if (!out.flush()) return writeFailure(io, out.error());
+  return status;
+}
+
+namespace {
+
+// Writes the bytes as formatBytes() does, and a line end, in pieces that
+// each fit the buffer however many bytes there are.
+void writeBytesLine(std::span<const std::uint8_t> bytes, OutputBuffer& out) {
+  constexpr std::size_t kPiece = 1024;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    const std::span<const std::uint8_t> piece = bytes.subspan(at, std::min(kPiece, bytes.size() - at));
+    // A blank between pieces, and formatBytes' room of 3 per byte and 1.
+    char* start = out.reserve(3 * piece.size() + 2);
+    if (at != 0) *start++ = ' ';
+    out.commit(formatBytes(piece, start));
+  }
+  out.append("\n");
+}
+
+}  // namespace
+
+void writeFrame(std::span<const std::uint8_t> bytes, bool raw, OutputBuffer& out) {
+  if (raw) {
+    out.append(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  } else {
+    writeBytesLine(bytes, out);
+  }
+}
+
+void writeFramed(std::span<const std::uint8_t> bytes, modbus::Framing framing, bool raw, OutputBuffer& out) {
+  writeFrame(bytes, raw || framing == modbus::Framing::Ascii, out);
+}
+
+int printText(const Streams& io, std::string_view text) {
+  OutputBuffer out(io.out);
+  out.appendText(text);
+  return flushed(io, out, kStatusOk);
+}
+
+}  // namespace cli
