@@ -55,7 +55,7 @@ Pass renderAll(Formatter& formatter, const Text& format, const std::vector<Forma
     FUZZ_FAIL("take threw something other than RuntimeError");
   }
   pass.taken = true;
-  FUZZ_REQUIRE(!format.empty() && format.size() <= console::kMaxLineLength);
+  FUZZ_REQUIRE(!format.empty() && format.size() <= console::kMaxTextLength);
   FUZZ_REQUIRE(formatter.hasFormat());
   for (const FormatItem& item : items) {
     try {
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Formatter formatter;
   const Pass first = renderAll(formatter, format, items);
-  if (format.empty() || format.size() > console::kMaxLineLength) FUZZ_REQUIRE(!first.taken);
+  if (format.empty() || format.size() > console::kMaxTextLength) FUZZ_REQUIRE(!first.taken);
   const Pass again = renderAll(formatter, format, items);
   FUZZ_REQUIRE(again == first);
   Formatter other;

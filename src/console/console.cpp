@@ -168,7 +168,7 @@ Text Console::lineInput(TextView prompt) {
         typed.pop_back();
         text_.eraseLeft();
       }
-    } else if (typed.size() < kMaxLineLength) {
+    } else if (typed.size() < kMaxTextLength) {
       typed += charOf(key.code);
       writeCode(key.code == 0 ? kBlank : key.code);
     }

@@ -288,7 +288,7 @@ Text renderText(const Text& text, const Field& f) {
 }  // namespace
 
 void Formatter::take(TextView format) {
-  if (format.empty() || format.size() > kMaxLineLength) throw RuntimeError(kErrorOutOfRange);
+  if (format.empty() || format.size() > kMaxTextLength) throw RuntimeError(kErrorOutOfRange);
   Text ignored;
   if (!literalsUpToField(format, 0, ignored)) throw RuntimeError(kErrorOutOfRange);
   format_ = Text(format);

@@ -23,7 +23,8 @@ namespace terminal {
 // - escape sequences (CSI "ESC [", SS3 "ESC O") of the cursor, editing and
 //   function keys as xterm, VT220-style terminals, rxvt, tmux/screen and the
 //   Linux console send them, with xterm's modifier parameter, into code 0
-//   and the PC scan code of the key with its Shift, Ctrl or Alt form;
+//   and the PC scan code of the key with its Shift, Ctrl or Alt form, as
+//   the key table (keys/key_table.hpp) lists them;
 //   CSI sequences are read by their grammar (parameter bytes 0x30-0x3F,
 //   intermediate bytes 0x20-0x2F, one final byte 0x40-0x7E), and a complete
 //   one that names no key (a report the terminal sends on its own: cursor

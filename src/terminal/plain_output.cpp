@@ -1,6 +1,6 @@
 #include "terminal/plain_output.hpp"
 
-#include "platform/screen_text.hpp"
+#include "platform/glyph_text.hpp"
 
 namespace terminal {
 

@@ -20,7 +20,7 @@
 #include "cli/command_line.hpp"
 #include "console/console.hpp"
 #include "platform/cp437.hpp"
-#include "platform/screen_text.hpp"
+#include "platform/glyph_text.hpp"
 #include "platform/utf8.hpp"
 #include "streams/exit_status.hpp"
 #include "streams/messages.hpp"

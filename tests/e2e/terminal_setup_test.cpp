@@ -3,6 +3,7 @@
 // terminal too slow to take the screen at once.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -69,6 +70,38 @@ TEST(DumbTerminal, ShowsWhatIsTypedAndTheResult) {
   EXPECT_TRUE(s.screenContains("dumb")) << s.describe();
   EXPECT_TRUE(terminalRestored(s));
 }
+
+// Ended in the middle of a field, by a request or by a signal that ends
+// the process, the dumb terminal's line being typed on is ended too: the
+// shell's prompt starts on a line of its own.
+struct LineEnd {
+  const char* name;
+  int sig;
+  ExitStatus status;
+};
+
+void PrintTo(const LineEnd& c, std::ostream* os) { *os << c.name; }
+
+class DumbTerminalEnd : public testing::TestWithParam<LineEnd> {};
+
+TEST_P(DumbTerminalEnd, EndsTheLineBeingTypedOn) {
+  PtySession s({.term = "dumb"});
+  ASSERT_TRUE(s.waitFor([](const PtySession& p) { return p.screenContains(" Numero automate ?"); }, "field 1"));
+  s.send("12");
+  ASSERT_TRUE(s.waitFor([](const PtySession& p) { return p.screenContains(" Numero automate ? 12"); }, "12 echoed"));
+  const int typedOn = s.cursor().row;
+  s.signal(GetParam().sig);
+  ASSERT_EQ(s.waitExit(), GetParam().status);
+  EXPECT_EQ(s.rowText(typedOn), " Numero automate ? 12") << s.describe();
+  EXPECT_EQ(s.cursor().col, 1) << s.describe();
+  EXPECT_GT(s.cursor().row, typedOn) << s.describe();
+  EXPECT_TRUE(terminalRestored(s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, DumbTerminalEnd,
+                         testing::Values(LineEnd{"Term", SIGTERM, ExitStatus::exited(0)},
+                                         LineEnd{"Usr1", SIGUSR1, ExitStatus::signalled(SIGUSR1)}),
+                         CaseName{});
 
 std::optional<long> peakResidentKiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -5,7 +5,7 @@
 #include "platform/screen.hpp"
 #include "terminal/cell_style.hpp"
 #include "terminal/plain_output.hpp"
-#include "terminal/terminal_host.hpp"
+#include "terminal/linux_host.hpp"
 
 namespace terminal {
 namespace {

@@ -22,7 +22,7 @@
 
 #include "platform/platform.hpp"
 #include "terminal/signals.hpp"
-#include "terminal/terminal_host.hpp"
+#include "terminal/linux_host.hpp"
 
 namespace terminal {
 namespace {
@@ -135,7 +135,7 @@ protected:
   console::BreakMark mark;
   SignalEvents signals{mark};
   CountingEvents events;
-  TerminalHost host{pty.terminal(), signals, events};
+  LinuxHost host{pty.terminal(), signals, events};
   RecordingSink sink;
 };
 
@@ -297,7 +297,7 @@ TEST(WaitOnOutput, OutputThatNeverStopsDoesNotHoldSignalsBack) {
   } output;
   console::BreakMark mark;
   SignalEvents signals(mark);
-  TerminalHost host(-1, signals, output);
+  LinuxHost host(-1, signals, output);
   RecordingSink sink;
   {
     Sender sender([&] {
@@ -318,7 +318,7 @@ TEST(WaitOnInput, AFailedReadEndsTheInputWithItsReason) {
   console::BreakMark mark;
   SignalEvents signals(mark);
   TerminalEvents none;
-  TerminalHost host(directory, signals, none);
+  LinuxHost host(directory, signals, none);
   RecordingSink sink;
   host.wait(std::nullopt, KeyRead::Next, sink);
   close(directory);
@@ -331,7 +331,7 @@ TEST(WaitOnInput, TheEndOfAFileIsNoFailure) {
   console::BreakMark mark;
   SignalEvents signals(mark);
   TerminalEvents none;
-  TerminalHost host(empty, signals, none);
+  LinuxHost host(empty, signals, none);
   RecordingSink sink;
   host.wait(std::nullopt, KeyRead::Next, sink);
   close(empty);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/screen_text.hpp"
+#include "platform/glyph_text.hpp"
 #include "windows/console_display.hpp"
 #include "streams/output_windows.hpp"
 #include "streams/stream_io.hpp"

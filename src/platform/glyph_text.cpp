@@ -1,4 +1,4 @@
-#include "platform/screen_text.hpp"
+#include "platform/glyph_text.hpp"
 
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
