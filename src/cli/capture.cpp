@@ -90,9 +90,8 @@ bool CaptureText::logLine() {
     const auto hour = digitsAt(text, 13, 2);
     const auto minute = digitsAt(text, 16, 2);
     const auto second = digitsAt(text, 19, 2);
-    if (!year || !month || !day || !hour || !minute || !second || text[1] != ' ' || text[6] != '/' ||
-        text[9] != '/' || text[12] != ' ' || text[15] != ':' || text[18] != ':' || *month < 1 || *month > 12 ||
-        *day < 1 || *day > 31) {
+    if (!year || !month || !day || !hour || !minute || !second || text[1] != ' ' || text[6] != '/' || text[9] != '/' ||
+        text[12] != ' ' || text[15] != ':' || text[18] != ':' || *month < 1 || *month > 12 || *day < 1 || *day > 31) {
       return fail("en-t\xc3\xaate de journal de socat illisible");
     }
     std::size_t end = 21;
@@ -104,11 +103,15 @@ bool CaptureText::logLine() {
         fraction += static_cast<std::uint64_t>(text[end] - '0') * scale;
       }
     }
-    if (nibble_ >= 0) return fail("nombre impair de chiffres hexad\xc3\xa9" "cimaux");
+    if (nibble_ >= 0)
+      return fail(
+          "nombre impair de chiffres hexad\xc3\xa9"
+          "cimaux");
     flushChunk();
     const std::int64_t days = daysFromCivil(*year, *month, *day);
     if (days < 0) return fail("date avant 1970");
-    micros_ = (static_cast<std::uint64_t>(days) * 86400 + *hour * 3600U + *minute * 60U + *second) * 1000000U + fraction;
+    micros_ =
+        (static_cast<std::uint64_t>(days) * 86400 + *hour * 3600U + *minute * 60U + *second) * 1000000U + fraction;
     timeText_.assign(text.substr(13, end - 13));
     direction_ = text[0];
     return true;
@@ -116,7 +119,10 @@ bool CaptureText::logLine() {
   for (const char c : text) {
     if (!hexCharacter(c)) return false;
   }
-  if (nibble_ >= 0) return fail("nombre impair de chiffres hexad\xc3\xa9" "cimaux");
+  if (nibble_ >= 0)
+    return fail(
+        "nombre impair de chiffres hexad\xc3\xa9"
+        "cimaux");
   return true;
 }
 
@@ -155,7 +161,10 @@ bool CaptureText::finish() {
     if (!logLine()) return false;
     line_.clear();
   }
-  if (nibble_ >= 0) return fail("nombre impair de chiffres hexad\xc3\xa9" "cimaux");
+  if (nibble_ >= 0)
+    return fail(
+        "nombre impair de chiffres hexad\xc3\xa9"
+        "cimaux");
   flushChunk();
   return true;
 }

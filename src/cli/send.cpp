@@ -39,7 +39,6 @@ int statusOf(Outcome outcome) {
   return kStatusOk;
 }
 
-
 std::string quoted(std::string_view text) { return "\xc2\xab " + safeForMessage(text) + " \xc2\xbb"; }
 
 // A line that cannot be opened or used, in words.
@@ -106,8 +105,7 @@ std::string shortReading(std::span<const std::uint8_t> body) {
 
 class Exchanger {
 public:
-  Exchanger(const Streams& io, const SendOptions& options, const AnswerReading& reading, bool serial,
-            Framing framing)
+  Exchanger(const Streams& io, const SendOptions& options, const AnswerReading& reading, bool serial, Framing framing)
       : options_(options),
         reading_(reading),
         serial_(serial),
@@ -123,7 +121,7 @@ public:
       settings.baud = options_.serial.baud;
       settings.parity = options_.serial.parity == modbus::Parity::Even  ? line::Parity::Even
                         : options_.serial.parity == modbus::Parity::Odd ? line::Parity::Odd
-                                                                         : line::Parity::None;
+                                                                        : line::Parity::None;
       settings.stopBits = static_cast<int>(timing_.stopBits);
       line::Opened opened = line::openSerial(options_.port, settings);
       line_ = std::move(opened.line);
@@ -212,8 +210,9 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
   if (!poll) say("Requ\xc3\xaate : " + bytesText(request) + "\n");
   line_->discardInput();
   if (serial_ && !waitForSilence()) {
-    if (!error_.failed()) say("La ligne n'a pas \xc3\xa9t\xc3\xa9 silencieuse pendant t3,5 avant l'envoi, dans le d\xc3\xa9lai de " +
-                              std::to_string(options_.timeoutMs) + " ms : rien n'est envoy\xc3\xa9.\n");
+    if (!error_.failed())
+      say("La ligne n'a pas \xc3\xa9t\xc3\xa9 silencieuse pendant t3,5 avant l'envoi, dans le d\xc3\xa9lai de " +
+          std::to_string(options_.timeoutMs) + " ms : rien n'est envoy\xc3\xa9.\n");
     return Outcome::NoAnswer;
   }
   const std::uint64_t start = line::nowMicros();
@@ -228,7 +227,8 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
       say(seen.empty() ? std::string("Aucun \xc3\xa9"
                                      "cho de la requ\xc3\xaate : l'adaptateur n'en renvoie pas ? (sans --echo)\n")
                        : "L'\xc3\xa9"
-                         "cho diff\xc3\xa8re de la requ\xc3\xaate : " + bytesText(seen) + "\n");
+                         "cho diff\xc3\xa8re de la requ\xc3\xaate : " +
+                             bytesText(seen) + "\n");
       return seen.empty() ? Outcome::NoAnswer : Outcome::Wrong;
     }
     echoRest_.assign(echo.rest().begin(), echo.rest().end());
@@ -273,12 +273,13 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
   Outcome outcome = Outcome::Correct;
   if (reader.dropped() > 0 && !reader.complete()) {
     check = "r\xc3\xa9ponse plus longue que toute trame (plus de " + std::to_string(modbus::kMaxFrameBytes) +
-            " octets) : lecture arr\xc3\xaat\xc3\xa9" "e";
+            " octets) : lecture arr\xc3\xaat\xc3\xa9"
+            "e";
     outcome = Outcome::Wrong;
   } else if (!framed.ok() || (!reader.complete() && !reader.endsOnSilence())) {
-    check = reader.complete() || reader.endsOnSilence() ? "r\xc3\xa9ponse illisible"
-                                                        : "r\xc3\xa9ponse incompl\xc3\xa8te (" +
-                                                              std::to_string(answer.size()) + " octets re\xc3\xa7us)";
+    check = reader.complete() || reader.endsOnSilence()
+                ? "r\xc3\xa9ponse illisible"
+                : "r\xc3\xa9ponse incompl\xc3\xa8te (" + std::to_string(answer.size()) + " octets re\xc3\xa7us)";
     outcome = Outcome::Wrong;
   } else if (framing_ == Framing::Tcp) {
     const auto wanted = static_cast<std::uint16_t>(request[0] << 8U | request[1]);
@@ -305,8 +306,8 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
   }
 
   if (poll) {
-    say(millisecondsText(roundTrip_) + " ms  " + check + "  " + (framed.ok() ? shortReading(framed.body) : bytesText(answer)) +
-        "\n");
+    say(millisecondsText(roundTrip_) + " ms  " + check + "  " +
+        (framed.ok() ? shortReading(framed.body) : bytesText(answer)) + "\n");
     return outcome;
   }
   say("R\xc3\xa9ponse : " + bytesText(answer) + "\n");
@@ -317,7 +318,8 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
   for (const modbus::AnswerReader::Gap& gap : reader.gaps()) {
     const bool overT35 = static_cast<double>(gap.micros) > timing_.t35Micros;
     say("Silence de " + millisecondsText(gap.micros) + " ms avant l'octet " + std::to_string(gap.offset + 1) +
-        (overT35 ? ", plus long que t3,5 : sur la ligne, la trame aurait \xc3\xa9t\xc3\xa9 coup\xc3\xa9" "e l\xc3\xa0\n"
+        (overT35 ? ", plus long que t3,5 : sur la ligne, la trame aurait \xc3\xa9t\xc3\xa9 coup\xc3\xa9"
+                   "e l\xc3\xa0\n"
                  : ", plus long que t1,5\n"));
   }
   if (framed.ok()) {
@@ -330,8 +332,7 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
 std::string timeOfDay() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millisecond =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto millisecond = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm local{};
 #ifdef _WIN32
   localtime_s(&local, &seconds);
@@ -364,17 +365,21 @@ struct Tally {
   }
 
   std::string summary() {
-    std::string text = "Envoy\xc3\xa9"
-                       "es : " +
-                       std::to_string(sent) + ", r\xc3\xa9ponses : " + std::to_string(answered) +
-                       ", sans r\xc3\xa9ponse : " + std::to_string(none) + ", incorrectes : " + std::to_string(wrong) +
-                       ", exceptions : " + std::to_string(exceptions) + "\n";
+    std::string text =
+        "Envoy\xc3\xa9"
+        "es : " +
+        std::to_string(sent) + ", r\xc3\xa9ponses : " + std::to_string(answered) +
+        ", sans r\xc3\xa9ponse : " + std::to_string(none) + ", incorrectes : " + std::to_string(wrong) +
+        ", exceptions : " + std::to_string(exceptions) + "\n";
     if (!roundTrips.empty()) {
       std::sort(roundTrips.begin(), roundTrips.end());
       const std::size_t n = roundTrips.size();
       const std::uint64_t median = n % 2 == 1 ? roundTrips[n / 2] : (roundTrips[n / 2 - 1] + roundTrips[n / 2]) / 2;
-      text += "Aller-retour min / m\xc3\xa9" "diane / max : " + millisecondsText(roundTrips.front()) + " / " + millisecondsText(median) +
-              " / " + millisecondsText(roundTrips.back()) + " ms\n";
+      text +=
+          "Aller-retour min / m\xc3\xa9"
+          "diane / max : " +
+          millisecondsText(roundTrips.front()) + " / " + millisecondsText(median) + " / " +
+          millisecondsText(roundTrips.back()) + " ms\n";
     }
     return text;
   }
@@ -428,7 +433,8 @@ int runSend(const Streams& io, const SendOptions& options, std::span<const std::
       if (poll && outcome == Outcome::Broadcast) exchanger.out().appendText("diffusion\n");
       status = std::max(status, statusOf(outcome));
       if (!exchanger.out().flush()) {
-        message(io, std::string("impossible d'\xc3\xa9" "crire sur la sortie standard"));
+        message(io, std::string("impossible d'\xc3\xa9"
+                                "crire sur la sortie standard"));
         return kStatusWriteFailed;
       }
       if (options.repeat != 0 && tally.sent >= options.repeat) break;

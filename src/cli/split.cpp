@@ -35,7 +35,6 @@ const char* framingName(modbus::Framing framing) {
   return "";
 }
 
-
 // The one-line reading of a frame: its kind and function. Made once per
 // function code and kind: most captures hold few.
 class ShortReadings {
@@ -48,11 +47,16 @@ public:
     if ((function & modbus::kExceptionBit) != 0) {
       const auto code = static_cast<std::uint8_t>(function & ~modbus::kExceptionBit);
       text = "exception de la fonction " + std::to_string(code);
-      if (const char* name = functionName(code); name != nullptr && *name != '\0') text += std::string(" (") + name + ")";
+      if (const char* name = functionName(code); name != nullptr && *name != '\0')
+        text += std::string(" (") + name + ")";
     } else {
-      text = kind == 3 ? "requ\xc3\xaate ou r\xc3\xa9ponse" : kind == 1 ? "requ\xc3\xaate" : kind == 2 ? "r\xc3\xa9ponse" : "trame";
+      text = kind == 3   ? "requ\xc3\xaate ou r\xc3\xa9ponse"
+             : kind == 1 ? "requ\xc3\xaate"
+             : kind == 2 ? "r\xc3\xa9ponse"
+                         : "trame";
       text += ", fonction " + std::to_string(function);
-      if (const char* name = functionName(function); name != nullptr && *name != '\0') text += std::string(" (") + name + ")";
+      if (const char* name = functionName(function); name != nullptr && *name != '\0')
+        text += std::string(" (") + name + ")";
     }
     text = streams::textForPeople(text);
     return text;
@@ -100,8 +104,8 @@ public:
     const char* check = options_.framing == modbus::Framing::Tcp     ? (correct ? "MBAP correct" : "MBAP incorrect")
                         : options_.framing == modbus::Framing::Ascii ? (correct ? "LRC correct" : "LRC incorrect")
                                                                      : (correct ? "CRC correct" : "CRC incorrect");
-    const std::string_view reading = correct ? std::string_view(shortReadings_.of(body, piece.asRequest, piece.asReply))
-                                             : std::string_view();
+    const std::string_view reading =
+        correct ? std::string_view(shortReadings_.of(body, piece.asRequest, piece.asReply)) : std::string_view();
     const std::string_view framing = framingName(options_.framing);
     char* line = out_.reserve(framing.size() + 3 * piece.bytes.size() + std::strlen(check) + reading.size() + 8);
     line = std::copy(framing.begin(), framing.end(), line);
@@ -193,7 +197,10 @@ private:
 
 // Splits one input; false when it could not be read (reported).
 bool splitInput(const Streams& io, const SplitOptions& options, const std::string& name, Printer& printer) {
-  const std::string shownName = name.empty() || name == "-" ? std::string("l'entr\xc3\xa9" "e standard") : "\xc2\xab " + safeForMessage(name) + " \xc2\xbb";
+  const std::string shownName = name.empty() || name == "-" ? std::string(
+                                                                  "l'entr\xc3\xa9"
+                                                                  "e standard")
+                                                            : "\xc2\xab " + safeForMessage(name) + " \xc2\xbb";
   Input input(io, name);
   if (input.openError() != 0) {
     printer.out().flush();
@@ -206,15 +213,13 @@ bool splitInput(const Streams& io, const SplitOptions& options, const std::strin
     const std::size_t index = direction == '>' ? 1 : direction == '<' ? 2 : 0;
     if (!splitters[index]) {
       splitters[index] = std::make_unique<modbus::FrameSplitter>(
-          options.framing,
-          [&printer, direction](const Piece& piece) { printer.print(piece, direction); },
+          options.framing, [&printer, direction](const Piece& piece) { printer.print(piece, direction); },
           printer.characterMicros());
     }
     return *splitters[index];
   };
-  CaptureText text([&](const CaptureText::Chunk& chunk) {
-    splitterFor(chunk.direction).feed(chunk.bytes, chunk.micros);
-  });
+  CaptureText text(
+      [&](const CaptureText::Chunk& chunk) { splitterFor(chunk.direction).feed(chunk.bytes, chunk.micros); });
   std::vector<char> buffer(std::size_t{256} * 1024);
   bool readable = true;
   for (;;) {
@@ -257,7 +262,9 @@ int runSplit(const Streams& io, const SplitOptions& options, const FrameReading&
     readable = splitInput(io, options, name, printer) && readable;
   }
   if (!printer.out().flush()) {
-    message(io, std::string("impossible d'\xc3\xa9" "crire sur la sortie standard : ") + std::strerror(printer.out().error()));
+    message(io, std::string("impossible d'\xc3\xa9"
+                            "crire sur la sortie standard : ") +
+                    std::strerror(printer.out().error()));
     return kStatusWriteFailed;
   }
   if (!readable) return kStatusBadInput;

@@ -19,7 +19,7 @@ struct SplitOptions {
   bool binary = false;             // raw bytes, not text
   bool decode = false;             // each frame read field by field
   modbus::Framing framing = modbus::Framing::Rtu;
-  modbus::LineSettings serial;     // for t1.5 and t3.5 of the capture's times
+  modbus::LineSettings serial;  // for t1.5 and t3.5 of the capture's times
 };
 
 // The full reading of a frame (its body: slave and PDU) in the readings

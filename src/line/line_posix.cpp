@@ -92,21 +92,36 @@ int waitFor(int fd, short events, std::uint64_t deadlineMicros) {
 
 speed_t speedOf(std::uint32_t baud) {
   switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 500000: return B500000;
-    case 576000: return B576000;
-    case 921600: return B921600;
-    case 1000000: return B1000000;
-    default: return B0;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
+    case 460800:
+      return B460800;
+    case 500000:
+      return B500000;
+    case 576000:
+      return B576000;
+    case 921600:
+      return B921600;
+    case 1000000:
+      return B1000000;
+    default:
+      return B0;
   }
 }
 
@@ -213,7 +228,8 @@ Opened openSerial(const std::string& device, const SerialSettings& settings) {
   if (fstat(fd, &status) != 0) return fail(errorOf(errno));
   if (!S_ISCHR(status.st_mode)) return fail({Fault::NotASerialLine, ENOTTY});
   termios saved{};
-  if (tcgetattr(fd, &saved) != 0) return fail(errno == ENOTTY || errno == EINVAL ? Error{Fault::NotASerialLine, ENOTTY} : errorOf(errno));
+  if (tcgetattr(fd, &saved) != 0)
+    return fail(errno == ENOTTY || errno == EINVAL ? Error{Fault::NotASerialLine, ENOTTY} : errorOf(errno));
   // Another crc16calc, or a program that locks its port the same way.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errorOf(errno == EWOULDBLOCK ? EBUSY : errno));
   // Later opens of the device are refused until the line is closed.

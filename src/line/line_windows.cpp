@@ -94,7 +94,10 @@ DWORD waitFor(HANDLE handle, std::uint64_t deadlineMicros, bool& interrupted) {
 class SerialLine final : public Line {
 public:
   SerialLine(HANDLE port, const DCB& saved, const COMMTIMEOUTS& savedTimeouts)
-      : port_(port), saved_(saved), savedTimeouts_(savedTimeouts), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+      : port_(port),
+        saved_(saved),
+        savedTimeouts_(savedTimeouts),
+        event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   ~SerialLine() override {
     SetCommState(port_, &saved_);
     SetCommTimeouts(port_, &savedTimeouts_);
@@ -166,8 +169,8 @@ public:
   Error send(std::span<const std::uint8_t> bytes) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
-      const int count = ::send(socket_, reinterpret_cast<const char*>(bytes.data() + done),
-                               static_cast<int>(bytes.size() - done), 0);
+      const int count =
+          ::send(socket_, reinterpret_cast<const char*>(bytes.data() + done), static_cast<int>(bytes.size() - done), 0);
       if (count == SOCKET_ERROR) {
         if (WSAGetLastError() != WSAEWOULDBLOCK) return errorOf(static_cast<DWORD>(WSAGetLastError()));
         Sleep(1);
@@ -201,9 +204,9 @@ private:
 
 std::string systemMessage(int systemError) {
   std::array<char, 512> text{};
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                      static_cast<DWORD>(systemError), 0, text.data(), static_cast<DWORD>(text.size()),
-                                      nullptr);
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(systemError), 0, text.data(), static_cast<DWORD>(text.size()), nullptr);
   std::string message(text.data(), length);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
     message.pop_back();
@@ -225,8 +228,8 @@ Opened openSerial(const std::string& device, const SerialSettings& settings) {
   const std::string path = device.rfind("\\\\.\\", 0) == 0 ? device : "\\\\.\\" + device;
   const std::wstring wide(path.begin(), path.end());
   // No sharing: the port is the tool's alone while it is open.
-  const HANDLE port = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OVERLAPPED, nullptr);
+  const HANDLE port =
+      CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (port == INVALID_HANDLE_VALUE) return {nullptr, errorOf(GetLastError())};
   DCB saved{};
   saved.DCBlength = sizeof saved;

@@ -43,7 +43,6 @@ const FrameStarts& frameStarts() {
   return starts;
 }
 
-
 // True when a PDU (delimited by its framing) has the length one reading gives.
 bool pduFits(std::span<const std::uint8_t> pdu, const FrameLength& length) {
   return (length.status == FrameLength::Status::Complete && length.bytes == pdu.size()) ||
@@ -92,7 +91,8 @@ std::optional<FrameSplitter::Found> FrameSplitter::frameAt(std::size_t at, bool 
 }
 
 std::optional<FrameSplitter::Found> FrameSplitter::rtuFrameAt(std::size_t at, bool final) const {
-  const std::span<const std::uint8_t> rest = std::span(window_).subspan(at, std::min(window_.size() - at, kMaxRtuFrame));
+  const std::span<const std::uint8_t> rest =
+      std::span(window_).subspan(at, std::min(window_.size() - at, kMaxRtuFrame));
   if (rest.size() >= 2 && !frameStarts().known(rest[1])) return Found{};
   const FrameLengths lengths = frameLengths(rest, Framing::Rtu);
   Found found;
@@ -175,8 +175,8 @@ std::optional<FrameSplitter::Found> FrameSplitter::tcpFrameAt(std::size_t at, bo
   const std::span<const std::uint8_t> rest = std::span(window_).subspan(at, std::min(window_.size() - at, kLookahead));
   const FrameLength length = frameLengths(rest, Framing::Tcp).request;
   Found found;
-  if (length.status == FrameLength::Status::NeedMore || (length.status == FrameLength::Status::Complete &&
-                                                          length.bytes > rest.size())) {
+  if (length.status == FrameLength::Status::NeedMore ||
+      (length.status == FrameLength::Status::Complete && length.bytes > rest.size())) {
     if (!final) return std::nullopt;
     return found;
   }

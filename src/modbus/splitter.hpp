@@ -27,10 +27,10 @@ public:
       Noise        // bytes that belong to no frame
     };
     Kind kind = Kind::Noise;
-    std::uint64_t offset = 0;            // of the first byte, in the stream fed
+    std::uint64_t offset = 0;             // of the first byte, in the stream fed
     std::span<const std::uint8_t> bytes;  // the frame (empty for noise)
-    std::uint64_t count = 0;             // bytes, noise included
-    bool asRequest = false;              // the readings its length fits
+    std::uint64_t count = 0;              // bytes, noise included
+    bool asRequest = false;               // the readings its length fits
     bool asReply = false;
     // The moment of the first byte, when the bytes were fed with times.
     std::optional<std::uint64_t> micros;
@@ -82,12 +82,12 @@ private:
   Sink sink_;
   double characterMicros_;
   std::vector<std::uint8_t> window_;
-  std::size_t at_ = 0;        // the first byte not yet handed out, in window_
-  std::uint64_t base_ = 0;    // the stream offset of window_[0]
+  std::size_t at_ = 0;      // the first byte not yet handed out, in window_
+  std::uint64_t base_ = 0;  // the stream offset of window_[0]
   std::uint64_t noiseStart_ = 0;
   std::uint64_t noiseCount_ = 0;
-  bool synced_ = true;        // the last piece handed out was a frame (or nothing yet)
-  std::vector<Mark> marks_;   // where each timed chunk starts
+  bool synced_ = true;       // the last piece handed out was a frame (or nothing yet)
+  std::vector<Mark> marks_;  // where each timed chunk starts
 };
 
 }  // namespace modbus

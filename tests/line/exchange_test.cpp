@@ -31,13 +31,12 @@
 namespace {
 
 using linetest::Child;
-using linetest::Result;
 using linetest::contains;
 using linetest::finish;
+using linetest::Result;
 using linetest::runTool;
 using linetest::start;
 using Bytes = std::vector<std::uint8_t>;
-
 
 // A pseudo-terminal pair: the tool opens the slave's path; the test plays
 // the peer on the master.
@@ -74,7 +73,9 @@ Bytes readBytes(int fd, std::size_t count) {
   return bytes;
 }
 
-void writeBytes(int fd, const Bytes& bytes) { ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+void writeBytes(int fd, const Bytes& bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
 
 void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
@@ -165,8 +166,14 @@ TEST_F(SlaveOnPty, PollCountsEachExchangeAndSumsUp) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 5) << result.out;
   EXPECT_TRUE(contains(result.out, "CRC correct  1000 1001")) << result.out;
-  EXPECT_TRUE(contains(result.out, "Envoy\xc3\xa9" "es : 3, r\xc3\xa9ponses : 3, sans r\xc3\xa9ponse : 0")) << result.out;
-  EXPECT_TRUE(contains(result.out, "m\xc3\xa9" "diane")) << result.out;
+  EXPECT_TRUE(contains(result.out,
+                       "Envoy\xc3\xa9"
+                       "es : 3, r\xc3\xa9ponses : 3, sans r\xc3\xa9ponse : 0"))
+      << result.out;
+  EXPECT_TRUE(contains(result.out,
+                       "m\xc3\xa9"
+                       "diane"))
+      << result.out;
 }
 
 TEST_F(SlaveOnPty, SecondToolOnTheSamePortIsRefused) {
@@ -214,7 +221,10 @@ TEST(SlaveOnTcp, AnswersWithItsTransactionAndRefusedPortIsNoSlave) {
   // Nobody listens there now.
   const Result refused = runTool({"--send", address, "1", "3", "5", "2"});
   EXPECT_EQ(refused.status, 4);
-  EXPECT_TRUE(contains(refused.err, "connexion refus\xc3\xa9" "e")) << refused.err;
+  EXPECT_TRUE(contains(refused.err,
+                       "connexion refus\xc3\xa9"
+                       "e"))
+      << refused.err;
 }
 
 // ------------------------------------------------------ scripted peers
@@ -231,8 +241,7 @@ struct PeerCase {
   std::vector<const char*> notShown;
 };
 
-Result againstPeer(const std::string& port, const std::vector<std::string>& options, int peerFd,
-                   const Script& script) {
+Result againstPeer(const std::string& port, const std::vector<std::string>& options, int peerFd, const Script& script) {
   std::vector<std::string> arguments{"--send", port};
   arguments.insert(arguments.end(), options.begin(), options.end());
   arguments.insert(arguments.end(), {"1", "3", "0", "2"});
@@ -254,7 +263,12 @@ Bytes withBadCrc(Bytes bytes) {
 TEST(ScriptedSerialPeer, FaultsOfTheAnswer) {
   const Bytes tooLong(4000, 0x64);
   const std::vector<PeerCase> cases{
-      {"wrong CRC", {}, [](int fd) { writeBytes(fd, withBadCrc(kReply)); }, 1, {"CRC incorrect : attendu 9B F6, trouv\xc3\xa9 9B 09"}, {}},
+      {"wrong CRC",
+       {},
+       [](int fd) { writeBytes(fd, withBadCrc(kReply)); },
+       1,
+       {"CRC incorrect : attendu 9B F6, trouv\xc3\xa9 9B 09"},
+       {}},
       {"pieces within t1.5",
        {},
        [](int fd) {
@@ -283,20 +297,31 @@ TEST(ScriptedSerialPeer, FaultsOfTheAnswer) {
        4,
        {"Aucune r\xc3\xa9ponse en 100 ms"},
        {}},
-      {"answer cut short", {"--timeout", "200"}, [](int fd) { writeBytes(fd, Bytes(kReply.begin(), kReply.begin() + 6)); }, 1, {"r\xc3\xa9ponse incompl\xc3\xa8te (6 octets"}, {}},
+      {"answer cut short",
+       {"--timeout", "200"},
+       [](int fd) { writeBytes(fd, Bytes(kReply.begin(), kReply.begin() + 6)); },
+       1,
+       {"r\xc3\xa9ponse incompl\xc3\xa8te (6 octets"},
+       {}},
       {"flood", {}, [&tooLong](int fd) { writeBytes(fd, tooLong); }, 1, {"plus longue que toute trame"}, {}},
-      {"extra bytes", {}, [](int fd) {
+      {"extra bytes",
+       {},
+       [](int fd) {
          Bytes more = kReply;
          more.push_back(0x00);
          writeBytes(fd, more);
-       }, 0, {"1 octets apr\xc3\xa8s la fin"}, {}},
+       },
+       0,
+       {"1 octets apr\xc3\xa8s la fin"},
+       {}},
   };
   for (const PeerCase& c : cases) {
     Pty pty;
     ASSERT_FALSE(pty.path.empty());
     const Result result = againstPeer(pty.path, c.options, pty.master, c.script);
     EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.out << result.err;
-    for (const char* text : c.shown) EXPECT_TRUE(contains(result.out + result.err, text)) << c.name << "\n" << result.out;
+    for (const char* text : c.shown)
+      EXPECT_TRUE(contains(result.out + result.err, text)) << c.name << "\n" << result.out;
     for (const char* text : c.notShown) EXPECT_FALSE(contains(result.out, text)) << c.name << "\n" << result.out;
   }
 }
@@ -310,9 +335,8 @@ TEST(ScriptedSerialPeer, EchoOfTwoWireAdapterIsCheckedAndSkipped) {
   EXPECT_EQ(echoed.status, 0) << echoed.out << echoed.err;
   EXPECT_TRUE(contains(echoed.out, "R\xc3\xa9ponse : 01 03 04 00 0A 00 0B 9B F6")) << echoed.out;
   Pty other;
-  const Result wrongEcho = againstPeer(other.path, {"--echo"}, other.master, [](int fd) {
-    writeBytes(fd, withBadCrc(kRequest));
-  });
+  const Result wrongEcho =
+      againstPeer(other.path, {"--echo"}, other.master, [](int fd) { writeBytes(fd, withBadCrc(kRequest)); });
   EXPECT_EQ(wrongEcho.status, 1) << wrongEcho.out;
   EXPECT_TRUE(contains(wrongEcho.out, "diff\xc3\xa8re de la requ\xc3\xaate")) << wrongEcho.out;
 }
@@ -392,12 +416,22 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
          close(fd);
        },
        4,
-       {"coup\xc3\xa9" "e par l'autre c\xc3\xb4t\xc3\xa9"},
+       {"coup\xc3\xa9"
+        "e par l'autre c\xc3\xb4t\xc3\xa9"},
        {}},
-      {"partial MBAP", {"--timeout", "200"}, [](int fd) { writeBytes(fd, {0x00, 0x01, 0x00}); }, 1, {"incompl\xc3\xa8te (3 octets"}, {}},
+      {"partial MBAP",
+       {"--timeout", "200"},
+       [](int fd) {
+         writeBytes(fd, {0x00, 0x01, 0x00});
+       },
+       1,
+       {"incompl\xc3\xa8te (3 octets"},
+       {}},
       {"wrong transaction",
        {},
-       [](int fd) { writeBytes(fd, {0x00, 0x07, 0x00, 0x00, 0x00, 0x07, 0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B}); },
+       [](int fd) {
+         writeBytes(fd, {0x00, 0x07, 0x00, 0x00, 0x00, 0x07, 0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B});
+       },
        1,
        {"transaction 7 au lieu de 1"},
        {}},
@@ -431,7 +465,8 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
     peer.join();
     close(listener);
     EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.out << result.err;
-    for (const char* text : c.shown) EXPECT_TRUE(contains(result.out + result.err, text)) << c.name << "\n" << result.out << result.err;
+    for (const char* text : c.shown)
+      EXPECT_TRUE(contains(result.out + result.err, text)) << c.name << "\n" << result.out << result.err;
   }
 }
 

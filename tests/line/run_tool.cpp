@@ -10,7 +10,6 @@
 
 namespace linetest {
 
-
 namespace {
 
 // Reads both pipes to their end.

@@ -57,10 +57,23 @@ TEST(Split, CapturesOfEachFormAndFraming) {
        0,
        {"0  > 02:00:00.100000  RTU  01 03 00 00 00 02 C4 0B", "0  < 02:00:00.110000  RTU  01 03 04 00 0A 00 0B 9B F6",
         "silence de 17,1 ms dans la trame, plus long que t3,5"}},
-      {"decode", {"--decode"}, "01 06 00 01 00 03 98 0B", 0, {"requ\xc3\xaate ou r\xc3\xa9ponse", "  adresse : 1 (0x0001)"}},
-      {"not hexadecimal", {}, "01 03\n00 0G", 2, {"ligne 2 : \xc2\xab G \xc2\xbb n'est pas un chiffre hexad\xc3\xa9" "cimal"}},
+      {"decode",
+       {"--decode"},
+       "01 06 00 01 00 03 98 0B",
+       0,
+       {"requ\xc3\xaate ou r\xc3\xa9ponse", "  adresse : 1 (0x0001)"}},
+      {"not hexadecimal",
+       {},
+       "01 03\n00 0G",
+       2,
+       {"ligne 2 : \xc2\xab G \xc2\xbb n'est pas un chiffre hexad\xc3\xa9"
+        "cimal"}},
       {"odd digits", {}, "01 03 0", 2, {"nombre impair"}},
-      {"raw bytes", {"--binary"}, std::string("\x01\x03\x00\x00\x00\x0a\xc5\xcd", 8), 0, {"0  RTU  01 03 00 00 00 0A C5 CD"}},
+      {"raw bytes",
+       {"--binary"},
+       std::string("\x01\x03\x00\x00\x00\x0a\xc5\xcd", 8),
+       0,
+       {"0  RTU  01 03 00 00 00 0A C5 CD"}},
   };
   for (const SplitCase& c : cases) {
     const std::string path = writeFile("case", c.capture);
@@ -69,7 +82,8 @@ TEST(Split, CapturesOfEachFormAndFraming) {
     arguments.push_back(path);
     const Result result = runTool(arguments);
     EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.out << result.err;
-    for (const char* text : c.shown) EXPECT_TRUE(contains(result.out + result.err, text)) << c.name << "\n" << result.out << result.err;
+    for (const char* text : c.shown)
+      EXPECT_TRUE(contains(result.out + result.err, text)) << c.name << "\n" << result.out << result.err;
     // Standard input reads the same.
     const Result piped = runTool({arguments.begin(), arguments.end() - 1}, -1, path);
     EXPECT_EQ(piped.out, result.out) << c.name;
@@ -94,7 +108,9 @@ TEST(Split, RandomBytesGiveNoiseAndFewFalseFrames) {
   const Result result = runTool({"--split", "--binary", path});
   EXPECT_EQ(result.status, 1);
   std::size_t frames = 0;
-  for (std::size_t at = result.out.find("CRC correct"); at != std::string::npos; at = result.out.find("CRC correct", at + 1)) ++frames;
+  for (std::size_t at = result.out.find("CRC correct"); at != std::string::npos;
+       at = result.out.find("CRC correct", at + 1))
+    ++frames;
   // About one position in 65536 that a function code fits matches its CRC by chance.
   EXPECT_LT(frames, 40U) << frames;
   EXPECT_TRUE(contains(result.out, "0  octets hors trame")) << result.out.substr(0, 200);

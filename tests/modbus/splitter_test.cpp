@@ -26,8 +26,10 @@ struct Seen {
 };
 
 void PrintTo(const Seen& s, std::ostream* os) {
-  *os << (s.kind == Kind::Frame ? "frame" : s.kind == Kind::WrongCheck ? "wrong" : "noise") << "@" << s.offset << "+"
-      << s.count << (s.asRequest ? " req" : "") << (s.asReply ? " rep" : "");
+  *os << (s.kind == Kind::Frame        ? "frame"
+          : s.kind == Kind::WrongCheck ? "wrong"
+                                       : "noise")
+      << "@" << s.offset << "+" << s.count << (s.asRequest ? " req" : "") << (s.asReply ? " rep" : "");
 }
 
 Bytes withCrc(Bytes bytes) {
@@ -56,11 +58,11 @@ std::vector<Seen> split(const Bytes& stream, Framing framing, std::size_t piece)
   return seen;
 }
 
-const Bytes kRequest = withCrc({0x01, 0x03, 0x00, 0x00, 0x00, 0x02});            // 8 bytes
-const Bytes kReply = withCrc({0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B});        // 9 bytes
-const Bytes kWrite = withCrc({0x11, 0x06, 0x00, 0x01, 0x00, 0x03});              // request and its echo
-const Bytes kException = withCrc({0x01, 0x83, 0x02});                            // 5 bytes
-const Bytes kLoopBack = withCrc({0x01, 0x08, 0x00, 0x00, 0x12, 0x34, 0x56});     // 8's data to the end
+const Bytes kRequest = withCrc({0x01, 0x03, 0x00, 0x00, 0x00, 0x02});         // 8 bytes
+const Bytes kReply = withCrc({0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B});     // 9 bytes
+const Bytes kWrite = withCrc({0x11, 0x06, 0x00, 0x01, 0x00, 0x03});           // request and its echo
+const Bytes kException = withCrc({0x01, 0x83, 0x02});                         // 5 bytes
+const Bytes kLoopBack = withCrc({0x01, 0x08, 0x00, 0x00, 0x12, 0x34, 0x56});  // 8's data to the end
 
 struct SplitCase {
   const char* name;
@@ -79,7 +81,10 @@ TEST(FrameSplitter, CutsStreamsIntoFramesWhateverThePieces) {
        Framing::Rtu,
        join({kRequest, kReply, kRequest}),
        {{Kind::Frame, 0, 8, true, false}, {Kind::Frame, 8, 9, false, true}, {Kind::Frame, 17, 8, true, false}}},
-      {"both readings", Framing::Rtu, join({kWrite, kWrite}), {{Kind::Frame, 0, 8, true, true}, {Kind::Frame, 8, 8, true, true}}},
+      {"both readings",
+       Framing::Rtu,
+       join({kWrite, kWrite}),
+       {{Kind::Frame, 0, 8, true, true}, {Kind::Frame, 8, 8, true, true}}},
       {"exception and loop-back",
        Framing::Rtu,
        join({kException, kLoopBack, kRequest}),
@@ -87,17 +92,30 @@ TEST(FrameSplitter, CutsStreamsIntoFramesWhateverThePieces) {
       {"noise then resync",
        Framing::Rtu,
        join({{0xFF, 0x00, 0x64}, kRequest, {0x55}, kReply}),
-       {{Kind::Noise, 0, 3}, {Kind::Frame, 3, 8, true, false}, {Kind::Noise, 11, 1}, {Kind::Frame, 12, 9, false, true}}},
+       {{Kind::Noise, 0, 3},
+        {Kind::Frame, 3, 8, true, false},
+        {Kind::Noise, 11, 1},
+        {Kind::Frame, 12, 9, false, true}}},
       {"wrong CRC between frames",
        Framing::Rtu,
        join({kRequest, badReply, kRequest}),
        {{Kind::Frame, 0, 8, true, false}, {Kind::WrongCheck, 8, 9, false, false}, {Kind::Frame, 17, 8, true, false}}},
-      {"wrong CRC at the end", Framing::Rtu, join({kRequest, badReply}), {{Kind::Frame, 0, 8, true, false}, {Kind::WrongCheck, 8, 9, false, false}}},
-      {"cut short at the end", Framing::Rtu, join({kRequest, Bytes(kReply.begin(), kReply.begin() + 5)}), {{Kind::Frame, 0, 8, true, false}, {Kind::Noise, 8, 5}}},
+      {"wrong CRC at the end",
+       Framing::Rtu,
+       join({kRequest, badReply}),
+       {{Kind::Frame, 0, 8, true, false}, {Kind::WrongCheck, 8, 9, false, false}}},
+      {"cut short at the end",
+       Framing::Rtu,
+       join({kRequest, Bytes(kReply.begin(), kReply.begin() + 5)}),
+       {{Kind::Frame, 0, 8, true, false}, {Kind::Noise, 8, 5}}},
       {"ascii with junk",
        Framing::Ascii,
        text("xx:01030000000AF2\r\n\n:0103020064\r\n:0183017B\r\n"),
-       {{Kind::Noise, 0, 2}, {Kind::Frame, 2, 17, true, false}, {Kind::Noise, 19, 1}, {Kind::WrongCheck, 20, 13}, {Kind::Frame, 33, 11, false, true}}},
+       {{Kind::Noise, 0, 2},
+        {Kind::Frame, 2, 17, true, false},
+        {Kind::Noise, 19, 1},
+        {Kind::WrongCheck, 20, 13},
+        {Kind::Frame, 33, 11, false, true}}},
       {"tcp frames and junk",
        Framing::Tcp,
        join({{0, 1, 0, 0, 0, 6, 1, 3, 0, 0, 0, 10}, {0xAA}, {0, 1, 0, 0, 0, 5, 1, 3, 2, 0, 10}}),
@@ -114,10 +132,13 @@ TEST(FrameSplitter, TimesAndSilencesComeFromTheChunks) {
   std::vector<FrameSplitter::Piece> pieces;
   std::vector<std::uint64_t> gaps;
   std::vector<std::optional<std::uint64_t>> times;
-  FrameSplitter splitter(Framing::Rtu, [&](const FrameSplitter::Piece& p) {
-    gaps.push_back(p.longestGapMicros);
-    times.push_back(p.micros);
-  }, 500.0);
+  FrameSplitter splitter(
+      Framing::Rtu,
+      [&](const FrameSplitter::Piece& p) {
+        gaps.push_back(p.longestGapMicros);
+        times.push_back(p.micros);
+      },
+      500.0);
   // The reply in two chunks 10 ms apart, then the request alone.
   splitter.feed(std::span(kReply).first(4), 1000000);
   splitter.feed(std::span(kReply).subspan(4), 1010000);
