@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t fed = 0;
   for (std::size_t at = 2; at < size; at += piece) {
     const std::span<const std::uint8_t> bytes(data + at, std::min(piece, size - at));
-    now += 100U * bytes[0];
+    now += std::uint64_t{100} * bytes[0];
     reader.feed(bytes, now);
     fed += bytes.size();
     FUZZ_REQUIRE(reader.answer().size() + reader.extra() == fed);

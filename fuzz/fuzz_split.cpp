@@ -40,7 +40,7 @@ std::vector<Seen> split(std::span<const std::uint8_t> stream, modbus::Framing fr
   });
   for (std::size_t at = 0; at < stream.size(); at += piece) {
     splitter.feed(stream.subspan(at, std::min(piece, stream.size() - at)), at);
-    FUZZ_REQUIRE(splitter.held() <= 3 * 64 * 1024);
+    FUZZ_REQUIRE(splitter.held() <= std::size_t{3} * 64 * 1024);
   }
   splitter.finish();
   FUZZ_REQUIRE(next == stream.size());

@@ -11,7 +11,7 @@ namespace {
 // Chunks are handed on at this size at most, so memory stays flat.
 constexpr std::size_t kMaxChunk = std::size_t{64} * 1024;
 // A socat log's lines are short; a longer one is no log.
-constexpr std::size_t kMaxLogLine = 64 * 1024;
+constexpr std::size_t kMaxLogLine = std::size_t{64} * 1024;
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -19,6 +19,10 @@ int hexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+constexpr const char* kOddDigits =
+    "nombre impair de chiffres hexad\xc3\xa9"
+    "cimaux";
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -45,7 +49,7 @@ std::optional<unsigned> digitsAt(std::string_view text, std::size_t at, std::siz
 
 CaptureText::CaptureText(Sink sink) : sink_(std::move(sink)) { chunk_.reserve(kMaxChunk); }
 
-bool CaptureText::fail(std::string what) {
+bool CaptureText::fail(const std::string& what) {
   if (error_.empty()) error_ = "ligne " + std::to_string(lineNumber_) + " : " + what;
   return false;
 }
@@ -103,15 +107,14 @@ bool CaptureText::logLine() {
         fraction += static_cast<std::uint64_t>(text[end] - '0') * scale;
       }
     }
-    if (nibble_ >= 0)
-      return fail(
-          "nombre impair de chiffres hexad\xc3\xa9"
-          "cimaux");
+    if (nibble_ >= 0) return fail(kOddDigits);
     flushChunk();
     const std::int64_t days = daysFromCivil(*year, *month, *day);
     if (days < 0) return fail("date avant 1970");
-    micros_ =
-        (static_cast<std::uint64_t>(days) * 86400 + *hour * 3600U + *minute * 60U + *second) * 1000000U + fraction;
+    micros_ = (static_cast<std::uint64_t>(days) * 86400 + std::uint64_t{*hour} * 3600 + std::uint64_t{*minute} * 60 +
+               *second) *
+                  1000000U +
+              fraction;
     timeText_.assign(text.substr(13, end - 13));
     direction_ = text[0];
     return true;
@@ -119,10 +122,7 @@ bool CaptureText::logLine() {
   for (const char c : text) {
     if (!hexCharacter(c)) return false;
   }
-  if (nibble_ >= 0)
-    return fail(
-        "nombre impair de chiffres hexad\xc3\xa9"
-        "cimaux");
+  if (nibble_ >= 0) return fail(kOddDigits);
   return true;
 }
 
@@ -161,10 +161,7 @@ bool CaptureText::finish() {
     if (!logLine()) return false;
     line_.clear();
   }
-  if (nibble_ >= 0)
-    return fail(
-        "nombre impair de chiffres hexad\xc3\xa9"
-        "cimaux");
+  if (nibble_ >= 0) return fail(kOddDigits);
   flushChunk();
   return true;
 }

@@ -37,7 +37,7 @@ public:
 
 private:
   enum class Format { Unknown, Hex, SocatLog };
-  bool fail(std::string what);
+  bool fail(const std::string& what);
   bool hexCharacter(char c);
   bool logLine();
   void flushChunk();

@@ -210,9 +210,10 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
   if (!poll) say("Requ\xc3\xaate : " + bytesText(request) + "\n");
   line_->discardInput();
   if (serial_ && !waitForSilence()) {
-    if (!error_.failed())
+    if (!error_.failed()) {
       say("La ligne n'a pas \xc3\xa9t\xc3\xa9 silencieuse pendant t3,5 avant l'envoi, dans le d\xc3\xa9lai de " +
           std::to_string(options_.timeoutMs) + " ms : rien n'est envoy\xc3\xa9.\n");
+    }
     return Outcome::NoAnswer;
   }
   const std::uint64_t start = line::nowMicros();

@@ -63,7 +63,7 @@ public:
   }
 
 private:
-  std::array<std::string, 256 * 4> cache_;
+  std::array<std::string, std::size_t{256} * 4> cache_;
 };
 
 class Printer {

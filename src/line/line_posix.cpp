@@ -276,11 +276,9 @@ Opened openTcp(const TcpAddress& address, std::uint64_t deadlineMicros) {
       if (error == EINPROGRESS) {
         const int events = waitFor(fd, POLLOUT, deadlineMicros);
         socklen_t size = sizeof error;
-        if (events < 0) {
-          error = errno;
-        } else if (events == 0) {
+        if (events == 0) {
           error = ETIMEDOUT;
-        } else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+        } else if (events < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
           error = errno;
         }
       }

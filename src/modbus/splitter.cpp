@@ -18,7 +18,7 @@ constexpr std::size_t kMaxRtuFrame = 256;
 constexpr std::size_t kCompactAt = std::size_t{64} * 1024;
 // A frame is confirmed by the start of the next one: room for two frames
 // of any framing after the current place.
-constexpr std::size_t kLookahead = 2 * 520;
+constexpr std::size_t kLookahead = std::size_t{2} * 520;
 
 // The function codes a frame may carry: those of the table, and their
 // exceptions. A byte of noise in that place is rejected at one look-up,

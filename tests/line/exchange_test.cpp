@@ -89,27 +89,28 @@ class SlaveOnPty : public ::testing::Test {
 protected:
   void SetUp() override {
     const std::string dir = ::testing::TempDir();
-    a_ = dir + "crc16calc_ptyA_" + std::to_string(getpid());
-    b_ = dir + "crc16calc_ptyB_" + std::to_string(getpid());
-    socat_ = spawn({"socat", "pty,raw,echo=0,link=" + a_, "pty,raw,echo=0,link=" + b_});
-    for (int i = 0; i < 200 && (access(a_.c_str(), F_OK) != 0 || access(b_.c_str(), F_OK) != 0); ++i) pause(10);
-    ASSERT_EQ(access(b_.c_str(), F_OK), 0) << "socat made no pair";
-    slave_ = spawn({CRC16CALC_MODBUS_SLAVE, "rtu", b_, "19200"}, &slaveOut_);
+    ptyA = dir + "crc16calc_ptyA_" + std::to_string(getpid());
+    ptyB = dir + "crc16calc_ptyB_" + std::to_string(getpid());
+    socat = spawn({"socat", "pty,raw,echo=0,link=" + ptyA, "pty,raw,echo=0,link=" + ptyB});
+    for (int i = 0; i < 200 && (access(ptyA.c_str(), F_OK) != 0 || access(ptyB.c_str(), F_OK) != 0); ++i) pause(10);
+    ASSERT_EQ(access(ptyB.c_str(), F_OK), 0) << "socat made no pair";
+    slave = spawn({CRC16CALC_MODBUS_SLAVE, "rtu", ptyB, "19200"}, &slaveOut);
     // "ready" once it has the line.
     std::array<char, 16> ready{};
-    ASSERT_GT(read(slaveOut_, ready.data(), ready.size()), 0);
+    ASSERT_GT(read(slaveOut, ready.data(), ready.size()), 0);
   }
   void TearDown() override {
-    for (pid_t pid : {slave_, socat_}) {
+    for (pid_t pid : {slave, socat}) {
       if (pid > 0) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
       }
     }
-    if (slaveOut_ >= 0) close(slaveOut_);
+    if (slaveOut >= 0) close(slaveOut);
   }
   static pid_t spawn(std::vector<std::string> arguments, int* out = nullptr) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     std::array<int, 2> pipeFds{-1, -1};
@@ -129,11 +130,11 @@ protected:
     return pid;
   }
 
-  std::string a_;
-  std::string b_;
-  pid_t socat_ = -1;
-  pid_t slave_ = -1;
-  int slaveOut_ = -1;
+  std::string ptyA;
+  std::string ptyB;
+  pid_t socat = -1;
+  pid_t slave = -1;
+  int slaveOut = -1;
 };
 
 TEST_F(SlaveOnPty, AnswersAreReadCheckedAndStatusSaysWhat) {
@@ -153,7 +154,7 @@ TEST_F(SlaveOnPty, AnswersAreReadCheckedAndStatusSaysWhat) {
       {{"0", "6", "1", "5"}, 0, "aucune r\xc3\xa9ponse n'est attendue"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> arguments{"--send", a_};
+    std::vector<std::string> arguments{"--send", ptyA};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const Result result = runTool(arguments);
     EXPECT_EQ(result.status, c.status) << c.arguments.back() << "\n" << result.out << result.err;
@@ -162,7 +163,7 @@ TEST_F(SlaveOnPty, AnswersAreReadCheckedAndStatusSaysWhat) {
 }
 
 TEST_F(SlaveOnPty, PollCountsEachExchangeAndSumsUp) {
-  const Result result = runTool({"--send", a_, "--repeat", "3", "--interval", "20", "1", "3", "0", "2"});
+  const Result result = runTool({"--send", ptyA, "--repeat", "3", "--interval", "20", "1", "3", "0", "2"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 5) << result.out;
   EXPECT_TRUE(contains(result.out, "CRC correct  1000 1001")) << result.out;
@@ -178,17 +179,17 @@ TEST_F(SlaveOnPty, PollCountsEachExchangeAndSumsUp) {
 
 TEST_F(SlaveOnPty, SecondToolOnTheSamePortIsRefused) {
   // The first waits for an answer that slave 9 never gives.
-  const Child first = start({"--send", a_, "--timeout", "3000", "9", "3", "0", "1"});
+  const Child first = start({"--send", ptyA, "--timeout", "3000", "9", "3", "0", "1"});
   // It has the port once its request reached the slave's side... the slave
   // ignores it; wait until the first has opened the port: its lock is seen.
   for (int i = 0; i < 300; ++i) {
-    const int fd = open(a_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int fd = open(ptyA.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
     if (fd >= 0) close(fd);
     if (held) break;
     pause(10);
   }
-  const Result second = runTool({"--send", a_, "1", "3", "0", "1"});
+  const Result second = runTool({"--send", ptyA, "1", "3", "0", "1"});
   EXPECT_EQ(second.status, 2);
   EXPECT_TRUE(contains(second.err, "d\xc3\xa9j\xc3\xa0 pris par un autre programme")) << second.err;
   kill(first.pid, SIGTERM);

@@ -19,7 +19,7 @@ using linetest::Result;
 using linetest::runTool;
 
 std::string writeFile(const std::string& name, const std::string& content) {
-  const std::string path = ::testing::TempDir() + "split_" + std::to_string(getpid()) + "_" + name;
+  std::string path = ::testing::TempDir() + "split_" + std::to_string(getpid()) + "_" + name;
   std::ofstream(path, std::ios::binary) << content;
   return path;
 }
