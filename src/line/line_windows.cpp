@@ -33,9 +33,7 @@ Error errorOf(DWORD error) {
     case ERROR_PATH_NOT_FOUND:
     case WSAHOST_NOT_FOUND:
       return {Fault::NotFound, code};
-    case ERROR_ACCESS_DENIED:
-      // A COM port another program has open is refused this way.
-      return {Fault::Busy, code};
+    case ERROR_ACCESS_DENIED:  // a COM port another program has open is refused this way
     case ERROR_SHARING_VIOLATION:
       return {Fault::Busy, code};
     case ERROR_INVALID_FUNCTION:
