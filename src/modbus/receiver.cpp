@@ -43,7 +43,13 @@ void AnswerReader::updateLength() {
   const FrameLength length = frameLengths(bytes_, framing_).reply;
   switch (length.status) {
     case FrameLength::Status::Complete:
-      expected_ = std::min(length.bytes, kMaxFrameBytes);
+      // A count that makes it longer than any frame is no frame's: its
+      // end is left to silence, as for bytes the table cannot read.
+      if (length.bytes > kMaxFrameBytes) {
+        endsOnSilence_ = true;
+      } else {
+        expected_ = length.bytes;
+      }
       break;
     case FrameLength::Status::NeedMore:
       break;

@@ -24,12 +24,13 @@ struct LengthCase {
 };
 
 TEST(AnswerReader, CompleteAtTheLengthItsFirstBytesGive) {
-  const std::array<LengthCase, 6> cases{{
+  const std::array<LengthCase, 7> cases{{
       {"reply of 3", Framing::Rtu, {0x01, 0x03, 0x02, 0x00, 0x0A, 0x38, 0x43, 0xAA}, 7},
       {"exception", Framing::Rtu, {0x01, 0x83, 0x02, 0xC0, 0xF1, 0x00}, 5},
       {"echo of 6", Framing::Rtu, {0x01, 0x06, 0x00, 0x01, 0x00, 0x03, 0x98, 0x0B}, 8},
       {"tcp by MBAP length", Framing::Tcp, {0, 1, 0, 0, 0, 5, 1, 3, 2, 0, 10, 0xEE}, 11},
       {"unknown function", Framing::Rtu, {0x01, 0x64, 0x00, 0x00, 0x00, 0x00}, 0},
+      {"count beyond any frame", Framing::Rtu, {0x00, 0x18, 0x0B, 0x00, 0x02, 0x03, 0x00}, 0},
       {"ascii to CR LF", Framing::Ascii, {':', '0', '1', '8', '3', '0', '2', '7', 'A', '\r', '\n', ':'}, 11},
   }};
   for (const LengthCase& c : cases) {
