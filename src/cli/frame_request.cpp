@@ -194,7 +194,10 @@ std::string fileData(const Frame& frame, std::span<const std::string> rest, Data
       return "--frame, fonction " + std::to_string(frame.function) + " : chaque sous-requ\xc3\xaate attend " + usage +
              " (sous-requ\xc3\xaate " + std::to_string(number) + ")";
     }
-    const std::string which = " " + std::to_string(number);
+    // Piece by piece: GCC 12 misreads `" " + std::to_string(...)` as an
+    // overlapping copy (a false -Wrestrict warning).
+    std::string which(1, ' ');
+    which += std::to_string(number);
     const Parsed file = parseArgument(rest[at], "FICHIER" + which, 65535);
     if (!file.fault.empty()) return file.fault;
     const Parsed record = parseArgument(rest[at + 1], "ENREGISTREMENT" + which, 65535);

@@ -387,7 +387,7 @@ void dataLines(const Frame& frame, const modbus::PduLayout& layout, const WordVi
         }
         if (layout.data != DataKind::FileReadRequests) {
           line += " :";
-          for (const std::uint16_t word : modbus::dataWords(record.words)) line += " " + hex4(word);
+          for (const std::uint16_t word : modbus::dataWords(record.words)) put(line, " ", hex4(word));
         }
         put(out, line, "\n");
       }
@@ -791,7 +791,7 @@ std::string typedValues(std::span<const std::uint16_t> words, const modbus::Valu
     text += words.size() - i == 1
                 ? "mot " + std::to_string(i + 1) + " restant :"
                 : "mots " + std::to_string(i + 1) + " \xc3\xa0 " + std::to_string(words.size()) + " restants :";
-    for (; i < words.size(); ++i) text += " " + hex4(words[i]);
+    for (; i < words.size(); ++i) put(text, " ", hex4(words[i]));
   }
   return text;
 }
