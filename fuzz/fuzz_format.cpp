@@ -25,9 +25,8 @@ using console::Formatter;
 using console::Text;
 
 // Room for the widest numeric rendering: 20 integer digits and a power of
-// ten up to 306, grouped by thousands, a fraction of up to 255 digits, the
-// signs, "$", "%" and an exponent.
-constexpr std::size_t kNumberRoom = 4 * (20 + 306) / 3 + 255 + 16;
+// ten up to 306, the sign and "%".
+constexpr std::size_t kNumberRoom = 20 + 306 + 2;
 
 struct Pass {
   bool taken = false;

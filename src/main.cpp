@@ -20,14 +20,12 @@
 #include "calculator/calculator.hpp"
 #include "cli/command_line.hpp"
 #include "console/console.hpp"
-#include "platform/cp437.hpp"
-#include "platform/utf8.hpp"
+#include "platform/glyph_text.hpp"
 #include "sound/tone_outputs_posix.hpp"
 #include "streams/exit_status.hpp"
 #include "streams/messages.hpp"
 #include "streams/stream_io.hpp"
 #include "terminal/line_display.hpp"
-#include "terminal/plain_output.hpp"
 #include "terminal/linux_host.hpp"
 #include "terminal/signals.hpp"
 #include "terminal/terminal_capabilities.hpp"
@@ -35,13 +33,6 @@
 #include "terminal/terminfo_display.hpp"
 
 namespace {
-
-// A console text (code page 437) as UTF-8.
-std::string utf8FromConsole(const std::string& text) {
-  std::string out;
-  for (const char c : text) console::appendUtf8(out, console::cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return out;
-}
 
 // A notice about the terminal, on standard error.
 void notice(const std::string& text) { streams::writeMessage(text + "."); }
@@ -78,14 +69,7 @@ Outcome runOn(const Setting& setting, console::Display& display, sound::SoundCho
               std::function<void()> bell) {
   terminal::LinuxHost host(STDIN_FILENO, setting.signals, setting.session);
   for (const auto& [bytes, key] : setting.check.keys) host.decoder().addSequence(bytes, key);
-  // Keys from a file or a pipe come all at once and from no terminal: an
-  // ESC there is ESC, not the start of an Alt key or of a control string,
-  // and they come as lines of text.
-  if (!setting.session.keysFromTerminal()) {
-    host.decoder().setAltPrefix(false);
-    host.decoder().setControlStrings(false);
-    host.decoder().setTextLines(true);
-  }
+  if (!setting.session.keysFromTerminal()) host.decoder().setScriptedInput();
   const std::unique_ptr<console::ToneOutput> speaker = sound::makeToneOutput(soundChoice, std::move(bell));
   console::Console console(display, host, *speaker, setting.breakMark);
   console::ToolEnd end = calculator::runTool(console);
@@ -109,7 +93,7 @@ Outcome runOnLines(const Setting& setting) {
 // log wants none). Keys typed on a terminal still arrive one by one and
 // unechoed, and the terminal is put back while the tool is suspended.
 Outcome runWithoutTerminal(const Setting& setting) {
-  terminal::NoDisplay noDisplay;
+  console::NoDisplay noDisplay;
   setting.session.begin();
   return runOn(setting, noDisplay, sound::SoundChoice::Off, [] {});
 }
@@ -140,7 +124,7 @@ int run() {
   const console::ToolEnd& end = outcome.end;
   int status = end.status();
   if (!onScreen && !onLines) {
-    if (const int error = streams::writeOut(STDOUT_FILENO, terminal::screenAsText(outcome.last)); error != 0) {
+    if (const int error = streams::writeOut(STDOUT_FILENO, console::screenAsText(outcome.last, "\n")); error != 0) {
       status = streams::reportWriteFailure("sur la sortie standard", error);
     }
   }
@@ -153,7 +137,7 @@ int run() {
   // The report of a run-time stop, once the terminal is restored. When it
   // cannot be written there is nowhere left to say so: the status does.
   if (!end.report().empty()) {
-    if (!streams::writeLine(utf8FromConsole(end.report()))) status = streams::kStatusWriteFailed;
+    if (!streams::writeLine(console::consoleTextAsUtf8(end.report()))) status = streams::kStatusWriteFailed;
     if (const std::string hint = calculator::stopReportHint(end.error(), end.location()); !hint.empty()) {
       streams::writeMessage(hint);
     }

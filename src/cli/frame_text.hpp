@@ -55,8 +55,9 @@ CheckResult checkFrame(std::span<const std::uint8_t> frame);
 std::string millisecondsText(std::uint64_t micros);
 
 // Text from outside, made safe and short for a message: printable ASCII
-// kept, every other byte written \xNN, cut after `limit` characters with
-// "..." so that no terminal control and no invalid text reaches stderr.
+// kept, every other byte and the backslash itself written \xNN, cut after
+// `limit` characters with "...", so that no terminal control and no invalid
+// text reaches stderr, and each text shown stands for one text only.
 std::string safeForMessage(std::string_view text, std::size_t limit = 40);
 
 }  // namespace cli

@@ -84,12 +84,6 @@ void Console::formatPrint(const FormatItem& item) { print(formatter_.render(item
 
 void Console::formatEnd() { lineEnd(); }
 
-void Console::formattedOutput(TextView format, std::initializer_list<FormatItem> items) {
-  formatTake(format);
-  for (const FormatItem& item : items) formatPrint(item);
-  formatEnd();
-}
-
 // ---------------------------------------------------------------- keyboard
 
 void Console::keyTyped(Key key) { keys_.push_back(key); }

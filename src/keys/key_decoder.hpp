@@ -87,6 +87,15 @@ public:
   // return is. For input from a file or a pipe.
   void setTextLines(bool on) { textLines_ = on; }
 
+  // Sets the decoder for keys from a file or a pipe: they come all at once
+  // and from no terminal, so an ESC there is ESC, not the start of an Alt
+  // key or of a control string, and they come as lines of text.
+  void setScriptedInput() {
+    setAltPrefix(false);
+    setControlStrings(false);
+    setTextLines(true);
+  }
+
   // Nothing more came for a while: whatever is held is decoded as complete.
   // A lone ESC becomes key 27, a cut-off escape sequence, control string
   // or UTF-8 character is dropped whole (an "ESC P" or "ESC X" with nothing

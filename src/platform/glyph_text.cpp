@@ -15,6 +15,21 @@ std::string glyphText(std::uint8_t code, bool unicode) {
   return glyph;
 }
 
+std::string consoleTextAsUtf8(std::string_view codes) {
+  std::string out;
+  for (const char code : codes) out += glyphText(static_cast<std::uint8_t>(code), true);
+  return out;
+}
+
+std::array<std::string, 3> smallWindowNotice(int columns, int rows, bool unicode) {
+  const std::string times = unicode ? " \xc3\x97 " : " x ";
+  return {
+      unicode ? "Fen\xc3\xaatre trop petite." : "Fenetre trop petite.",
+      "Il faut 80 colonnes" + times + "25 lignes.",
+      "Actuellement : " + std::to_string(columns) + times + std::to_string(rows) + ".",
+  };
+}
+
 std::string screenAsText(const Screen& screen, std::string_view lineEnd) {
   std::string out;
   for (int row = 1; row <= kRows; ++row) {

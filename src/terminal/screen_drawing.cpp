@@ -123,21 +123,16 @@ struct Painter {
     column = 1;
   }
 
-  // "Fenêtre trop petite." and the size needed and had, cut to the width.
+  // The small-window notice, cut to the width.
   void drawNotice() {
     showCursor(false);
     clear(outsideStyle(caps.depth));
-    const char* times = caps.unicode ? " \xc3\x97 " : " x ";
-    const std::string lines[] = {
-        caps.unicode ? "Fen\xc3\xaatre trop petite." : "Fenetre trop petite.",
-        std::string("Il faut 80 colonnes") + times + "25 lignes.",
-        "Actuellement : " + std::to_string(columns) + times + std::to_string(rows) + ".",
-    };
+    const auto lines = console::smallWindowNotice(columns, rows, caps.unicode);
     setPen(penOf(styleFor(console::kDefaultAttribute, caps.depth)));
     for (int line = 1; line <= std::min(rows, 3); ++line) {
       moveTo(line, 1);
       int shown = 0;
-      for (const char byte : lines[line - 1]) {
+      for (const char byte : lines[static_cast<std::size_t>(line - 1)]) {
         const bool startsGlyph = (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
         if (startsGlyph && shown == columns) break;
         if (startsGlyph) ++shown;

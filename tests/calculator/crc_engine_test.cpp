@@ -46,6 +46,9 @@ struct CrcCase {
   std::int32_t crcValue;
 };
 
+// Names the case where gtest prints it.
+void PrintTo(const CrcCase& c, std::ostream* os) { *os << "frame " << testing::PrintToString(c.frame); }
+
 class FrameCrcTable : public ::testing::TestWithParam<CrcCase> {};
 
 TEST_P(FrameCrcTable, GivesTheListedValue) {

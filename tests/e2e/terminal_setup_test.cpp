@@ -2,6 +2,7 @@
 // that cannot place its cursor, a size claimed by LINES and COLUMNS, and a
 // terminal too slow to take the screen at once.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <csignal>
 #include <fstream>
@@ -15,6 +16,8 @@
 namespace e2e {
 namespace {
 
+using e2e::PrintTo;  // names the cases where gtest prints them
+
 struct Setup {
   const char* name;
   EnvChanges env;
@@ -24,7 +27,8 @@ struct Setup {
 class FallbackDescription : public testing::TestWithParam<Setup> {};
 
 // Drawn with the ANSI description: the screen, its colours, a whole cycle,
-// and the reason given on the shell's screen at the end.
+// and the reason given on the shell's screen at the end. SIGTERM ends it at
+// the exit prompt without waiting out its pauses.
 TEST_P(FallbackDescription, DrawsTheScreenAndSaysWhichDescriptionItUsed) {
   PtySession s({.term = "crc16calc-no-such-terminal", .env = GetParam().env});
   ASSERT_TRUE(waitForStartScreen(s));
@@ -33,7 +37,7 @@ TEST_P(FallbackDescription, DrawsTheScreenAndSaysWhichDescriptionItUsed) {
   ASSERT_TRUE(typeFields(s, {"1", "3", "0", "10"}));
   ASSERT_TRUE(s.waitForRow(kCrcRow, "CRC16  =  50637  C5CD"));
   ASSERT_TRUE(s.waitForRow(kExitPromptRow, kExitPrompt));
-  s.send("s");
+  s.signal(SIGTERM);
   ASSERT_EQ(s.waitExit(), ExitStatus::exited(0));
   EXPECT_TRUE(s.screenContains(GetParam().notice)) << s.describe();
   EXPECT_TRUE(s.screenContains("\u00ab ansi \u00bb")) << s.describe();
@@ -122,7 +126,7 @@ TEST(ClaimedSize, LinesAndColumnsAreIgnored) {
   const std::optional<long> peak = peakResidentKiB(s.pid());
   ASSERT_TRUE(peak.has_value());
   EXPECT_LT(*peak, 64L * 1024) << "KiB";
-  s.send("s");
+  s.signal(SIGTERM);  // ends at once, where S would wait out the pauses
   ASSERT_EQ(s.waitExit(), ExitStatus::exited(0));
   EXPECT_TRUE(terminalRestored(s));
 }

@@ -95,6 +95,9 @@ struct Case {
   std::string bytes;
 };
 
+// Names the case where gtest prints it.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
 class Draws : public testing::TestWithParam<Case> {};
 
 TEST_P(Draws, TheFewestBytesTheCapabilitiesAllow) {
