@@ -10,6 +10,11 @@
   The CPU time of --send while it waits 2 s for an answer that does not
   come (a pseudo-terminal with no slave on it).
 
+  The silence before each request, measured on the line: a socat -x pair
+  logs both directions with their times while --send polls the slave with
+  no interval; the least time from an answer to the next request, against
+  t3.5 (1.82 ms at 19200 baud).
+
   --send: round trips against the libmodbus slave (tests/line/modbus_slave.c)
   on a socat pseudo-terminal pair at 19200 and 115200 baud, 100 exchanges
   each, crc16calc --send and mbpoll alternating, reading the same 10
@@ -162,6 +167,42 @@ def send_bench(directory):
               f" {statistics.median(ours) / statistics.median(theirs):6.2f}")
 
 
+def silence_bench(directory):
+    a = os.path.join(directory, "silenceA")
+    b = os.path.join(directory, "silenceB")
+    log = os.path.join(directory, "silence.log")
+    with open(log, "w") as out:
+        socat = subprocess.Popen(["socat", "-x", f"pty,raw,echo=0,link={a}", f"pty,raw,echo=0,link={b}"],
+                                 stderr=out)
+        while not (os.path.exists(a) and os.path.exists(b)):
+            time.sleep(0.01)
+        server = subprocess.Popen([slave, "rtu", b, "19200"], stdout=subprocess.PIPE)
+        server.stdout.readline()
+        subprocess.run([tool, "--send", a, "--repeat", str(exchanges), "--interval", "0", "1", "3", "0", "10"],
+                       stdout=subprocess.DEVNULL, check=False)
+        server.terminate()
+        socat.terminate()
+        server.wait()
+        socat.wait()
+    # "> 2027/01/03 02:00:00.123456789  length=8 ...": '>' from the tool's end.
+    chunks = []
+    with open(log, errors="replace") as text:
+        for line in text:
+            if line[:1] in "<>" and "length=" in line:
+                clock = line.split()[2]
+                hours, minutes, seconds = clock.split(":")
+                whole, fraction = seconds.split(".")
+                # socat 1.7 writes its microseconds in nine digits.
+                micros = int(fraction[3:]) if len(fraction) == 9 and fraction.startswith("000") else int(fraction[:6].ljust(6, "0"))
+                chunks.append((line[0], int(hours) * 3600 + int(minutes) * 60 + int(whole) + micros / 1e6))
+    gaps = [later[1] - earlier[1] for earlier, later in zip(chunks, chunks[1:]) if earlier[0] == "<" and later[0] == ">"]
+    if gaps:
+        print(f"silence from an answer to the next request, on the line at 19200 baud ({len(gaps)} requests): "
+              f"least {min(gaps) * 1000:.2f} ms, median {statistics.median(gaps) * 1000:.2f} ms; t3.5 is 1.82 ms")
+    else:
+        print("silence before the requests: no exchange was logged")
+
+
 def wait_bench():
     master, slave_fd = os.openpty()
     path = os.ttyname(slave_fd)
@@ -183,4 +224,5 @@ print(f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {platform.node()},
 with tempfile.TemporaryDirectory() as directory:
     split_bench(directory)
     wait_bench()
+    silence_bench(directory)
     send_bench(directory)

@@ -101,10 +101,16 @@ bool CaptureText::logLine() {
     std::size_t end = 21;
     std::uint64_t fraction = 0;
     if (end < text.size() && text[end] == '.') {
+      const std::size_t first = ++end;
+      while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+      std::string_view digits = text.substr(first, end - first);
+      // socat 1.7 writes its microseconds in nine digits ("000329744" for
+      // 0.329744 s): nine digits that start with 000 are read that way.
+      if (digits.size() == 9 && digits.starts_with("000")) digits.remove_prefix(3);
       std::uint64_t scale = 1000000;
-      for (++end; end < text.size() && text[end] >= '0' && text[end] <= '9'; ++end) {
+      for (const char digit : digits) {
         scale /= 10;
-        fraction += static_cast<std::uint64_t>(text[end] - '0') * scale;
+        fraction += static_cast<std::uint64_t>(digit - '0') * scale;
       }
     }
     if (nibble_ >= 0) return fail(kOddDigits);

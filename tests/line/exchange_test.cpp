@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,14 +85,16 @@ const Bytes kReply{0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B, 0x9B, 0xF6};
 
 // -------------------------------------------------- the libmodbus slave
 
-// A socat pair with the libmodbus slave on one end; the tool takes `a`.
+// A socat pair with the libmodbus slave on one end; the tool takes `ptyA`.
+// socat logs what passes both ways (-x) into `log`: a real capture.
 class SlaveOnPty : public ::testing::Test {
 protected:
   void SetUp() override {
     const std::string dir = ::testing::TempDir();
     ptyA = dir + "crc16calc_ptyA_" + std::to_string(getpid());
     ptyB = dir + "crc16calc_ptyB_" + std::to_string(getpid());
-    socat = spawn({"socat", "pty,raw,echo=0,link=" + ptyA, "pty,raw,echo=0,link=" + ptyB});
+    log = dir + "crc16calc_ptyLog_" + std::to_string(getpid());
+    socat = spawn({"socat", "-x", "pty,raw,echo=0,link=" + ptyA, "pty,raw,echo=0,link=" + ptyB}, nullptr, log);
     for (int i = 0; i < 200 && (access(ptyA.c_str(), F_OK) != 0 || access(ptyB.c_str(), F_OK) != 0); ++i) pause(10);
     ASSERT_EQ(access(ptyB.c_str(), F_OK), 0) << "socat made no pair";
     slave = spawn({CRC16CALC_MODBUS_SLAVE, "rtu", ptyB, "19200"}, &slaveOut);
@@ -107,8 +110,9 @@ protected:
       }
     }
     if (slaveOut >= 0) close(slaveOut);
+    unlink(log.c_str());
   }
-  static pid_t spawn(std::vector<std::string> arguments, int* out = nullptr) {
+  static pid_t spawn(std::vector<std::string> arguments, int* out = nullptr, const std::string& err = "/dev/null") {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -118,8 +122,8 @@ protected:
     const pid_t pid = fork();
     if (pid == 0) {
       if (out != nullptr) dup2(pipeFds[1], 1);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 2);
+      const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(errFd, 2);
       execvp(argv[0], argv.data());
       _exit(127);
     }
@@ -132,6 +136,7 @@ protected:
 
   std::string ptyA;
   std::string ptyB;
+  std::string log;
   pid_t socat = -1;
   pid_t slave = -1;
   int slaveOut = -1;
@@ -175,6 +180,25 @@ TEST_F(SlaveOnPty, PollCountsEachExchangeAndSumsUp) {
                        "m\xc3\xa9"
                        "diane"))
       << result.out;
+}
+
+TEST_F(SlaveOnPty, CaptureOfTheExchangesSplitsIntoTheirFrames) {
+  // Polled with no interval: each request follows the answer before it
+  // after t3.5 of silence, and the capture holds both directions.
+  const Result poll = runTool({"--send", ptyA, "--repeat", "3", "--interval", "0", "1", "3", "0", "10"});
+  ASSERT_EQ(poll.status, 0) << poll.out << poll.err;
+  const Result split = runTool({"--split", log});
+  EXPECT_EQ(split.status, 0) << split.out << split.err;
+  std::size_t requests = 0;
+  std::size_t replies = 0;
+  std::istringstream lines(split.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (contains(line, "> ") && contains(line, "01 03 00 00 00 0A C5 CD  CRC correct  requ\xc3\xaate")) ++requests;
+    if (contains(line, "< ") && contains(line, "01 03 14 03 E8") && contains(line, "CRC correct  r\xc3\xa9ponse"))
+      ++replies;
+  }
+  EXPECT_EQ(requests, 3U) << split.out;
+  EXPECT_EQ(replies, 3U) << split.out;
 }
 
 TEST_F(SlaveOnPty, SecondToolOnTheSamePortIsRefused) {

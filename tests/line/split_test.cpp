@@ -50,7 +50,8 @@ TEST(Split, CapturesOfEachFormAndFraming) {
        "> 2027/01/03 02:00:00.100000000  length=8 from=0 to=7\n"
        " 01 03 00 00 00 02 c4 0b\n"
        "--\n"
-       "< 2027/01/03 02:00:00.110000  length=4 from=0 to=3\n"
+       // socat 1.7's own form: its microseconds in nine digits.
+       "< 2027/01/03 02:00:00.000110000  length=4 from=0 to=3\n"
        " 01 03 04 00\n"
        "< 2027/01/03 02:00:00.130000  length=5 from=4 to=8\n"
        " 0a 00 0b 9b f6\n",
