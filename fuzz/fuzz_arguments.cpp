@@ -66,7 +66,9 @@ void checkCrcAnswer(std::string_view answer) {
 
 // The first word of the list picks the form, so that short inputs reach
 // every form; the rest are the form's arguments.
-constexpr std::string_view kForms[] = {"--crc", "--check", "--frame", "--decode", "--help", "--version", ""};
+constexpr std::string_view kForms[] = {"--crc",     "--check",  "--frame",  "--decode",   "--help",
+                                       "--version", "--to=rtu", "--to=tcp", "--to=ascii", "--timing",
+                                       "--tcp",     "--ascii",  ""};
 
 }  // namespace
 
@@ -88,6 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 1;
   }
   if (arguments.empty()) return 0;
+  // --send and --split (and their abbreviations) reach devices, the
+  // network and files: fuzz_split and fuzz_answer cover what they read.
+  if (std::any_of(arguments.begin(), arguments.end(),
+                  [](std::string_view a) { return a.starts_with("--se") || a.starts_with("--sp"); }))
+    return 0;
 
   const int in = memoryFile(input);
   const int out = memoryFile({});
@@ -101,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return a.size() >= 3 && std::string_view("--raw").starts_with(a);
   });
   FUZZ_REQUIRE(raw || answer.empty() || answer.back() == '\n');
+  // --to and --frame in ASCII end with the frame's own CR LF.
   FUZZ_REQUIRE(messages.empty() || messages.back() == '\n');
   // Status 2 is a mistake, reported on standard error, or bytes that
   // --decode answers cannot be a frame.
@@ -109,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Bytes only, no option among them: the answer is the frame and its CRC.
   const bool onlyBytes =
       std::none_of(arguments.begin() + 1, arguments.end(), [](std::string_view a) { return a.starts_with("-"); });
-  if (form == "--crc" && arguments.size() > 1 && onlyBytes && status == 0) checkCrcAnswer(answer);
+  if (form == "--crc" && arguments.size() > 1 && onlyBytes && !arguments[1].starts_with(":") && status == 0) {
+    checkCrcAnswer(answer);
+  }
   close(in);
   close(out);
   close(err);

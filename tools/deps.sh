@@ -5,8 +5,9 @@
 
 # Packages to build and run the tool.
 CRC16CALC_RUN_PACKAGES="cmake g++ make pkg-config libncurses-dev libasound2-dev"
-# Packages the tests need on top.
-CRC16CALC_TEST_PACKAGES="googletest libgtest-dev libvterm-dev libbenchmark-dev python3-crcmod groff-base help2man locales screen tmux"
+# Packages the tests need on top (libmodbus, tshark, socat, mbpoll and
+# pymodbus: the MODBUS peers the frames are checked against).
+CRC16CALC_TEST_PACKAGES="googletest libgtest-dev libvterm-dev libbenchmark-dev python3-crcmod groff-base help2man locales screen tmux libmodbus-dev tshark socat mbpoll python3-pymodbus time"
 # Packages of the checks that continuous integration runs besides the tests:
 # the fuzzers, the sanitizer build, formatting and lint, the package checks.
 CRC16CALC_CHECK_PACKAGES="clang libclang-rt-dev clang-format clang-tidy lintian dpkg-dev file build-essential debhelper devscripts"

@@ -19,6 +19,10 @@ std::string_view modeName(Mode mode) {
       return "--check";
     case Mode::Decode:
       return "--decode";
+    case Mode::To:
+      return "--to";
+    case Mode::Timing:
+      return "--timing";
     case Mode::None:
       break;
   }
@@ -74,6 +78,10 @@ void writeFrame(std::span<const std::uint8_t> bytes, bool raw, OutputBuffer& out
   } else {
     writeBytesLine(bytes, out);
   }
+}
+
+void writeFramed(std::span<const std::uint8_t> bytes, modbus::Framing framing, bool raw, OutputBuffer& out) {
+  writeFrame(bytes, raw || framing == modbus::Framing::Ascii, out);
 }
 
 int printText(const Streams& io, std::string_view text) {

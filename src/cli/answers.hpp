@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/command_line.hpp"
+#include "modbus/functions.hpp"
 #include "streams/streams.hpp"
 
 namespace cli {
@@ -18,7 +19,7 @@ using streams::LineReader;
 using streams::OutputBuffer;
 
 // The form of the command line that the options chose.
-enum class Mode { None, Frame, Crc, Check, Decode };
+enum class Mode { None, Frame, Crc, Check, Decode, To, Timing };
 
 // The option that chooses `mode` ("--crc"); empty for Mode::None.
 std::string_view modeName(Mode mode);
@@ -48,6 +49,10 @@ int flushed(const Streams& io, OutputBuffer& out, int status);
 
 // A frame as the answer: hexadecimal pairs and a line end, or its bytes.
 void writeFrame(std::span<const std::uint8_t> bytes, bool raw, OutputBuffer& out);
+
+// A frame in its framing as the answer: RTU and TCP as writeFrame() does,
+// ASCII as its characters, its CR LF ending it.
+void writeFramed(std::span<const std::uint8_t> bytes, modbus::Framing framing, bool raw, OutputBuffer& out);
 
 // Text for people on standard output, in the locale's character set.
 int printText(const Streams& io, std::string_view text);

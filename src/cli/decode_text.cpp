@@ -1,52 +1,181 @@
 #include "cli/decode_text.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "cli/command_line.hpp"
 #include "cli/frame_text.hpp"
 #include "modbus/modbus.hpp"
 
 namespace cli {
 
-using modbus::describe;
-using modbus::Frame;
-using modbus::kWriteSingleCoil;
-using modbus::kWriteSingleRegister;
-using modbus::readFrame;
-using modbus::unreadableReason;
+using modbus::FramedReading;
+using modbus::Framing;
 
-int decodeAnswer(std::span<const std::uint8_t> frame, OutputBuffer& out) {
-  std::string text = "Trame : " + bytesText(frame) + "\n";
-  int status = kStatusOk;
-  if (frame.size() < 5) {
-    out.appendText(text + "Pas une trame : trop courte, " + byteCount(frame.size()) +
-                   " ; il en faut au moins 5, dont les deux derniers sont le CRC\n");
-    return kStatusBadInput;
-  }
-  const CheckResult check = checkFrame(frame);
-  text += check.answer + "\n";
-  if (!check.correct) status = kStatusCheckFailed;
-  const std::span<const std::uint8_t> body = frame.first(frame.size() - 2);
-  const std::vector<Frame> readings = readFrame(body);
+namespace {
+
+// The shortest RTU frame: the slave, a function that asks nothing more
+// (7, 11, 12, 17) and the CRC.
+constexpr std::size_t kLeastRtu = 4;
+// Above every status a reading gives.
+constexpr int kWorst = 3;
+
+// What the framing adds to the slave and the PDU, in bytes.
+std::size_t framingBytes(Framing framing) {
+  return framing == Framing::Rtu ? 2 : framing == Framing::Ascii ? 1 : modbus::kMbapSize - 1;
+}
+
+std::string_view asText(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The readings of a body, each headed, field by field; 0, or 2 when it
+// has none.
+int readingsText(const FramedReading& reading, Framing framing, const WordViews& views, std::string& text) {
+  const std::vector<modbus::Frame> readings = modbus::readFrame(reading.body);
   if (readings.empty()) {
-    out.appendText(text + "Pas une trame des fonctions 1 \xc3\xa0 6, 15 et 16 : " + unreadableReason(body) + "\n");
-    return kStatusBadInput;
+    text += "Pas une trame connue : " + unreadableReason(reading.body, framingBytes(framing)) + "\n";
+    return 2;
   }
-  for (const Frame& reading : readings) {
-    const char* kind = reading.kind == Frame::Kind::Request ? "requ\xc3\xaate"
-                       : reading.kind == Frame::Kind::Reply ? "r\xc3\xa9ponse"
-                                                            : "r\xc3\xa9ponse d'exception";
+  for (const modbus::Frame& frame : readings) {
+    const char* kind = frame.kind == modbus::Frame::Kind::Request ? "requ\xc3\xaate"
+                       : frame.kind == modbus::Frame::Kind::Reply ? "r\xc3\xa9ponse"
+                                                                  : "r\xc3\xa9ponse d'exception";
     std::string heading = readings.size() > 1 ? std::string("Lue comme ") + kind : kind;
     heading[0] = heading[0] == 'r' ? 'R' : heading[0];
-    if (reading.kind == Frame::Kind::Reply &&
-        (reading.function == kWriteSingleCoil || reading.function == kWriteSingleRegister)) {
+    const modbus::FunctionLayout* layout = modbus::findFunction(frame.function);
+    if (frame.kind == modbus::Frame::Kind::Reply && layout != nullptr &&
+        layout->request.fieldCount == layout->reply.fieldCount && layout->request.data == layout->reply.data) {
       heading +=
           " (l'\xc3\xa9"
           "cho de la requ\xc3\xaate)";
     }
     text += heading + " :\n";
-    for (const std::string& line : describe(reading)) text += line + "\n";
+    describeInto(text, frame, views);
+  }
+  return 0;
+}
+
+}  // namespace
+
+const char* framingName(Framing framing) {
+  switch (framing) {
+    case Framing::Rtu:
+      return "RTU";
+    case Framing::Ascii:
+      return "ASCII";
+    case Framing::Tcp:
+      break;
+  }
+  return "TCP";
+}
+
+FramedReading readTyped(TypedFrame frame, Framing framing) {
+  if (framing != Framing::Ascii || frame.ascii) return modbus::readFramed(frame.bytes, framing);
+  std::string text = ":";
+  text += bytesText(frame.bytes);
+  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  const std::span<const std::uint8_t> characters(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  return modbus::readFramed(characters, Framing::Ascii);
+}
+
+std::string faultText(const FramedReading& reading, Framing framing, TypedFrame frame) {
+  using Fault = FramedReading::Fault;
+  const std::string position = std::to_string(reading.at + 1);
+  switch (reading.fault) {
+    case Fault::TooShort: {
+      const std::size_t size = frame.bytes.size();
+      const std::string unit = frame.ascii ? " caract\xc3\xa8re" : " octet";
+      return "trame de " + std::to_string(size) + unit + (size > 1 ? "s" : "") + " ; il en faut au moins " +
+             (framing == Framing::Rtu   ? "3, dont les deux derniers sont le CRC"
+              : framing == Framing::Tcp ? "8, l'en-t\xc3\xaate MBAP et le code de fonction"
+                                        : "7, \xc2\xab : \xc2\xbb, l'adresse, la fonction et le LRC");
+    }
+    case Fault::NoColon:
+      return "une trame ASCII commence par \xc2\xab : \xc2\xbb";
+    case Fault::NotHex:
+      return "caract\xc3\xa8re " + position + " " + inQuotes(asText(frame.bytes.subspan(reading.at, 1))) +
+             " : pas un chiffre hexad\xc3\xa9"
+             "cimal";
+    case Fault::OddDigits:
+      return "nombre impair de chiffres hexad\xc3\xa9"
+             "cimaux : le caract\xc3\xa8re " +
+             position + " reste seul";
+    case Fault::Protocol:
+      return "octets 3 et 4 : identifiant de protocole " + std::to_string(reading.found) + ", celui de MODBUS est 0";
+    case Fault::Length:
+      return "octets 5 et 6 : longueur MBAP " + std::to_string(reading.found) + ", mais " +
+             std::to_string(reading.expected) + " octets la suivent";
+    case Fault::None:
+      break;
+  }
+  return {};
+}
+
+std::string checkText(const FramedReading& reading, Framing framing) {
+  if (framing == Framing::Tcp) {
+    return "En-t\xc3\xaate MBAP : transaction " + std::to_string(reading.transaction) + ", protocole 0, longueur " +
+           std::to_string(reading.body.size());
+  }
+  const char* name = framing == Framing::Rtu ? "CRC" : "LRC";
+  if (reading.checkCorrect()) return std::string(name) + " correct";
+  const std::span<const std::uint8_t> computed(reading.computedCheck.data(), reading.checkSize);
+  const std::span<const std::uint8_t> found(reading.foundCheck.data(), reading.checkSize);
+  return std::string(name) + " incorrect : attendu " + bytesText(computed) + ", trouv\xc3\xa9 " + bytesText(found);
+}
+
+int decodeAnswer(const AnswerOptions& options, TypedFrame frame, OutputBuffer& out) {
+  // The framings this frame is read in, each with its reading.
+  std::vector<std::pair<Framing, FramedReading>> framed;
+  if (frame.ascii || options.framing) {
+    const Framing framing = frame.ascii ? Framing::Ascii : *options.framing;
+    framed.emplace_back(framing, readTyped(frame, framing));
+  } else {
+    FramedReading rtu = modbus::readFramed(frame.bytes, Framing::Rtu);
+    const bool rightCrc = frame.bytes.size() >= kLeastRtu && rtu.ok() && rtu.checkCorrect();
+    if (rightCrc) framed.emplace_back(Framing::Rtu, std::move(rtu));
+    FramedReading tcp = modbus::readFramed(frame.bytes, Framing::Tcp);
+    if (tcp.ok()) framed.emplace_back(Framing::Tcp, std::move(tcp));
+    // Neither: an RTU frame with a wrong CRC is the likeliest.
+    if (framed.empty()) framed.emplace_back(Framing::Rtu, modbus::readFramed(frame.bytes, Framing::Rtu));
+  }
+  // One text for every frame, its room kept from one frame to the next.
+  thread_local std::string text;
+  text.assign("Trame ");
+  text += framingName(framed.front().first);
+  if (framed.size() > 1) {
+    text += " ou ";
+    text += framingName(framed.back().first);
+  }
+  text += " : ";
+  if (frame.ascii) {
+    text += asText(frame.bytes);
+  } else {
+    text += bytesText(frame.bytes);
+  }
+  text += '\n';
+  if (!frame.ascii && framed.front().first == Framing::Rtu && frame.bytes.size() < kLeastRtu && framed.size() == 1) {
+    out.appendText(text + "Pas une trame : trop courte, " + byteCount(frame.bytes.size()) +
+                   " ; il en faut au moins 4, dont les deux derniers sont le CRC\n");
+    return 2;
+  }
+  // Read in several framings, the frame is as good as its best reading.
+  int status = kWorst;
+  for (const auto& [framing, reading] : framed) {
+    if (framed.size() > 1) {
+      text += "En ";
+      text += framingName(framing);
+      text += " :\n";
+    }
+    if (!reading.ok()) {
+      text += "Pas une trame : " + faultText(reading, framing, frame) + "\n";
+      status = std::min(status, 2);
+      continue;
+    }
+    text += checkText(reading, framing);
+    text += '\n';
+    const int read = readingsText(reading, framing, options.views, text);
+    status = std::min(status, std::max(read, reading.checkCorrect() ? 0 : 1));
   }
   out.appendText(text);
   return status;

@@ -1,29 +1,62 @@
-// --crc, --check and --decode: the answer to each frame, for frames given
-// as arguments and for the lines of standard input.
+// --crc, --check, --decode and --to: the answer to each frame, in the
+// framing chosen or recognised, for frames given as arguments and for the
+// lines of standard input.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cli/answers.hpp"
-#include "cli/command_line.hpp"
-#include "streams/streams.hpp"
+#include "cli/frame_words.hpp"
+#include "modbus/framing.hpp"
 
 namespace cli {
 
-// Why a frame cannot be answered, or empty when it can.
-std::string frameFault(Mode mode, std::size_t size);
+struct AnswerOptions {
+  Mode mode = Mode::None;
+  // The framing given by --rtu, --ascii or --tcp; none: RTU for --crc and
+  // --check, recognised for --decode and --to.
+  std::optional<modbus::Framing> framing;
+  modbus::Framing to = modbus::Framing::Rtu;
+  std::uint16_t transaction = 1;
+  bool raw = false;
+  WordViews views;
+};
 
-// Answers one frame of `size` bytes held in `bytes`, which has room for
-// two more; returns its status (0, 1 for a wrong CRC, 2 for no frame).
-int answer(Mode mode, bool raw, std::uint8_t* bytes, std::size_t size, OutputBuffer& out);
+// A frame as typed: bytes, or the characters of an ASCII frame (a text
+// that starts with ':').
+struct TypedFrame {
+  std::span<std::uint8_t> bytes;
+  bool ascii = false;
+};
 
-// Answers the frame that the arguments give as bytes.
-int runOnArguments(const Streams& io, Mode mode, bool raw, std::span<const std::string> arguments);
+// An operand or a line that starts with ':' is an ASCII frame's characters.
+bool isAsciiText(std::string_view text);
+
+// The status of the answer (0, 1 for a wrong CRC or LRC, 2 for input that
+// is no frame) and, for a fault that belongs on standard error, its message.
+struct Answer {
+  int status = 0;
+  std::string fault;
+};
+
+// `frame.bytes` has room for two more bytes after its end (the CRC that
+// --crc adds in place).
+Answer answerFrame(const AnswerOptions& options, TypedFrame frame, OutputBuffer& out);
+
+// The frame that the operands give, its bytes (or characters) in
+// `storage` with room for two more; nothing, with the mistake reported and
+// `status` set, when they give none.
+std::optional<TypedFrame> frameOfArguments(const Streams& io, Mode mode, std::span<const std::string> arguments,
+                                           std::vector<std::uint8_t>& storage, int& status);
+
+// Answers the frame that the arguments give.
+int runOnArguments(const Streams& io, const AnswerOptions& options, std::span<const std::string> arguments);
 
 // One frame per line of standard input, one answer per frame.
-int runOnInput(const Streams& io, Mode mode, bool raw);
+int runOnInput(const Streams& io, const AnswerOptions& options);
 
 }  // namespace cli

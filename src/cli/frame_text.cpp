@@ -1,6 +1,8 @@
 #include "cli/frame_text.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "modbus/crc16.hpp"
@@ -215,6 +217,14 @@ std::string safeForMessage(std::string_view text, std::size_t limit) {
     }
     ++shown;
   }
+  return result;
+}
+
+std::string millisecondsText(std::uint64_t micros) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.1f", static_cast<double>(micros) / 1000.0);
+  std::string result(text.data());
+  std::replace(result.begin(), result.end(), '.', ',');
   return result;
 }
 

@@ -54,6 +54,9 @@ struct CheckResult {
 };
 CheckResult checkFrame(std::span<const std::uint8_t> frame);
 
+// Microseconds as milliseconds with one decimal and a decimal comma: "12,3".
+std::string millisecondsText(std::uint64_t micros);
+
 // Text from outside, made safe and short for a message: printable ASCII
 // kept, every other byte and the backslash itself written \xNN, cut after
 // `limit` characters with "...", so that no terminal control and no invalid

@@ -1,8 +1,6 @@
 #include "modbus/modbus.hpp"
 
-#include <cstdio>
-
-#include "modbus/crc16.hpp"
+#include <algorithm>
 
 namespace modbus {
 namespace {
@@ -16,306 +14,360 @@ void appendWord(std::vector<std::uint8_t>& bytes, std::uint16_t word) {
   bytes.push_back(static_cast<std::uint8_t>(word & 0xFFU));
 }
 
-bool readsBits(std::uint8_t function) { return function == kReadCoils || function == kReadDiscreteInputs; }
-bool readsWords(std::uint8_t function) { return function == kReadHoldingRegisters || function == kReadInputRegisters; }
-bool writesOne(std::uint8_t function) { return function == kWriteSingleCoil || function == kWriteSingleRegister; }
-bool writesMany(std::uint8_t function) {
-  return function == kWriteMultipleCoils || function == kWriteMultipleRegisters;
+bool isCount(const Field& field) {
+  return field.kind == FieldKind::ByteCount || field.kind == FieldKind::WordByteCount;
 }
-bool handlesBits(std::uint8_t function) {
-  return readsBits(function) || function == kWriteSingleCoil || function == kWriteMultipleCoils;
+std::size_t fieldSize(const Field& field) {
+  return field.kind == FieldKind::Byte || field.kind == FieldKind::ByteCount ? 1 : 2;
 }
 
-// Address and quantity, the six bytes every request of 1 to 6 and the
-// replies of 5, 6, 15 and 16 are made of.
-bool addressAndQuantity(const Frame& frame) {
-  return frame.kind == Frame::Kind::Request ? !writesMany(frame.function)
-                                            : !readsBits(frame.function) && !readsWords(frame.function);
+// The sub-records of 20's and 21's data and the objects of 43/14, walked
+// the same way for reading and for checking: each sub-record's place in
+// `data`; false when they do not fill it exactly.
+bool walkFileRecords(DataKind kind, std::span<const std::uint8_t> data, std::vector<FileRecord>* records) {
+  std::size_t at = 0;
+  while (at < data.size()) {
+    FileRecord record;
+    if (kind == DataKind::FileReadReplies) {
+      // Its length (the reference type and the words), the type, the words.
+      const std::size_t length = data[at];
+      if (length < 1 || at + 1 + length > data.size()) return false;
+      record.referenceType = data[at + 1];
+      record.words = data.subspan(at + 2, length - 1);
+      at += 1 + length;
+    } else {
+      if (at + 7 > data.size()) return false;
+      record.referenceType = data[at];
+      record.file = wordAt(data, at + 1);
+      record.record = wordAt(data, at + 3);
+      record.length = wordAt(data, at + 5);
+      at += 7;
+      if (kind == DataKind::FileRecords) {
+        const std::size_t size = 2 * std::size_t{record.length};
+        if (at + size > data.size()) return false;
+        record.words = data.subspan(at, size);
+        at += size;
+      }
+    }
+    if (records != nullptr) records->push_back(record);
+  }
+  return true;
 }
 
-std::string hex4(std::uint16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", value);
-  return text;
+bool walkObjects(std::span<const std::uint8_t> data, std::vector<DeviceObject>* objects) {
+  std::size_t at = 0;
+  while (at < data.size()) {
+    if (at + 2 > data.size()) return false;
+    const std::size_t length = data[at + 1];
+    if (at + 2 + length > data.size()) return false;
+    if (objects != nullptr) objects->push_back({data[at], data.subspan(at + 2, length)});
+    at += 2 + length;
+  }
+  return true;
 }
 
-std::string hex2(std::uint8_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X", value);
-  return text;
+// True when `data` has the shape the layout's data kind asks.
+bool dataFits(const PduLayout& layout, const std::vector<std::uint16_t>& fields, std::span<const std::uint8_t> data) {
+  switch (layout.data) {
+    case DataKind::Empty:
+      return data.empty();
+    case DataKind::Words:
+      return data.size() % 2 == 0;
+    case DataKind::Bits:
+    case DataKind::Bytes:
+      return true;
+    case DataKind::DiagnosticData:
+      return (!fields.empty() && fields[0] == kReturnQueryData) || data.size() == 2;
+    case DataKind::FileReadRequests:
+    case DataKind::FileReadReplies:
+    case DataKind::FileRecords:
+      return walkFileRecords(layout.data, data, nullptr);
+    case DataKind::Objects: {
+      // As many objects as the last field announces, filling the data:
+      // the count is what tells where the frame ends.
+      std::vector<DeviceObject> objects;
+      return walkObjects(data, &objects) && !fields.empty() && objects.size() == fields.back();
+    }
+  }
+  return false;
 }
 
-std::string wordText(std::uint16_t value) { return std::to_string(value) + " (" + hex4(value) + ")"; }
+// The reading of `body` in `layout`, if it fits.
+std::optional<Frame> readIn(std::span<const std::uint8_t> body, const PduLayout& layout, Frame::Kind kind) {
+  Frame frame;
+  frame.kind = kind;
+  frame.slave = body[0];
+  frame.function = body[1];
+  frame.fields.reserve(layout.fieldCount);
+  std::size_t at = 2;
+  for (const Field& field : layout.fieldList()) {
+    const std::size_t size = fieldSize(field);
+    if (at + size > body.size()) return std::nullopt;
+    const std::uint16_t value = size == 1 ? body[at] : wordAt(body, at);
+    at += size;
+    if (isCount(field)) {
+      if (value != body.size() - at) return std::nullopt;
+      continue;
+    }
+    if (field.kind == FieldKind::Byte && field.min == field.max && value != field.min) return std::nullopt;
+    frame.fields.push_back(value);
+  }
+  frame.data.assign(body.begin() + static_cast<std::ptrdiff_t>(at), body.end());
+  if (!dataFits(layout, frame.fields, frame.data)) return std::nullopt;
+  return frame;
+}
 
-// "de 1 \xc3\xa0 125"
-std::string range(unsigned low, unsigned high) {
-  return "de " + std::to_string(low) + " \xc3\xa0 " + std::to_string(high);
+constexpr std::uint32_t kAddressSpace = 65536;
+
+// The address field that a count field counts from.
+FieldId addressOf(FieldId count) {
+  switch (count) {
+    case FieldId::Quantity:
+      return FieldId::Address;
+    case FieldId::ReadQuantity:
+      return FieldId::ReadAddress;
+    case FieldId::WriteQuantity:
+      return FieldId::WriteAddress;
+    default:
+      return FieldId::None;
+  }
+}
+
+// The bytes of data that `count` elements of `kind` take.
+std::uint32_t dataBytesFor(DataKind kind, std::uint32_t count) {
+  return kind == DataKind::Bits ? (count + 7) / 8 : 2 * count;
 }
 
 }  // namespace
 
-bool knownFunction(std::uint8_t function) { return (function >= 1 && function <= 6) || writesMany(function); }
+bool knownFunction(std::uint8_t function) { return findFunction(function) != nullptr; }
 
-const char* functionName(std::uint8_t function) {
-  switch (function) {
-    case kReadCoils:
-      return "lecture de bits de sortie";
-    case kReadDiscreteInputs:
-      return "lecture de bits d'entr\xc3\xa9"
-             "e";
-    case kReadHoldingRegisters:
-      return "lecture de mots";
-    case kReadInputRegisters:
-      return "lecture de mots d'entr\xc3\xa9"
-             "e";
-    case kWriteSingleCoil:
-      return "\xc3\xa9"
-             "criture d'un bit";
-    case kWriteSingleRegister:
-      return "\xc3\xa9"
-             "criture d'un mot";
-    case kWriteMultipleCoils:
-      return "\xc3\xa9"
-             "criture de bits";
-    case kWriteMultipleRegisters:
-      return "\xc3\xa9"
-             "criture de mots";
-    default:
-      return "";
-  }
+bool knownSubFunction(std::uint16_t subFunction) {
+  return subFunction <= 4 || (subFunction >= 10 && subFunction <= 18) || subFunction == 20;
 }
 
-const char* exceptionMeaning(std::uint8_t code) {
-  switch (code) {
-    case 1:
-      return "fonction non reconnue par l'esclave";
-    case 2:
-      return "adresse de donn\xc3\xa9"
-             "es hors de l'esclave";
-    case 3:
-      return "valeur de donn\xc3\xa9"
-             "es refus\xc3\xa9"
-             "e";
-    case 4:
-      return "d\xc3\xa9"
-             "faillance de l'esclave pendant l'action";
-    case 5:
-      return "demande accept\xc3\xa9"
-             "e, traitement long en cours";
-    case 6:
-      return "esclave occup\xc3\xa9, demande \xc3\xa0 renvoyer plus tard";
-    case 8:
-      return "erreur de parit\xc3\xa9 de la m\xc3\xa9moire de l'esclave";
-    case 10:
-      return "passerelle : aucun chemin vers l'esclave";
-    case 11:
-      return "passerelle : l'esclave vis\xc3\xa9 ne r\xc3\xa9pond pas";
-    default:
-      return nullptr;
+bool knownExceptionCode(std::uint8_t code) { return (code >= 1 && code <= 6) || code == 8 || code == 10 || code == 11; }
+
+const PduLayout* layoutOf(const Frame& frame) {
+  if (frame.kind == Frame::Kind::Exception) return nullptr;
+  const FunctionLayout* layout = findFunction(frame.function);
+  if (layout == nullptr) return nullptr;
+  return frame.kind == Frame::Kind::Request ? &layout->request : &layout->reply;
+}
+
+std::optional<std::uint16_t> fieldValue(const Frame& frame, FieldId id) {
+  const PduLayout* layout = layoutOf(frame);
+  if (layout == nullptr) return std::nullopt;
+  std::size_t index = 0;
+  for (const Field& field : layout->fieldList()) {
+    if (isCount(field)) continue;
+    if (field.id == id) {
+      return index < frame.fields.size() ? frame.fields[index] : std::uint16_t{0};
+    }
+    ++index;
   }
+  return std::nullopt;
+}
+
+Frame makeFrame(Frame::Kind kind, std::uint8_t slave, std::uint8_t function, std::vector<std::uint16_t> fields,
+                std::vector<std::uint8_t> data) {
+  Frame frame;
+  frame.kind = kind;
+  frame.slave = slave;
+  frame.function = function;
+  frame.fields = std::move(fields);
+  frame.data = std::move(data);
+  return frame;
 }
 
 std::vector<std::uint8_t> frameBytes(const Frame& frame) {
-  std::vector<std::uint8_t> bytes{frame.slave};
+  std::vector<std::uint8_t> bytes;
+  // The slave, the function, the fields (a word each at most), the data.
+  bytes.reserve(2 + 2 * kMaxLayoutFields + 2 * frame.fields.size() + frame.data.size());
+  bytes.push_back(frame.slave);
   if (frame.kind == Frame::Kind::Exception) {
     bytes.push_back(static_cast<std::uint8_t>(frame.function | kExceptionBit));
     bytes.push_back(frame.exceptionCode);
     return bytes;
   }
   bytes.push_back(frame.function);
-  if (addressAndQuantity(frame)) {
-    appendWord(bytes, frame.address);
-    appendWord(bytes, frame.quantity);
-    return bytes;
+  const PduLayout* layout = layoutOf(frame);
+  // A function the table does not hold: its fields as words, then its data.
+  std::size_t countAt = 0;
+  const Field* count = nullptr;
+  std::size_t index = 0;
+  const auto next = [&] { return index < frame.fields.size() ? frame.fields[index++] : std::uint16_t{0}; };
+  if (layout != nullptr) {
+    for (const Field& field : layout->fieldList()) {
+      if (isCount(field)) {
+        count = &field;
+        countAt = bytes.size();
+        bytes.resize(bytes.size() + fieldSize(field));
+      } else if (field.kind == FieldKind::Byte) {
+        bytes.push_back(static_cast<std::uint8_t>(next()));
+      } else {
+        appendWord(bytes, next());
+      }
+    }
   }
-  if (frame.kind == Frame::Kind::Request) {
-    appendWord(bytes, frame.address);
-    appendWord(bytes, frame.quantity);
-  }
-  bytes.push_back(static_cast<std::uint8_t>(frame.data.size()));
+  while (index < frame.fields.size()) appendWord(bytes, next());
   bytes.insert(bytes.end(), frame.data.begin(), frame.data.end());
-  return bytes;
-}
-
-std::vector<std::uint8_t> withCrc(std::vector<std::uint8_t> bytes) {
-  const std::uint16_t crc = crc16Modbus(bytes);
-  bytes.push_back(crcLowByte(crc));
-  bytes.push_back(crcHighByte(crc));
+  // The count is what follows it, whatever it is.
+  if (count != nullptr) {
+    const std::size_t after = bytes.size() - countAt - fieldSize(*count);
+    if (count->kind == FieldKind::ByteCount) {
+      bytes[countAt] = static_cast<std::uint8_t>(after);
+    } else {
+      bytes[countAt] = static_cast<std::uint8_t>(after >> 8U);
+      bytes[countAt + 1] = static_cast<std::uint8_t>(after & 0xFFU);
+    }
+  }
   return bytes;
 }
 
 std::vector<Frame> readFrame(std::span<const std::uint8_t> body) {
   std::vector<Frame> readings;
-  if (body.size() < 3) return readings;
-  Frame frame;
-  frame.slave = body[0];
+  // The slave and the function code at least (7, 11, 12 and 17 ask no more).
+  if (body.size() < 2) return readings;
   const std::uint8_t code = body[1];
   if ((code & kExceptionBit) != 0) {
-    frame.function = static_cast<std::uint8_t>(code & ~kExceptionBit);
     // An exception reply reads the same for every function: the answer a
     // test frame of any function code gets back.
     if (body.size() == 3) {
+      Frame frame;
       frame.kind = Frame::Kind::Exception;
+      frame.slave = body[0];
+      frame.function = static_cast<std::uint8_t>(code & ~kExceptionBit);
       frame.exceptionCode = body[2];
       readings.push_back(frame);
     }
     return readings;
   }
-  frame.function = code;
-  if (!knownFunction(code)) return readings;
-  // Address and quantity: requests of 1 to 6, replies of 5, 6, 15 and 16.
-  if (body.size() == 6) {
-    frame.address = wordAt(body, 2);
-    frame.quantity = wordAt(body, 4);
-    if (!writesMany(code)) {
-      frame.kind = Frame::Kind::Request;
-      readings.push_back(frame);
-    }
-    if (writesOne(code) || writesMany(code)) {
-      frame.kind = Frame::Kind::Reply;
-      readings.push_back(frame);
-    }
-  }
-  // A request of 15 or 16: address, quantity, byte count and the data.
-  if (writesMany(code) && body.size() >= 7 && body[6] == body.size() - 7 &&
-      (code == kWriteMultipleCoils || body[6] % 2 == 0)) {
-    Frame request = frame;
-    request.kind = Frame::Kind::Request;
-    request.address = wordAt(body, 2);
-    request.quantity = wordAt(body, 4);
-    request.data.assign(body.begin() + 7, body.end());
-    readings.push_back(std::move(request));
-  }
-  // A reply of 1 to 4: byte count and the data.
-  if ((readsBits(code) || readsWords(code)) && body[2] == body.size() - 3 && (readsBits(code) || body[2] % 2 == 0)) {
-    Frame reply = frame;
-    reply.kind = Frame::Kind::Reply;
-    reply.data.assign(body.begin() + 3, body.end());
-    readings.push_back(std::move(reply));
-  }
+  const FunctionLayout* layout = findFunction(code);
+  if (layout == nullptr) return readings;
+  if (auto request = readIn(body, layout->request, Frame::Kind::Request)) readings.push_back(std::move(*request));
+  if (auto reply = readIn(body, layout->reply, Frame::Kind::Reply)) readings.push_back(std::move(*reply));
   return readings;
 }
 
-std::string unreadableReason(std::span<const std::uint8_t> body) {
-  if (body.size() < 3) return "trop courte : " + std::to_string(body.size() + 2) + " octets avec le CRC";
-  const std::uint8_t code = body[1];
-  const auto function = static_cast<std::uint8_t>(code & ~kExceptionBit);
-  const std::string size = std::to_string(body.size() + 2) + " octets";
-  if ((code & kExceptionBit) != 0) return "une r\xc3\xa9ponse d'exception a 5 octets, pas " + size;
-  if (!knownFunction(function)) {
-    return "fonction " + std::to_string(code) + " (" + hex2(code) +
-           ") inconnue ici : seules 1 \xc3\xa0 6, 15 et 16 se lisent";
-  }
-  if (readsBits(code) || readsWords(code)) {
-    return "une requ\xc3\xaate de la fonction " + std::to_string(code) +
-           " a 8 octets, une r\xc3\xa9ponse 5 plus son nombre d'octets (3e octet)" +
-           (readsWords(code) ? ", pair" : "") + " ; ici " + size;
-  }
-  if (writesOne(code)) {
-    return "une requ\xc3\xaate ou une r\xc3\xa9ponse de la fonction " + std::to_string(code) + " a 8 octets, pas " +
-           size;
-  }
-  return "une r\xc3\xa9ponse de la fonction " + std::to_string(code) +
-         " a 8 octets, une requ\xc3\xaate 9 plus son nombre d'octets (7e octet)" +
-         (code == kWriteMultipleRegisters ? ", pair" : "") + " ; ici " + size;
+std::vector<std::uint16_t> dataWords(std::span<const std::uint8_t> data) {
+  std::vector<std::uint16_t> words;
+  words.reserve(data.size() / 2);
+  for (std::size_t i = 0; i + 1 < data.size(); i += 2) words.push_back(wordAt(data, i));
+  return words;
 }
 
-std::vector<std::string> protocolRemarks(const Frame& frame) {
-  std::vector<std::string> remarks;
+std::vector<FileRecord> fileRecords(const Frame& frame) {
+  std::vector<FileRecord> records;
+  const PduLayout* layout = layoutOf(frame);
+  if (layout != nullptr) walkFileRecords(layout->data, frame.data, &records);
+  return records;
+}
+
+std::vector<DeviceObject> deviceObjects(const Frame& frame) {
+  std::vector<DeviceObject> objects;
+  const PduLayout* layout = layoutOf(frame);
+  if (layout != nullptr && layout->data == DataKind::Objects) walkObjects(frame.data, &objects);
+  return objects;
+}
+
+Unreadable unreadable(std::span<const std::uint8_t> body) {
+  Unreadable why;
+  if (body.size() < 2) return why;
+  const std::uint8_t code = body[1];
+  why.function = static_cast<std::uint8_t>(code & ~kExceptionBit);
+  if ((code & kExceptionBit) != 0) {
+    why.reason = Unreadable::Reason::ExceptionLength;
+  } else if (!knownFunction(code)) {
+    why.reason = Unreadable::Reason::UnknownFunction;
+  } else if (code == kEncapsulatedInterface && body.size() == 2) {
+    why.reason = Unreadable::Reason::TooShort;
+  } else if (code == kEncapsulatedInterface && body[2] != kMeiReadDeviceId) {
+    why.reason = Unreadable::Reason::OtherMeiType;
+    why.found = body[2];
+  } else {
+    why.reason = Unreadable::Reason::Length;
+    why.lengths = pduLengths(body.subspan(1));
+  }
+  return why;
+}
+
+std::vector<Remark> protocolRemarks(const Frame& frame) {
+  using Code = Remark::Code;
+  std::vector<Remark> remarks;
+  const bool request = frame.kind == Frame::Kind::Request;
+  if (frame.slave >= kFirstReservedSlave) remarks.push_back({Code::ReservedSlave, FieldId::None, frame.slave});
+  if (frame.slave == kBroadcast) {
+    if (!request) {
+      remarks.push_back({Code::ReplyFromBroadcast});
+    } else {
+      const FunctionLayout* function = findFunction(frame.function);
+      remarks.push_back({function != nullptr && function->reads ? Code::BroadcastRead : Code::BroadcastNoReply});
+    }
+  }
   if (frame.kind == Frame::Kind::Exception) {
-    if (exceptionMeaning(frame.exceptionCode) == nullptr) remarks.push_back("code d'exception inconnu du protocole");
+    if (!knownExceptionCode(frame.exceptionCode)) {
+      remarks.push_back({Code::UnknownException, FieldId::None, frame.exceptionCode});
+    }
     return remarks;
   }
-  const std::uint8_t f = frame.function;
-  const bool request = frame.kind == Frame::Kind::Request;
-  if (f == kWriteSingleCoil && frame.quantity != kCoilOn && frame.quantity != kCoilOff) {
-    remarks.push_back("la valeur de la fonction 5 est 0xFF00 (1) ou 0x0000 (0)");
-  }
-  unsigned maxQuantity = 0;
-  if (request && readsBits(f)) maxQuantity = kMaxReadBits;
-  if (request && readsWords(f)) maxQuantity = kMaxReadWords;
-  if (writesMany(f)) maxQuantity = f == kWriteMultipleCoils ? kMaxWriteBits : kMaxWriteWords;
-  if (maxQuantity != 0) {
-    if (frame.quantity < 1 || frame.quantity > maxQuantity) {
-      remarks.push_back("le nombre va " + range(1, maxQuantity) + " pour la fonction " + std::to_string(f));
-    } else if (frame.address + frame.quantity > 65536U) {
-      remarks.push_back("l'adresse plus le nombre d\xc3\xa9passe la derni\xc3\xa8re adresse, 65535");
+  const PduLayout* layout = layoutOf(frame);
+  if (layout == nullptr) return remarks;
+  for (const Field& field : layout->fieldList()) {
+    if (field.kind == FieldKind::Byte && field.min == field.max) continue;
+    std::uint32_t value = 0;
+    if (isCount(field)) {
+      // What follows the count: the other fields after it and the data.
+      std::size_t after = frame.data.size();
+      bool past = false;
+      for (const Field& other : layout->fieldList()) {
+        if (past) after += fieldSize(other);
+        past = past || &other == &field;
+      }
+      value = static_cast<std::uint32_t>(after);
+    } else {
+      value = fieldValue(frame, field.id).value_or(0);
+    }
+    if (value < field.min || value > field.max)
+      remarks.push_back({Code::OutOfRange, field.id, value, field.min, field.max});
+    const FieldId address = addressOf(field.id);
+    if (address != FieldId::None && value >= field.min && value <= field.max) {
+      const std::uint32_t start = fieldValue(frame, address).value_or(0);
+      if (start + value > kAddressSpace) remarks.push_back({Code::PastLastAddress, address, value});
     }
   }
-  if (request && writesMany(f)) {
-    const std::size_t expected = f == kWriteMultipleCoils ? (frame.quantity + 7U) / 8U : 2U * frame.quantity;
-    if (frame.data.size() != expected) {
-      remarks.push_back("le nombre d'octets devrait \xc3\xaatre " + std::to_string(expected) + " pour ce nombre");
+  if (frame.function == kWriteSingleCoil) {
+    const std::uint16_t value = fieldValue(frame, FieldId::Value).value_or(0);
+    if (value != kCoilOn && value != kCoilOff) remarks.push_back({Code::CoilValue, FieldId::Value, value});
+  }
+  if (frame.function == kDiagnostics) {
+    const std::uint16_t sub = fieldValue(frame, FieldId::SubFunction).value_or(0);
+    if (!knownSubFunction(sub)) remarks.push_back({Code::SubFunctionUnknown, FieldId::SubFunction, sub});
+  }
+  if (layout->countedBy != FieldId::None) {
+    const std::uint32_t count = fieldValue(frame, layout->countedBy).value_or(0);
+    if (layout->data != DataKind::Objects) {
+      const std::uint32_t expected = dataBytesFor(layout->data, count);
+      if (frame.data.size() != expected) {
+        remarks.push_back(
+            {Code::CountDisagrees, layout->countedBy, static_cast<std::uint32_t>(frame.data.size()), 0, expected});
+      }
     }
   }
-  if (!request && (readsBits(f) || readsWords(f)) && frame.data.empty()) {
-    remarks.push_back(
-        "aucun octet de donn\xc3\xa9"
-        "es");
+  if (layout->data == DataKind::FileReadRequests || layout->data == DataKind::FileRecords ||
+      layout->data == DataKind::FileReadReplies) {
+    std::uint32_t number = 0;
+    for (const FileRecord& record : fileRecords(frame)) {
+      ++number;
+      if (record.referenceType != kFileReferenceType) {
+        remarks.push_back({Code::ReferenceType, FieldId::None, record.referenceType, number});
+      }
+      if (layout->data != DataKind::FileReadReplies && record.record > 9999) {
+        remarks.push_back({Code::RecordNumber, FieldId::None, record.record, number});
+      }
+    }
   }
   return remarks;
-}
-
-std::vector<std::string> describe(const Frame& frame) {
-  std::vector<std::string> lines;
-  const std::uint8_t f = frame.function;
-  lines.push_back("  esclave : " + std::to_string(frame.slave) +
-                  (frame.slave == 0 ? " (diffusion \xc3\xa0 tous)" : ""));
-  if (frame.kind == Frame::Kind::Exception) {
-    const auto code = static_cast<std::uint8_t>(f | kExceptionBit);
-    const std::string name = knownFunction(f) ? functionName(f) : "fonction hors du protocole";
-    lines.push_back("  fonction : " + std::to_string(code) + " (" + hex2(code) + "), exception de la fonction " +
-                    std::to_string(f) + ", " + name);
-    const char* meaning = exceptionMeaning(frame.exceptionCode);
-    lines.push_back("  code d'exception : " + std::to_string(frame.exceptionCode) + ", " +
-                    (meaning != nullptr ? meaning : "inconnu"));
-    return lines;
-  }
-  lines.push_back("  fonction : " + std::to_string(f) + ", " + functionName(f));
-  const bool request = frame.kind == Frame::Kind::Request;
-  const char* unit = handlesBits(f) ? "bits" : "mots";
-  if (addressAndQuantity(frame) || request) {
-    lines.push_back("  adresse : " + wordText(frame.address));
-    if (f == kWriteSingleCoil) {
-      const char* state = frame.quantity == kCoilOn    ? " : 1, marche"
-                          : frame.quantity == kCoilOff ? " : 0, arr\xc3\xaat"
-                                                       : "";
-      lines.push_back("  valeur : " + hex4(frame.quantity) + state);
-    } else if (f == kWriteSingleRegister) {
-      lines.push_back("  valeur : " + wordText(frame.quantity));
-    } else {
-      lines.push_back(std::string("  nombre de ") + unit +
-                      (request ? ""
-                               : " \xc3\xa9"
-                                 "crits") +
-                      " : " + std::to_string(frame.quantity));
-    }
-  }
-  if (!addressAndQuantity(frame)) {
-    lines.push_back("  nombre d'octets : " + std::to_string(frame.data.size()));
-    if (handlesBits(f)) {
-      // Each byte's bits, low bit first: in a request the first `quantity`
-      // are the values written from the address on; in a reply, the bits
-      // read, from the first one asked.
-      const std::size_t count = request ? frame.quantity : 8 * frame.data.size();
-      for (std::size_t i = 0; i < frame.data.size(); ++i) {
-        std::string line = "  octet " + std::to_string(i + 1) + " (" + hex2(frame.data[i]) + "), bits " +
-                           std::to_string(8 * i + 1) + " \xc3\xa0 " + std::to_string(8 * i + 8) + " :";
-        for (unsigned bit = 0; bit < 8; ++bit) {
-          line += 8 * i + bit < count ? ((frame.data[i] >> bit) & 1U) != 0 ? " 1" : " 0" : " -";
-        }
-        lines.push_back(std::move(line));
-      }
-    } else {
-      for (std::size_t i = 0; i + 1 < frame.data.size(); i += 2) {
-        std::string line = "  mot " + std::to_string(i / 2 + 1);
-        if (request) line += " (adresse " + std::to_string(frame.address + i / 2) + ")";
-        lines.push_back(line + " : " + wordText(wordAt(frame.data, i)));
-      }
-    }
-  }
-  for (const std::string& remark : protocolRemarks(frame)) lines.push_back("  attention : " + remark);
-  return lines;
 }
 
 }  // namespace modbus

@@ -1,5 +1,6 @@
 // The standard streams on POSIX descriptors; text for people in the
 // character set of the user's locale.
+#include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <climits>
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <optional>
 #include <string>
@@ -57,6 +59,9 @@ std::string textForPeople(std::string_view utf8) {
   out.reserve(text.size());
   std::mbstate_t state{};
   char bytes[MB_LEN_MAX];
+  // In a UTF-8 locale a character is written as it came: the bytes that
+  // wcrtomb() would give again.
+  const bool sameSet = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   std::size_t at = 0;
   while (at < text.size()) {
     // Every character is whole and no control character now.
@@ -65,6 +70,10 @@ std::string textForPeople(std::string_view utf8) {
     const char32_t c = decoded.character;
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (sameSet) {
+      out.append(utf8.substr(at - decoded.length, decoded.length));
       continue;
     }
     const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(c), &state);

@@ -11,12 +11,16 @@
 namespace streams {
 
 void OutputBuffer::appendText(std::string_view utf8) {
-  const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  // Plain ASCII, the usual answer, is the same in every character set.
-  if (ascii) {
-    append(utf8);
-  } else {
-    append(textForPeople(utf8));
+  // ASCII, most of every answer, is the same in every character set: it is
+  // appended as it is, and only the runs of other characters are converted.
+  const auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  while (!utf8.empty()) {
+    const auto ascii = static_cast<std::size_t>(std::find_if_not(utf8.begin(), utf8.end(), isAscii) - utf8.begin());
+    append(utf8.substr(0, ascii));
+    utf8.remove_prefix(ascii);
+    const auto other = static_cast<std::size_t>(std::find_if(utf8.begin(), utf8.end(), isAscii) - utf8.begin());
+    if (other != 0) append(textForPeople(utf8.substr(0, other)));
+    utf8.remove_prefix(other);
   }
 }
 

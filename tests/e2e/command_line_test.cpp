@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Outside the protocol's limits the six fields are built as given,
         // as they always were: such frames test a slave's exception replies.
         AnswerCase{"FrameAnyFunction",
-                   {"--frame", "1", "7", "0", "10"},
-                   referenceAnswer({0x01, 0x07, 0x00, 0x00, 0x00, 0x0A}),
+                   {"--frame", "1", "65", "0", "10"},
+                   referenceAnswer({0x01, 0x41, 0x00, 0x00, 0x00, 0x0A}),
                    0},
         AnswerCase{"FrameCountZero",
                    {"--frame", "1", "3", "0", "0"},
@@ -146,13 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MistakeCase{"FrameTooFew",
                     {"--frame", "1", "3", "0"},
-                    "crc16calc: --frame attend ESCLAVE FONCTION ADRESSE, puis NOMBRE, VALEUR ou les valeurs \xc3\xa0 "
-                    "\xc3\xa9"
-                    "crire (3 donn\xc3\xa9s)"},
-        MistakeCase{
-            "FrameTooMany",
-            {"--frame", "1", "3", "0", "10", "5"},
-            "crc16calc: --frame, fonction 3 : attend 4 arguments, ESCLAVE FONCTION ADRESSE NOMBRE (5 donn\xc3\xa9s)"},
+                    "crc16calc: --frame, fonction 3 : attend ESCLAVE 3 ADRESSE NOMBRE (3 donn\xc3\xa9s)"},
+        MistakeCase{"FrameTooMany",
+                    {"--frame", "1", "3", "0", "10", "5"},
+                    "crc16calc: --frame, fonction 3 : attend ESCLAVE 3 ADRESSE NOMBRE (5 donn\xc3\xa9s)"},
         MistakeCase{"FrameNotANumber",
                     {"--frame", "1", "trois", "0", "10"},
                     "crc16calc: --frame, FONCTION \xc2\xab trois \xc2\xbb" + kNotANumber + "255)"},
@@ -179,9 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"FrameNegative",
                     {"--frame", "--", "1", "3", "-1", "10"},
                     "crc16calc: --frame, ADRESSE \xc2\xab -1 \xc2\xbb hors limites : de 0 \xc3\xa0 65535"},
+        // A negative number is an operand, with or without "--".
         MistakeCase{"FrameNegativeWithoutDoubleDash",
                     {"--frame", "1", "3", "-1", "10"},
-                    "crc16calc: option inconnue \xc2\xab -1 \xc2\xbb"},
+                    "crc16calc: --frame, ADRESSE \xc2\xab -1 \xc2\xbb hors limites : de 0 \xc3\xa0 65535"},
         MistakeCase{
             "CrcBadByte", {"--crc", "01", "0G"}, "crc16calc: --crc, argument 2 : \xc2\xab 0G \xc2\xbb" + kNotAByte},
         MistakeCase{"CrcOddDigitsInsideAnArgument",
@@ -210,21 +208,22 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{
             "NotAnOption",
             {"1", "3", "0", "10"},
-            "crc16calc: argument inattendu \xc2\xab 1 \xc2\xbb : une forme est attendue, --frame, --crc, --check ou "
-            "--decode"},
+            "crc16calc: argument inattendu \xc2\xab 1 \xc2\xbb : une forme est attendue, --frame, --crc, --check, "
+            "--decode, --to ou --timing"},
         MistakeCase{
             "ValueForHelp", {"--help=x"}, "crc16calc: l'option \xc2\xab --help \xc2\xbb ne prend pas de valeur"},
         MistakeCase{"ValueForAnAbbreviatedVersion",
                     {"--vers=1"},
                     "crc16calc: l'option \xc2\xab --vers \xc2\xbb ne prend pas de valeur"},
-        MistakeCase{
-            "OnlyTheEndOfOptions", {"--"}, "crc16calc: une forme est attendue, --frame, --crc, --check ou --decode"},
+        MistakeCase{"OnlyTheEndOfOptions",
+                    {"--"},
+                    "crc16calc: une forme est attendue, --frame, --crc, --check, --decode, --to ou --timing"},
         MistakeCase{"TwoForms",
                     {"--crc", "--check", "01"},
                     "crc16calc: --crc et --check ne vont pas ensemble : une seule forme \xc3\xa0 la fois"},
         MistakeCase{"RawWithCheck",
                     {"--check", "--raw", "01030000000AC5CD"},
-                    "crc16calc: --raw s'emploie avec --frame ou --crc, pas avec --check"},
+                    "crc16calc: --raw s'emploie avec --frame, --crc ou --to, pas avec --check"},
         MistakeCase{"DashAmongBytes",
                     {"--crc", "01", "-"},
                     "crc16calc: --crc : \xc2\xab - \xc2\xbb (l'entr\xc3\xa9"
@@ -385,11 +384,18 @@ TEST(CommandLine, HelpShowsEveryFormInTheUsageFormAndEndsWithZero) {
     EXPECT_TRUE(run.out.starts_with("Utilisation : crc16calc\n")) << run.out;
     for (const char* form :
          {"--frame [--raw] ESCLAVE FONCTION ADRESSE NOMBRE|VALEUR", "ESCLAVE 15 ADRESSE BIT...",
-          "ESCLAVE 16 ADRESSE VALEUR...", "--crc [--raw] [OCTETS...]", "--check [OCTETS...]", "--decode [OCTETS...]",
-          "-h, --help", "-V, --version", "01 03 00 00 00 0A C5 CD", "le registre 40001 est\nl'adresse 0"}) {
+          "ESCLAVE 16 ADRESSE VALEUR...", "--crc [TRAMAGE] [--raw] [OCTETS...]", "--check [TRAMAGE] [OCTETS...]",
+          "--decode [TRAMAGE] [--as TYPE]... [OCTETS...]", "--to rtu|ascii|tcp", "--timing [--baud N]", "-h, --help",
+          "-V, --version", "01 03 00 00 00 0A C5 CD", "le registre 40001 est\nl'adresse 0"}) {
       EXPECT_NE(run.out.find(form), std::string::npos) << form;
     }
     for (const std::string& line : run.outLines()) EXPECT_LE(columns(line), 79U) << line;
+    // Each option with an example.
+    const std::string examples = run.out.substr(run.out.find("Exemples :"));
+    for (const char* shown : {"--frame", "--crc", "--check", "--decode", "--to", "--timing", "--rtu", "--ascii",
+                              "--tcp", "--transaction", "--ref", "--as", "--baud", "--parity", "--stop"}) {
+      EXPECT_NE(examples.find(std::string(shown) + " "), std::string::npos) << shown;
+    }
     EXPECT_EQ(run.out.find("Usage"), std::string::npos);
   }
 }
@@ -600,8 +606,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--decode", "01 03 00 00 00 0A C5 CD"},
                    "",
                    0,
-                   {"Trame : 01 03 00 00 00 0A C5 CD", "CRC correct", "Requ\xc3\xaate :", "  esclave : 1",
-                    "  fonction : 3, lecture de mots", "  adresse : 0 (0x0000)", "  nombre de mots : 10"}},
+                   {"Trame RTU : 01 03 00 00 00 0A C5 CD", "CRC correct", "Requ\xc3\xaate :", "  esclave : 1",
+                    "  fonction : 3, lecture de mots",
+                    "  adresse : 0 (0x0000), r\xc3\xa9"
+                    "f\xc3\xa9rence 40001",
+                    "  nombre de mots : 10"}},
         DecodeCase{"ReadReplyWrongCrc",
                    {"--decode", "01030200 0A3844"},
                    "",
@@ -627,23 +636,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "  code d'exception : 2, adresse de donn\xc3\xa9"
                     "es hors de l'esclave"}},
         DecodeCase{"NotAFrame",
-                   {"--decode", "01 07 00 00 00 0A 00 00"},
+                   {"--decode", "01 41 00 00 00 0A 00 00"},
                    "",
                    2,
-                   {"Pas une trame des fonctions 1 \xc3\xa0 6, 15 et 16 : fonction 7 (07) inconnue ici : seules 1 "
-                    "\xc3\xa0 6, 15 et 16 se lisent"}},
+                   {"Pas une trame connue : fonction 65 (41) inconnue ici : seules 1 \xc3\xa0 8, 11, 12, 15 \xc3\xa0 "
+                    "17, 20 \xc3\xa0 24 et 43 se lisent"}},
         DecodeCase{
             "TooShort",
             {"--decode", "01 03 00"},
             "",
             2,
-            {"Pas une trame : trop courte, 3 octets ; il en faut au moins 5, dont les deux derniers sont le CRC"}},
+            {"Pas une trame : trop courte, 3 octets ; il en faut au moins 4, dont les deux derniers sont le CRC"}},
         DecodeCase{
             "OneByte",
             {"--decode", "01"},
             "",
             2,
-            {"Pas une trame : trop courte, 1 octet ; il en faut au moins 5, dont les deux derniers sont le CRC"}},
+            {"Pas une trame : trop courte, 1 octet ; il en faut au moins 4, dont les deux derniers sont le CRC"}},
         DecodeCase{"LinesOfStandardInput",
                    {"--decode", "-"},
                    "01 03 00 00 00 0A C5 CD\n\n11 0F 00 13 00 0A 02 CD 01 BF 0B\n",

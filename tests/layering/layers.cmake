@@ -10,12 +10,13 @@ set(crc16calc_layers
   "console:platform"
   "in_memory:console"
   "modbus:"
+  "line:"
   "calculator:console"
   "terminal:platform,keys"
   "sound:platform"
   "windows:platform,keys,streams"
   "app:calculator,streams,sound"
-  "cli:modbus,streams")
+  "cli:modbus,streams,line")
 
 # The layering tests: for each library built here, one compilation with the
 # include path its own sources get, which checks with __has_include that it

@@ -1,5 +1,5 @@
-// Frames read back against the byte layouts of the protocol's requests,
-// replies and exceptions, written out by hand.
+// Frames of every public function read back against the byte layouts of
+// the protocol's requests, replies and exceptions, written out by hand.
 #include "modbus/modbus.hpp"
 
 #include <gtest/gtest.h>
@@ -15,9 +15,11 @@ using Kind = Frame::Kind;
 
 struct ReadingCase {
   const char* name;
-  std::vector<std::uint8_t> body;  // without the CRC
+  std::vector<std::uint8_t> body;  // slave and PDU, no framing
   std::vector<Kind> kinds;         // the readings, in order
-  std::vector<std::string> lines;  // lines that the first reading's description holds
+  // The first reading's fields (byte counts left out) and data.
+  std::vector<std::uint16_t> fields;
+  std::vector<std::uint8_t> data;
 };
 
 // Names the case where gtest prints it.
@@ -25,7 +27,7 @@ void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.name; }
 
 class Readings : public testing::TestWithParam<ReadingCase> {};
 
-TEST_P(Readings, FitTheLayoutsNameTheFieldsAndRebuildTheSameBytes) {
+TEST_P(Readings, FitTheLayoutsAndRebuildTheSameBytes) {
   const ReadingCase& c = GetParam();
   const std::vector<Frame> readings = readFrame(c.body);
   std::vector<Kind> kinds;
@@ -33,89 +35,187 @@ TEST_P(Readings, FitTheLayoutsNameTheFieldsAndRebuildTheSameBytes) {
     kinds.push_back(reading.kind);
     EXPECT_EQ(frameBytes(reading), c.body);
   }
-  EXPECT_EQ(kinds, c.kinds);
-  if (readings.empty()) {
-    EXPECT_FALSE(unreadableReason(c.body).empty());
-    return;
-  }
-  const std::vector<std::string> described = describe(readings.front());
-  for (const std::string& line : c.lines) {
-    EXPECT_NE(std::find(described.begin(), described.end(), line), described.end()) << line;
-  }
+  ASSERT_EQ(kinds, c.kinds);
+  if (readings.empty()) return;
+  EXPECT_EQ(readings.front().fields, c.fields);
+  EXPECT_EQ(readings.front().data, c.data);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, Readings,
-    testing::Values(ReadingCase{"ReadWordsRequest",
-                                {0x11, 0x03, 0x00, 0x6B, 0x00, 0x03},
-                                {Kind::Request},
-                                {"  esclave : 17", "  fonction : 3, lecture de mots", "  adresse : 107 (0x006B)",
-                                 "  nombre de mots : 3"}},
-                    ReadingCase{"ReadWordsReply",
-                                {0x11, 0x03, 0x06, 0x02, 0x2B, 0x00, 0x00, 0x00, 0x64},
-                                {Kind::Reply},
-                                {"  nombre d'octets : 6", "  mot 1 : 555 (0x022B)", "  mot 2 : 0 (0x0000)",
-                                 "  mot 3 : 100 (0x0064)"}},
-                    ReadingCase{"ReadCoilsReply",
-                                {0x11, 0x01, 0x05, 0xCD, 0x6B, 0xB2, 0x0E, 0x1B},
-                                {Kind::Reply},
-                                {"  octet 1 (CD), bits 1 \xc3\xa0 8 : 1 0 1 1 0 0 1 1"}},
-                    // Three bytes of coils make eight bytes, as long as a request.
-                    ReadingCase{"ReadCoilsBothReadings",
-                                {0x01, 0x01, 0x03, 0x00, 0x01, 0x02},
-                                {Kind::Request, Kind::Reply},
-                                {"  adresse : 768 (0x0300)", "  nombre de bits : 258"}},
-                    ReadingCase{"WriteCoilEcho",
-                                {0x11, 0x05, 0x00, 0xAC, 0xFF, 0x00},
-                                {Kind::Request, Kind::Reply},
-                                {"  fonction : 5, \xc3\xa9"
-                                 "criture d'un bit",
-                                 "  valeur : 0xFF00 : 1, marche"}},
-                    ReadingCase{"WriteRegisterEcho",
-                                {0x11, 0x06, 0x00, 0x01, 0x00, 0x03},
-                                {Kind::Request, Kind::Reply},
-                                {"  adresse : 1 (0x0001)", "  valeur : 3 (0x0003)"}},
-                    ReadingCase{"WriteCoilsRequest",
-                                {0x11, 0x0F, 0x00, 0x13, 0x00, 0x0A, 0x02, 0xCD, 0x01},
-                                {Kind::Request},
-                                {"  nombre de bits : 10", "  nombre d'octets : 2",
-                                 "  octet 2 (01), bits 9 \xc3\xa0 16 : 1 0 - - - - - -"}},
-                    ReadingCase{"WriteCoilsReply",
-                                {0x11, 0x0F, 0x00, 0x13, 0x00, 0x0A},
-                                {Kind::Reply},
-                                {"  nombre de bits \xc3\xa9"
-                                 "crits : 10"}},
-                    ReadingCase{"WriteRegistersRequest",
-                                {0x11, 0x10, 0x00, 0x01, 0x00, 0x02, 0x04, 0x00, 0x0A, 0x01, 0x02},
-                                {Kind::Request},
-                                {"  mot 1 (adresse 1) : 10 (0x000A)", "  mot 2 (adresse 2) : 258 (0x0102)"}},
-                    ReadingCase{"WriteRegistersReply",
-                                {0x11, 0x10, 0x00, 0x01, 0x00, 0x02},
-                                {Kind::Reply},
-                                {"  nombre de mots \xc3\xa9"
-                                 "crits : 2"}},
-                    ReadingCase{"Exception",
-                                {0x0A, 0x81, 0x02},
-                                {Kind::Exception},
-                                {"  fonction : 129 (81), exception de la fonction 1, lecture de bits de sortie",
-                                 "  code d'exception : 2, adresse de donn\xc3\xa9"
-                                 "es hors de l'esclave"}},
-                    // The answer to a test frame of a function the protocol lacks.
-                    ReadingCase{"ExceptionOfAnyFunction",
-                                {0x01, 0x87, 0x01},
-                                {Kind::Exception},
-                                {"  fonction : 135 (87), exception de la fonction 7, fonction hors du protocole",
-                                 "  code d'exception : 1, fonction non reconnue par l'esclave"}},
-                    ReadingCase{"ProtocolRangeNoted",
-                                {0x01, 0x03, 0x00, 0x00, 0x00, 0x7E},
-                                {Kind::Request},
-                                {"  attention : le nombre va de 1 \xc3\xa0 125 pour la fonction 3"}},
-                    // No reading: an unknown function, a wrong length, an odd word count.
-                    ReadingCase{"UnknownFunction", {0x01, 0x07, 0x00}, {}, {}},
-                    ReadingCase{"WrongLength", {0x01, 0x03, 0x00, 0x00, 0x00}, {}, {}},
-                    ReadingCase{"OddWordBytes", {0x01, 0x03, 0x01, 0x2A}, {}, {}},
-                    ReadingCase{"ExceptionTooLong", {0x01, 0x83, 0x02, 0x00}, {}, {}}),
+    testing::Values(
+        ReadingCase{"ReadWordsRequest", {0x11, 0x03, 0x00, 0x6B, 0x00, 0x03}, {Kind::Request}, {0x6B, 3}, {}},
+        ReadingCase{"ReadWordsReply",
+                    {0x11, 0x03, 0x06, 0x02, 0x2B, 0x00, 0x00, 0x00, 0x64},
+                    {Kind::Reply},
+                    {},
+                    {0x02, 0x2B, 0x00, 0x00, 0x00, 0x64}},
+        // Three bytes of coils make as many bytes as a request.
+        ReadingCase{
+            "ReadCoilsBoth", {0x01, 0x01, 0x03, 0x00, 0x01, 0x02}, {Kind::Request, Kind::Reply}, {0x0300, 0x0102}, {}},
+        ReadingCase{
+            "WriteCoilEcho", {0x11, 0x05, 0x00, 0xAC, 0xFF, 0x00}, {Kind::Request, Kind::Reply}, {0xAC, 0xFF00}, {}},
+        ReadingCase{"WriteCoilsRequest",
+                    {0x11, 0x0F, 0x00, 0x13, 0x00, 0x0A, 0x02, 0xCD, 0x01},
+                    {Kind::Request},
+                    {0x13, 10},
+                    {0xCD, 0x01}},
+        ReadingCase{"WriteRegistersReply", {0x11, 0x10, 0x00, 0x01, 0x00, 0x02}, {Kind::Reply}, {1, 2}, {}},
+        ReadingCase{"ExceptionStatusRequest", {0x11, 0x07}, {Kind::Request}, {}, {}},
+        ReadingCase{"ExceptionStatusReply", {0x11, 0x07, 0x6D}, {Kind::Reply}, {0x6D}, {}},
+        ReadingCase{
+            "DiagnosticEcho", {0x01, 0x08, 0x00, 0x01, 0xFF, 0x00}, {Kind::Request, Kind::Reply}, {1}, {0xFF, 0x00}},
+        // Return query data echoes any number of bytes.
+        ReadingCase{"DiagnosticQueryData",
+                    {0x01, 0x08, 0x00, 0x00, 0xA5, 0x37, 0x42},
+                    {Kind::Request, Kind::Reply},
+                    {0},
+                    {0xA5, 0x37, 0x42}},
+        ReadingCase{"EventCounterReply", {0x11, 0x0B, 0xFF, 0xFF, 0x01, 0x08}, {Kind::Reply}, {0xFFFF, 0x108}, {}},
+        ReadingCase{"EventLogReply",
+                    {0x11, 0x0C, 0x08, 0x00, 0x00, 0x01, 0x08, 0x01, 0x21, 0x20, 0x00},
+                    {Kind::Reply},
+                    {0, 0x108, 0x121},
+                    {0x20, 0x00}},
+        ReadingCase{"ReportServerIdReply", {0x11, 0x11, 0x02, 0x42, 0xFF}, {Kind::Reply}, {}, {0x42, 0xFF}},
+        ReadingCase{
+            "FileReadRequest",
+            {0x01, 0x14, 0x0E, 0x06, 0x00, 0x04, 0x00, 0x01, 0x00, 0x02, 0x06, 0x00, 0x03, 0x00, 0x09, 0x00, 0x02},
+            // Its bytes also make two sub-replies of 6 bytes.
+            {Kind::Request, Kind::Reply},
+            {},
+            {0x06, 0x00, 0x04, 0x00, 0x01, 0x00, 0x02, 0x06, 0x00, 0x03, 0x00, 0x09, 0x00, 0x02}},
+        ReadingCase{"FileReadReply",
+                    {0x01, 0x14, 0x0C, 0x05, 0x06, 0x0D, 0xFE, 0x00, 0x20, 0x05, 0x06, 0x33, 0xCD, 0x00, 0x40},
+                    {Kind::Reply},
+                    {},
+                    {0x05, 0x06, 0x0D, 0xFE, 0x00, 0x20, 0x05, 0x06, 0x33, 0xCD, 0x00, 0x40}},
+        ReadingCase{"FileWriteEcho",
+                    {0x01, 0x15, 0x0D, 0x06, 0x00, 0x04, 0x00, 0x07, 0x00, 0x03, 0x06, 0xAF, 0x04, 0xBE, 0x10, 0x0D},
+                    {Kind::Request, Kind::Reply},
+                    {},
+                    {0x06, 0x00, 0x04, 0x00, 0x07, 0x00, 0x03, 0x06, 0xAF, 0x04, 0xBE, 0x10, 0x0D}},
+        ReadingCase{"MaskWrite",
+                    {0x01, 0x16, 0x00, 0x04, 0x00, 0xF2, 0x00, 0x25},
+                    {Kind::Request, Kind::Reply},
+                    {4, 0xF2, 0x25},
+                    {}},
+        ReadingCase{
+            "ReadWriteRequest",
+            {0x01, 0x17, 0x00, 0x03, 0x00, 0x06, 0x00, 0x0E, 0x00, 0x03, 0x06, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF},
+            {Kind::Request},
+            {3, 6, 14, 3},
+            {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF}},
+        ReadingCase{"FifoReply",
+                    {0x01, 0x18, 0x00, 0x06, 0x00, 0x02, 0x01, 0xB8, 0x12, 0x84},
+                    {Kind::Reply},
+                    {2},
+                    {0x01, 0xB8, 0x12, 0x84}},
+        ReadingCase{"DeviceIdRequest", {0x01, 0x2B, 0x0E, 0x01, 0x00}, {Kind::Request}, {14, 1, 0}, {}},
+        ReadingCase{"DeviceIdReply",
+                    {0x01, 0x2B, 0x0E, 0x01, 0x01, 0x00, 0x00, 0x02, 0x00, 0x02, 'A', 'B', 0x01, 0x01, '7'},
+                    {Kind::Reply},
+                    {14, 1, 1, 0, 0, 2},
+                    {0x00, 0x02, 'A', 'B', 0x01, 0x01, '7'}},
+        ReadingCase{"Exception", {0x0A, 0x81, 0x02}, {Kind::Exception}, {}, {}},
+        // No reading: an unknown function, a wrong length, an odd word
+        // count, sub-requests or objects that do not fill the data.
+        ReadingCase{"UnknownFunction", {0x01, 0x41, 0x00}, {}, {}, {}},
+        ReadingCase{"WrongLength", {0x01, 0x03, 0x00, 0x00, 0x00}, {}, {}, {}},
+        ReadingCase{"OddWordBytes", {0x01, 0x03, 0x01, 0x2A}, {}, {}, {}},
+        ReadingCase{"ExceptionTooLong", {0x01, 0x83, 0x02, 0x00}, {}, {}, {}},
+        ReadingCase{"FileRequestCut", {0x01, 0x14, 0x06, 0x06, 0x00, 0x04, 0x00, 0x01, 0x00}, {}, {}, {}},
+        ReadingCase{"ObjectPastTheEnd", {0x01, 0x2B, 0x0E, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x05, 'A'}, {}, {}, {}},
+        ReadingCase{"OtherMeiType", {0x01, 0x2B, 0x0D, 0x01, 0x00}, {}, {}, {}},
+        // One object more than announced: the count ends the frame before it.
+        ReadingCase{
+            "ObjectNotAnnounced", {0x01, 0x2B, 0x0E, 0x01, 0x01, 0x00, 0x00, 0x00, 0x01, 0x01, 'A'}, {}, {}, {}}),
     [](const testing::TestParamInfo<ReadingCase>& param) { return std::string(param.param.name); });
+
+struct RemarkCase {
+  const char* name;
+  std::vector<std::uint8_t> body;
+  std::vector<Remark> remarks;  // of the first reading
+};
+
+class Remarks : public testing::TestWithParam<RemarkCase> {};
+
+TEST_P(Remarks, NameWhatTheReadingBreaks) {
+  const std::vector<Frame> readings = readFrame(GetParam().body);
+  ASSERT_FALSE(readings.empty());
+  EXPECT_EQ(protocolRemarks(readings.front()), GetParam().remarks);
+}
+
+using Code = Remark::Code;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Remarks,
+    testing::Values(
+        RemarkCase{"WithinTheLimits", {0x01, 0x03, 0x00, 0x00, 0x00, 0x7D}, {}},
+        RemarkCase{
+            "TooManyWords", {0x01, 0x03, 0x00, 0x00, 0x00, 0x7E}, {{Code::OutOfRange, FieldId::Quantity, 126, 1, 125}}},
+        RemarkCase{
+            "PastTheLastAddress", {0x01, 0x03, 0xFF, 0xFF, 0x00, 0x02}, {{Code::PastLastAddress, FieldId::Address, 2}}},
+        RemarkCase{"CoilValue", {0x01, 0x05, 0x00, 0x01, 0x12, 0x34}, {{Code::CoilValue, FieldId::Value, 0x1234}}},
+        RemarkCase{"CountAndBytesDisagree",
+                   {0x01, 0x10, 0x00, 0x00, 0x00, 0x02, 0x02, 0x00, 0x01},
+                   {{Code::CountDisagrees, FieldId::Quantity, 2, 0, 4}}},
+        RemarkCase{"ReadWriteTooMany",
+                   {0x01, 0x17, 0x00, 0x00, 0x00, 0x7E, 0x00, 0x00, 0x00, 0x01, 0x02, 0x00, 0x01},
+                   {{Code::OutOfRange, FieldId::ReadQuantity, 126, 1, 125}}},
+        RemarkCase{
+            "FifoTooLong",
+            {0x01, 0x18, 0x00, 0x02, 0x00, 0x20},
+            {{Code::OutOfRange, FieldId::FifoCount, 32, 0, 31}, {Code::CountDisagrees, FieldId::FifoCount, 0, 0, 64}}},
+        RemarkCase{"BroadcastWrite", {0x00, 0x06, 0x00, 0x01, 0x00, 0x03}, {{Code::BroadcastNoReply}}},
+        RemarkCase{"BroadcastRead", {0x00, 0x03, 0x00, 0x00, 0x00, 0x01}, {{Code::BroadcastRead}}},
+        RemarkCase{"ReplyFromBroadcast", {0x00, 0x03, 0x02, 0x00, 0x01}, {{Code::ReplyFromBroadcast}}},
+        RemarkCase{"ReservedSlave", {0xF8, 0x07}, {{Code::ReservedSlave, FieldId::None, 248}}},
+        RemarkCase{"UnknownException", {0x01, 0x83, 0x07}, {{Code::UnknownException, FieldId::None, 7}}},
+        RemarkCase{"UnknownSubFunction",
+                   {0x01, 0x08, 0x00, 0x05, 0x00, 0x00},
+                   {{Code::SubFunctionUnknown, FieldId::SubFunction, 5}}},
+        RemarkCase{"FileReferenceType",
+                   {0x01, 0x14, 0x07, 0x05, 0x00, 0x04, 0x27, 0x10, 0x00, 0x02},
+                   {{Code::ReferenceType, FieldId::None, 5, 1}, {Code::RecordNumber, FieldId::None, 10000, 1}}}),
+    [](const testing::TestParamInfo<RemarkCase>& param) { return std::string(param.param.name); });
+
+// Each function of the table, its request and its reply built from fields
+// and read back: the same reading among the readings.
+TEST(RoundTrip, EveryFunctionsRequestAndReplyReadBackAsBuilt) {
+  const std::vector<Frame> frames{
+      makeFrame(Kind::Request, 1, 1, {0, 16}),
+      makeFrame(Kind::Reply, 1, 2, {}, {0xAA, 0x01}),
+      makeFrame(Kind::Reply, 1, 4, {}, {0x00, 0x01}),
+      makeFrame(Kind::Request, 1, 6, {1, 2}),
+      makeFrame(Kind::Request, 1, 7, {}),
+      makeFrame(Kind::Reply, 1, 8, {2}, {0x00, 0x00}),
+      makeFrame(Kind::Request, 1, 11, {}),
+      makeFrame(Kind::Reply, 1, 12, {0, 1, 2}, {0x20}),
+      makeFrame(Kind::Request, 1, 15, {0, 3}, {0x05}),
+      makeFrame(Kind::Request, 1, 16, {0, 1}, {0x12, 0x34}),
+      makeFrame(Kind::Reply, 1, 17, {}, {0x01, 0xFF}),
+      makeFrame(Kind::Request, 1, 20, {}, {0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0x01}),
+      makeFrame(Kind::Reply, 1, 21, {}, {0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0x01, 0x12, 0x34}),
+      makeFrame(Kind::Request, 1, 22, {1, 2, 3}),
+      makeFrame(Kind::Request, 1, 23, {1, 2, 3, 1}, {0x00, 0x07}),
+      makeFrame(Kind::Reply, 1, 24, {1}, {0x00, 0x07}),
+      makeFrame(Kind::Request, 1, 43, {14, 4, 1}),
+      makeFrame(Kind::Reply, 1, 43, {14, 4, 0x81, 0, 0, 1}, {0x01, 0x02, 'P', '1'})};
+  for (const Frame& frame : frames) {
+    const std::vector<Frame> readings = readFrame(frameBytes(frame));
+    EXPECT_NE(std::find(readings.begin(), readings.end(), frame), readings.end()) << "function " << int{frame.function};
+    EXPECT_TRUE(protocolRemarks(frame).empty()) << "function " << int{frame.function};
+  }
+}
+
+TEST(FieldValue, FindsAFieldByNameInItsLayout) {
+  const Frame frame = makeFrame(Kind::Request, 1, 23, {10, 2, 20, 1}, {0, 1});
+  EXPECT_EQ(fieldValue(frame, FieldId::ReadAddress), 10);
+  EXPECT_EQ(fieldValue(frame, FieldId::WriteAddress), 20);
+  EXPECT_EQ(fieldValue(frame, FieldId::WriteQuantity), 1);
+  EXPECT_EQ(fieldValue(frame, FieldId::Address), std::nullopt);
+}
 
 }  // namespace
 }  // namespace modbus

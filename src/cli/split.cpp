@@ -1,0 +1,274 @@
+#include "cli/split.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "cli/capture.hpp"
+#include "cli/frame_text.hpp"
+#include "cli/frame_words.hpp"
+#include "modbus/framing.hpp"
+#include "modbus/modbus.hpp"
+#include "modbus/splitter.hpp"
+#include "cli/answers.hpp"
+#include "streams/stream_io.hpp"
+#include "streams/streams.hpp"
+
+namespace cli {
+
+namespace {
+
+using Piece = modbus::FrameSplitter::Piece;
+
+const char* framingName(modbus::Framing framing) {
+  switch (framing) {
+    case modbus::Framing::Rtu:
+      return "RTU";
+    case modbus::Framing::Ascii:
+      return "ASCII";
+    case modbus::Framing::Tcp:
+      return "TCP";
+  }
+  return "";
+}
+
+// The one-line reading of a frame: its kind and function. Made once per
+// function code and kind: most captures hold few.
+class ShortReadings {
+public:
+  const std::string& of(std::span<const std::uint8_t> body, bool asRequest, bool asReply) {
+    const std::uint8_t function = body.size() >= 2 ? body[1] : 0;
+    const std::size_t kind = (asRequest ? 1U : 0U) | (asReply ? 2U : 0U);
+    std::string& text = cache_[std::size_t{function} * 4 + kind];
+    if (!text.empty()) return text;
+    if ((function & modbus::kExceptionBit) != 0) {
+      const auto code = static_cast<std::uint8_t>(function & ~modbus::kExceptionBit);
+      text = "exception de la fonction " + std::to_string(code);
+      if (const char* name = functionName(code); name != nullptr && *name != '\0')
+        text += std::string(" (") + name + ")";
+    } else {
+      text = kind == 3   ? "requ\xc3\xaate ou r\xc3\xa9ponse"
+             : kind == 1 ? "requ\xc3\xaate"
+             : kind == 2 ? "r\xc3\xa9ponse"
+                         : "trame";
+      text += ", fonction " + std::to_string(function);
+      if (const char* name = functionName(function); name != nullptr && *name != '\0')
+        text += std::string(" (") + name + ")";
+    }
+    text = streams::textForPeople(text);
+    return text;
+  }
+
+private:
+  std::array<std::string, std::size_t{256} * 4> cache_;
+};
+
+class Printer {
+public:
+  Printer(const Streams& io, const SplitOptions& options, const FrameReading& reading)
+      : options_(options), reading_(reading), out_(io.out), timing_(modbus::lineTiming(options.serial)) {}
+
+  // One piece of the stream of direction `direction` (0 without).
+  void print(const Piece& piece, char direction) {
+    char* start = out_.reserve(64);
+    char* at = std::to_chars(start, start + 24, piece.offset).ptr;
+    *at++ = ' ';
+    *at++ = ' ';
+    if (direction != 0) {
+      *at++ = direction;
+      *at++ = ' ';
+    }
+    out_.commit(at);
+    if (piece.micros && piece.kind != Piece::Kind::Noise) {
+      // The time of day of its first byte, as the capture wrote it.
+      const std::uint64_t ofDay = *piece.micros % (std::uint64_t{86400} * 1000000U);
+      std::array<char, 32> time{};
+      std::snprintf(time.data(), time.size(), "%02u:%02u:%02u.%06u  ", static_cast<unsigned>(ofDay / 3600000000U),
+                    static_cast<unsigned>(ofDay / 60000000U % 60), static_cast<unsigned>(ofDay / 1000000U % 60),
+                    static_cast<unsigned>(ofDay % 1000000U));
+      out_.append(time.data());
+    }
+    if (piece.kind == Piece::Kind::Noise) {
+      wrong_ = true;
+      out_.appendText("octets hors trame : " + std::to_string(piece.count) + "\n");
+      return;
+    }
+    // The frame's line in one piece of the buffer: framing, bytes, check
+    // and the one-line reading.
+    const std::span<const std::uint8_t> body = bodyOf(piece);
+    const bool correct = piece.kind == Piece::Kind::Frame;
+    if (!correct) wrong_ = true;
+    const char* check = options_.framing == modbus::Framing::Tcp     ? (correct ? "MBAP correct" : "MBAP incorrect")
+                        : options_.framing == modbus::Framing::Ascii ? (correct ? "LRC correct" : "LRC incorrect")
+                                                                     : (correct ? "CRC correct" : "CRC incorrect");
+    const std::string_view reading =
+        correct ? std::string_view(shortReadings_.of(body, piece.asRequest, piece.asReply)) : std::string_view();
+    const std::string_view framing = framingName(options_.framing);
+    char* line = out_.reserve(framing.size() + 3 * piece.bytes.size() + std::strlen(check) + reading.size() + 8);
+    line = std::copy(framing.begin(), framing.end(), line);
+    *line++ = ' ';
+    *line++ = ' ';
+    line = formatBytes(piece.bytes, line);
+    *line++ = ' ';
+    *line++ = ' ';
+    line = std::copy(check, check + std::strlen(check), line);
+    if (correct) {
+      *line++ = ' ';
+      *line++ = ' ';
+      line = std::copy(reading.begin(), reading.end(), line);
+    }
+    out_.commit(line);
+    if (piece.longestGapMicros > static_cast<std::uint64_t>(timing_.t15Micros)) {
+      const bool overT35 = static_cast<double>(piece.longestGapMicros) > timing_.t35Micros;
+      out_.appendText("  silence de " + millisecondsText(piece.longestGapMicros) + " ms dans la trame" +
+                      (overT35 ? ", plus long que t3,5" : ", plus long que t1,5"));
+    }
+    out_.append("\n");
+    if (options_.decode && piece.kind == Piece::Kind::Frame) {
+      for (const std::string& text : reading_(body, piece.asRequest, piece.asReply)) {
+        out_.appendText(text);
+        out_.append("\n");
+      }
+    }
+  }
+
+  OutputBuffer& out() { return out_; }
+  bool wrong() const { return wrong_; }
+
+  double characterMicros() const { return timing_.characterMicros; }
+
+private:
+  // The slave and the PDU of a frame the splitter found: without its CRC
+  // (RTU) or MBAP header (TCP), or read from its characters (ASCII).
+  std::span<const std::uint8_t> bodyOf(const Piece& piece) {
+    switch (options_.framing) {
+      case modbus::Framing::Rtu:
+        return piece.bytes.first(piece.bytes.size() - 2);
+      case modbus::Framing::Tcp:
+        return piece.bytes.subspan(modbus::kMbapSize - 1);
+      case modbus::Framing::Ascii:
+        break;
+    }
+    asciiBody_ = modbus::readFramed(piece.bytes, options_.framing).body;
+    return asciiBody_;
+  }
+
+  const SplitOptions& options_;
+  const FrameReading& reading_;
+  OutputBuffer out_;
+  modbus::LineTiming timing_;
+  ShortReadings shortReadings_;
+  std::vector<std::uint8_t> asciiBody_;
+  bool wrong_ = false;
+};
+
+// The input, read in large pieces: a file, or standard input.
+class Input {
+public:
+  Input(const Streams& io, const std::string& name) : io_(io) {
+    if (!name.empty() && name != "-") {
+      file_ = std::fopen(name.c_str(), "rb");
+      if (file_ == nullptr) error_ = errno;
+    }
+  }
+  ~Input() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  int openError() const { return error_; }
+  // The count read, 0 at the end, -1 on failure (errno).
+  long read(char* buffer, std::size_t size) {
+    if (file_ == nullptr) return streams::readIn(io_.in, buffer, size);
+    const std::size_t count = std::fread(buffer, 1, size, file_);
+    if (count == 0 && std::ferror(file_) != 0) return -1;
+    return static_cast<long>(count);
+  }
+
+private:
+  const Streams& io_;
+  std::FILE* file_ = nullptr;
+  int error_ = 0;
+};
+
+// Splits one input; false when it could not be read (reported).
+bool splitInput(const Streams& io, const SplitOptions& options, const std::string& name, Printer& printer) {
+  const std::string shownName = name.empty() || name == "-" ? std::string(
+                                                                  "l'entr\xc3\xa9"
+                                                                  "e standard")
+                                                            : "\xc2\xab " + safeForMessage(name) + " \xc2\xbb";
+  Input input(io, name);
+  if (input.openError() != 0) {
+    printer.out().flush();
+    message(io, "--split, " + shownName + " : " + std::strerror(input.openError()));
+    return false;
+  }
+  // One splitter for each direction of a socat log ('>' then '<'), one for the rest.
+  std::array<std::unique_ptr<modbus::FrameSplitter>, 3> splitters;
+  auto splitterFor = [&](char direction) -> modbus::FrameSplitter& {
+    const std::size_t index = direction == '>' ? 1 : direction == '<' ? 2 : 0;
+    if (!splitters[index]) {
+      splitters[index] = std::make_unique<modbus::FrameSplitter>(
+          options.framing, [&printer, direction](const Piece& piece) { printer.print(piece, direction); },
+          printer.characterMicros());
+    }
+    return *splitters[index];
+  };
+  CaptureText text(
+      [&](const CaptureText::Chunk& chunk) { splitterFor(chunk.direction).feed(chunk.bytes, chunk.micros); });
+  std::vector<char> buffer(std::size_t{256} * 1024);
+  bool readable = true;
+  for (;;) {
+    const long count = input.read(buffer.data(), buffer.size());
+    if (count < 0) {
+      printer.out().flush();
+      message(io, "--split, " + shownName + " : " + std::strerror(errno));
+      readable = false;
+      break;
+    }
+    if (count == 0) break;
+    const std::span<const char> piece(buffer.data(), static_cast<std::size_t>(count));
+    if (options.binary) {
+      splitterFor(0).feed(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+    } else if (!text.feed(std::string_view(piece.data(), piece.size()))) {
+      break;
+    }
+    if (printer.out().failed()) return true;
+  }
+  if (!options.binary && readable && !text.finish()) readable = false;
+  if (!options.binary && !text.error().empty()) {
+    printer.out().flush();
+    message(io, "--split, " + shownName + ", " + text.error());
+    readable = false;
+  }
+  for (const auto& splitter : splitters) {
+    if (splitter) splitter->finish();
+  }
+  return readable;
+}
+
+}  // namespace
+
+int runSplit(const Streams& io, const SplitOptions& options, const FrameReading& reading) {
+  Printer printer(io, options, reading);
+  bool readable = true;
+  const std::vector<std::string> inputs = options.files.empty() ? std::vector<std::string>{""} : options.files;
+  for (const std::string& name : inputs) {
+    if (inputs.size() > 1) printer.out().appendText("Fichier " + safeForMessage(name) + " :\n");
+    readable = splitInput(io, options, name, printer) && readable;
+  }
+  if (!printer.out().flush()) {
+    message(io, std::string("impossible d'\xc3\xa9"
+                            "crire sur la sortie standard : ") +
+                    std::strerror(printer.out().error()));
+    return kStatusWriteFailed;
+  }
+  if (!readable) return kStatusBadInput;
+  return printer.wrong() ? kStatusCheckFailed : kStatusOk;
+}
+
+}  // namespace cli

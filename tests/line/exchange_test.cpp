@@ -1,0 +1,498 @@
+// crc16calc --send against real peers: the libmodbus slave on a socat
+// pseudo-terminal pair and on TCP, and scripted peers for the faults the
+// slave cannot produce.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "line/run_tool.hpp"
+
+namespace {
+
+using linetest::Child;
+using linetest::contains;
+using linetest::finish;
+using linetest::Result;
+using linetest::runTool;
+using linetest::start;
+using Bytes = std::vector<std::uint8_t>;
+
+// A pseudo-terminal pair: the tool opens the slave's path; the test plays
+// the peer on the master.
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  std::string path;
+  Pty() {
+    std::array<char, 128> name{};
+    termios settings{};
+    cfmakeraw(&settings);
+    if (openpty(&master, &slave, name.data(), &settings, nullptr) == 0) path = name.data();
+    // Not inherited by the tool: the peer's end closes when the test closes it.
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+  }
+  ~Pty() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+};
+
+// Reads `count` bytes from `fd` (the request as the peer sees it).
+Bytes readBytes(int fd, std::size_t count) {
+  Bytes bytes;
+  std::array<std::uint8_t, 512> buffer{};
+  while (bytes.size() < count) {
+    const ssize_t got = read(fd, buffer.data(), std::min(buffer.size(), count - bytes.size()));
+    if (got <= 0) break;
+    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
+  }
+  return bytes;
+}
+
+void writeBytes(int fd, const Bytes& bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+const Bytes kRequest{0x01, 0x03, 0x00, 0x00, 0x00, 0x02, 0xC4, 0x0B};  // 1 3 0 2
+const Bytes kReply{0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B, 0x9B, 0xF6};
+
+// -------------------------------------------------- the libmodbus slave
+
+// A socat pair with the libmodbus slave on one end; the tool takes `ptyA`.
+// socat logs what passes both ways (-x) into `log`: a real capture.
+class SlaveOnPty : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const std::string dir = ::testing::TempDir();
+    ptyA = dir + "crc16calc_ptyA_" + std::to_string(getpid());
+    ptyB = dir + "crc16calc_ptyB_" + std::to_string(getpid());
+    log = dir + "crc16calc_ptyLog_" + std::to_string(getpid());
+    socat = spawn({"socat", "-x", "pty,raw,echo=0,link=" + ptyA, "pty,raw,echo=0,link=" + ptyB}, nullptr, log);
+    for (int i = 0; i < 200 && (access(ptyA.c_str(), F_OK) != 0 || access(ptyB.c_str(), F_OK) != 0); ++i) pause(10);
+    ASSERT_EQ(access(ptyB.c_str(), F_OK), 0) << "socat made no pair";
+    slave = spawn({CRC16CALC_MODBUS_SLAVE, "rtu", ptyB, "19200"}, &slaveOut);
+    // "ready" once it has the line.
+    std::array<char, 16> ready{};
+    ASSERT_GT(read(slaveOut, ready.data(), ready.size()), 0);
+  }
+  void TearDown() override {
+    for (pid_t pid : {slave, socat}) {
+      if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+    if (slaveOut >= 0) close(slaveOut);
+    unlink(log.c_str());
+  }
+  static pid_t spawn(std::vector<std::string> arguments, int* out = nullptr, const std::string& err = "/dev/null") {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::array<int, 2> pipeFds{-1, -1};
+    if (out != nullptr && pipe(pipeFds.data()) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (out != nullptr) dup2(pipeFds[1], 1);
+      const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(errFd, 2);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    if (out != nullptr) {
+      close(pipeFds[1]);
+      *out = pipeFds[0];
+    }
+    return pid;
+  }
+
+  std::string ptyA;
+  std::string ptyB;
+  std::string log;
+  pid_t socat = -1;
+  pid_t slave = -1;
+  int slaveOut = -1;
+};
+
+TEST_F(SlaveOnPty, AnswersAreReadCheckedAndStatusSaysWhat) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* shown;
+  };
+  const std::vector<Case> cases{
+      {{"1", "3", "0", "2"}, 0, "mot 2 : 1001"},
+      {{"1", "4", "10", "1"}, 0, "mot 1 : 1010"},
+      {{"1", "1", "0", "3"}, 0, "CRC correct"},
+      {{"1", "6", "5", "77"}, 0, "01 06 00 05 00 4D"},
+      {{"--crc", "01", "03", "00", "00", "00", "01"}, 0, "mot 1 : 1000"},
+      {{"1", "3", "200", "1"}, 5, "code d'exception : 2"},
+      {{"--timeout", "300", "7", "3", "0", "1"}, 4, "Aucune r\xc3\xa9ponse en 300 ms"},
+      {{"0", "6", "1", "5"}, 0, "aucune r\xc3\xa9ponse n'est attendue"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"--send", ptyA};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Result result = runTool(arguments);
+    EXPECT_EQ(result.status, c.status) << c.arguments.back() << "\n" << result.out << result.err;
+    EXPECT_TRUE(contains(result.out, c.shown)) << result.out << result.err;
+  }
+}
+
+TEST_F(SlaveOnPty, PollCountsEachExchangeAndSumsUp) {
+  const Result result = runTool({"--send", ptyA, "--repeat", "3", "--interval", "20", "1", "3", "0", "2"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 5) << result.out;
+  EXPECT_TRUE(contains(result.out, "CRC correct  1000 1001")) << result.out;
+  EXPECT_TRUE(contains(result.out,
+                       "Envoy\xc3\xa9"
+                       "es : 3, r\xc3\xa9ponses : 3, sans r\xc3\xa9ponse : 0"))
+      << result.out;
+  EXPECT_TRUE(contains(result.out,
+                       "m\xc3\xa9"
+                       "diane"))
+      << result.out;
+}
+
+TEST_F(SlaveOnPty, CaptureOfTheExchangesSplitsIntoTheirFrames) {
+  // Polled with no interval: each request follows the answer before it
+  // after t3.5 of silence, and the capture holds both directions.
+  const Result poll = runTool({"--send", ptyA, "--repeat", "3", "--interval", "0", "1", "3", "0", "10"});
+  ASSERT_EQ(poll.status, 0) << poll.out << poll.err;
+  const Result split = runTool({"--split", log});
+  EXPECT_EQ(split.status, 0) << split.out << split.err;
+  std::size_t requests = 0;
+  std::size_t replies = 0;
+  std::istringstream lines(split.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (contains(line, "> ") && contains(line, "01 03 00 00 00 0A C5 CD  CRC correct  requ\xc3\xaate")) ++requests;
+    if (contains(line, "< ") && contains(line, "01 03 14 03 E8") && contains(line, "CRC correct  r\xc3\xa9ponse"))
+      ++replies;
+  }
+  EXPECT_EQ(requests, 3U) << split.out;
+  EXPECT_EQ(replies, 3U) << split.out;
+}
+
+TEST_F(SlaveOnPty, SecondToolOnTheSamePortIsRefused) {
+  // The first waits for an answer that slave 9 never gives.
+  const Child first = start({"--send", ptyA, "--timeout", "3000", "9", "3", "0", "1"});
+  // It has the port once its request reached the slave's side... the slave
+  // ignores it; wait until the first has opened the port: its lock is seen.
+  for (int i = 0; i < 300; ++i) {
+    const int fd = open(ptyA.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0) close(fd);
+    if (held) break;
+    pause(10);
+  }
+  const Result second = runTool({"--send", ptyA, "1", "3", "0", "1"});
+  EXPECT_EQ(second.status, 2);
+  EXPECT_TRUE(contains(second.err, "d\xc3\xa9j\xc3\xa0 pris par un autre programme")) << second.err;
+  kill(first.pid, SIGTERM);
+  finish(first);
+}
+
+TEST(SlaveOnTcp, AnswersWithItsTransactionAndRefusedPortIsNoSlave) {
+  std::array<int, 2> out{};
+  ASSERT_EQ(pipe(out.data()), 0);
+  const pid_t slave = fork();
+  if (slave == 0) {
+    dup2(out[1], 1);
+    execl(CRC16CALC_MODBUS_SLAVE, CRC16CALC_MODBUS_SLAVE, "tcp", nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  std::array<char, 16> port{};
+  ASSERT_GT(read(out[0], port.data(), port.size() - 1), 0);
+  const std::string address = "127.0.0.1:" + std::string(port.data(), std::strlen(port.data()) - 1);
+  const Result read = runTool({"--send", address, "1", "3", "5", "2"});
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_TRUE(contains(read.out, "Requ\xc3\xaate : 00 01 00 00 00 06 01 03 00 05 00 02")) << read.out;
+  EXPECT_TRUE(contains(read.out, "transaction 1 correcte")) << read.out;
+  EXPECT_TRUE(contains(read.out, "mot 2 : 1006")) << read.out;
+  const Result exception = runTool({"--send", address, "1", "3", "99", "2"});
+  EXPECT_EQ(exception.status, 5) << exception.out;
+  kill(slave, SIGTERM);
+  waitpid(slave, nullptr, 0);
+  close(out[0]);
+  // Nobody listens there now.
+  const Result refused = runTool({"--send", address, "1", "3", "5", "2"});
+  EXPECT_EQ(refused.status, 4);
+  EXPECT_TRUE(contains(refused.err,
+                       "connexion refus\xc3\xa9"
+                       "e"))
+      << refused.err;
+}
+
+// ------------------------------------------------------ scripted peers
+
+// What the peer does once it has read the request.
+using Script = std::function<void(int fd)>;
+
+struct PeerCase {
+  const char* name;
+  std::vector<std::string> options;
+  Script script;
+  int status;
+  std::vector<const char*> shown;  // in standard output, then error
+  std::vector<const char*> notShown;
+};
+
+Result againstPeer(const std::string& port, const std::vector<std::string>& options, int peerFd, const Script& script) {
+  std::vector<std::string> arguments{"--send", port};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.insert(arguments.end(), {"1", "3", "0", "2"});
+  const Child child = start(arguments);
+  std::thread peer([&] {
+    const Bytes request = readBytes(peerFd, kRequest.size());
+    if (request == kRequest) script(peerFd);
+  });
+  Result result = finish(child);
+  peer.join();
+  return result;
+}
+
+Bytes withBadCrc(Bytes bytes) {
+  bytes.back() ^= 0xFF;
+  return bytes;
+}
+
+TEST(ScriptedSerialPeer, FaultsOfTheAnswer) {
+  const Bytes tooLong(4000, 0x64);
+  const std::vector<PeerCase> cases{
+      {"wrong CRC",
+       {},
+       [](int fd) { writeBytes(fd, withBadCrc(kReply)); },
+       1,
+       {"CRC incorrect : attendu 9B F6, trouv\xc3\xa9 9B 09"},
+       {}},
+      {"pieces within t1.5",
+       {},
+       [](int fd) {
+         writeBytes(fd, Bytes(kReply.begin(), kReply.begin() + 4));
+         writeBytes(fd, Bytes(kReply.begin() + 4, kReply.end()));
+       },
+       0,
+       {"CRC correct", "mot 2 : 11"},
+       {"Silence"}},
+      {"gap over t3.5",
+       {},
+       [](int fd) {
+         writeBytes(fd, Bytes(kReply.begin(), kReply.begin() + 4));
+         pause(60);
+         writeBytes(fd, Bytes(kReply.begin() + 4, kReply.end()));
+       },
+       0,
+       {"avant l'octet 5, plus long que t3,5", "CRC correct"},
+       {}},
+      {"late answer",
+       {"--timeout", "100"},
+       [](int fd) {
+         pause(400);
+         writeBytes(fd, kReply);
+       },
+       4,
+       {"Aucune r\xc3\xa9ponse en 100 ms"},
+       {}},
+      {"answer cut short",
+       {"--timeout", "200"},
+       [](int fd) { writeBytes(fd, Bytes(kReply.begin(), kReply.begin() + 6)); },
+       1,
+       {"r\xc3\xa9ponse incompl\xc3\xa8te (6 octets"},
+       {}},
+      {"flood", {}, [&tooLong](int fd) { writeBytes(fd, tooLong); }, 1, {"plus longue que toute trame"}, {}},
+      {"extra bytes",
+       {},
+       [](int fd) {
+         Bytes more = kReply;
+         more.push_back(0x00);
+         writeBytes(fd, more);
+       },
+       0,
+       {"1 octets apr\xc3\xa8s la fin"},
+       {}},
+  };
+  for (const PeerCase& c : cases) {
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    const Result result = againstPeer(pty.path, c.options, pty.master, c.script);
+    EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.out << result.err;
+    for (const char* text : c.shown)
+      EXPECT_TRUE(contains(result.out + result.err, text)) << c.name << "\n" << result.out;
+    for (const char* text : c.notShown) EXPECT_FALSE(contains(result.out, text)) << c.name << "\n" << result.out;
+  }
+}
+
+TEST(ScriptedSerialPeer, EchoOfTwoWireAdapterIsCheckedAndSkipped) {
+  Pty pty;
+  const Result echoed = againstPeer(pty.path, {"--echo"}, pty.master, [](int fd) {
+    writeBytes(fd, kRequest);
+    writeBytes(fd, kReply);
+  });
+  EXPECT_EQ(echoed.status, 0) << echoed.out << echoed.err;
+  EXPECT_TRUE(contains(echoed.out, "R\xc3\xa9ponse : 01 03 04 00 0A 00 0B 9B F6")) << echoed.out;
+  Pty other;
+  const Result wrongEcho =
+      againstPeer(other.path, {"--echo"}, other.master, [](int fd) { writeBytes(fd, withBadCrc(kRequest)); });
+  EXPECT_EQ(wrongEcho.status, 1) << wrongEcho.out;
+  EXPECT_TRUE(contains(wrongEcho.out, "diff\xc3\xa8re de la requ\xc3\xaate")) << wrongEcho.out;
+}
+
+TEST(ScriptedSerialPeer, DeviceGoneMidwayIsSaid) {
+  Pty pty;
+  const Result result = againstPeer(pty.path, {"--timeout", "3000"}, pty.master, [&pty](int fd) {
+    writeBytes(fd, Bytes(kReply.begin(), kReply.begin() + 3));
+    close(fd);
+    pty.master = -1;
+  });
+  EXPECT_EQ(result.status, 4) << result.out << result.err;
+  EXPECT_TRUE(contains(result.err, "la ligne a disparu")) << result.err;
+}
+
+TEST(ScriptedSerialPeer, CtrlCWhileWaitingPutsTheSettingsBackAndEndsAsTheSignal) {
+  Pty pty;
+  // The port as another program left it: canonical, echo, 9600 baud.
+  termios before{};
+  tcgetattr(pty.slave, &before);
+  before.c_lflag |= ICANON | ECHO;
+  cfsetspeed(&before, B9600);
+  tcsetattr(pty.slave, TCSANOW, &before);
+  tcgetattr(pty.slave, &before);
+  const Child child = start({"--send", pty.path, "--timeout", "60000", "1", "3", "0", "2"});
+  // Once the request is on the line the tool waits for the answer.
+  EXPECT_EQ(readBytes(pty.master, kRequest.size()), kRequest);
+  kill(child.pid, SIGINT);
+  const Result result = finish(child);
+  EXPECT_EQ(result.status, 128 + SIGINT);
+  termios after{};
+  tcgetattr(pty.slave, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B9600));
+  // And the port is free again.
+  const int fd = open(pty.path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
+}
+
+TEST(SerialPort, WhatCannotBeUsedIsRefusedWithItsReason) {
+  char file[] = "/tmp/exchange_test_XXXXXX";
+  const int fd = mkstemp(file);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const Result regular = runTool({"--send", file, "1", "3", "0", "1"});
+  EXPECT_EQ(regular.status, 2);
+  EXPECT_TRUE(contains(regular.err, "n'est pas une ligne s\xc3\xa9rie")) << regular.err;
+  unlink(file);
+  const Result missing = runTool({"--send", "/dev/ttyNOSUCH9", "1", "3", "0", "1"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(contains(missing.err, "introuvable")) << missing.err;
+}
+
+TEST(SerialPort, PermissionDeniedIsSaid) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
+  Pty pty;
+  ASSERT_EQ(chmod(pty.path.c_str(), 0600), 0);
+  ASSERT_EQ(chown(pty.path.c_str(), 0, 0), 0);
+  const Result result = runTool({"--send", pty.path, "1", "3", "0", "1"}, 65534);
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_TRUE(contains(result.err, "acc\xc3\xa8s refus\xc3\xa9")) << result.err;
+}
+
+// ---------------------------------------------------- scripted TCP peers
+
+TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
+  const std::vector<PeerCase> cases{
+      {"reset",
+       {},
+       [](int fd) {
+         const linger now{1, 0};
+         setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+         close(fd);
+       },
+       4,
+       {"coup\xc3\xa9"
+        "e par l'autre c\xc3\xb4t\xc3\xa9"},
+       {}},
+      {"partial MBAP",
+       {"--timeout", "200"},
+       [](int fd) {
+         writeBytes(fd, {0x00, 0x01, 0x00});
+       },
+       1,
+       {"incompl\xc3\xa8te (3 octets"},
+       {}},
+      {"wrong transaction",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x00, 0x07, 0x00, 0x00, 0x00, 0x07, 0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B});
+       },
+       1,
+       {"transaction 7 au lieu de 1"},
+       {}},
+      {"closed before answering", {}, [](int fd) { shutdown(fd, SHUT_WR); }, 4, {"la ligne a disparu"}, {}},
+  };
+  for (const PeerCase& c : cases) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const std::string port = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    std::vector<std::string> arguments{"--send", port};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {"1", "3", "0", "2"});
+    const Child child = start(arguments);
+    std::thread peer([&] {
+      const int fd = accept(listener, nullptr, nullptr);
+      const Bytes request = readBytes(fd, 12);
+      if (request.size() == 12) c.script(fd);
+      // Kept open until the tool has ended, except where the script closed it.
+      std::array<char, 64> rest{};
+      while (read(fd, rest.data(), rest.size()) > 0) {
+      }
+      close(fd);
+    });
+    const Result result = finish(child);
+    peer.join();
+    close(listener);
+    EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.out << result.err;
+    for (const char* text : c.shown)
+      EXPECT_TRUE(contains(result.out + result.err, text)) << c.name << "\n" << result.out << result.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "modbus/receiver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using modbus::AnswerReader;
+using modbus::Framing;
+using Bytes = std::vector<std::uint8_t>;
+
+// 19200 baud, 11 bits: a character in 572.9 µs, t1.5 859.4 µs.
+constexpr double kCharacter = 572.9;
+constexpr double kT15 = 859.4;
+
+struct LengthCase {
+  const char* name;
+  Framing framing;
+  Bytes answer;
+  std::size_t length;  // 0: ends on silence only
+};
+
+TEST(AnswerReader, CompleteAtTheLengthItsFirstBytesGive) {
+  const std::array<LengthCase, 7> cases{{
+      {"reply of 3", Framing::Rtu, {0x01, 0x03, 0x02, 0x00, 0x0A, 0x38, 0x43, 0xAA}, 7},
+      {"exception", Framing::Rtu, {0x01, 0x83, 0x02, 0xC0, 0xF1, 0x00}, 5},
+      {"echo of 6", Framing::Rtu, {0x01, 0x06, 0x00, 0x01, 0x00, 0x03, 0x98, 0x0B}, 8},
+      {"tcp by MBAP length", Framing::Tcp, {0, 1, 0, 0, 0, 5, 1, 3, 2, 0, 10, 0xEE}, 11},
+      {"unknown function", Framing::Rtu, {0x01, 0x64, 0x00, 0x00, 0x00, 0x00}, 0},
+      {"count beyond any frame", Framing::Rtu, {0x00, 0x18, 0x0B, 0x00, 0x02, 0x03, 0x00}, 0},
+      {"ascii to CR LF", Framing::Ascii, {':', '0', '1', '8', '3', '0', '2', '7', 'A', '\r', '\n', ':'}, 11},
+  }};
+  for (const LengthCase& c : cases) {
+    // Fed one byte at a time: complete exactly at the length, not before.
+    AnswerReader reader(c.framing, kCharacter, kT15);
+    for (std::size_t i = 0; i < c.answer.size(); ++i) {
+      EXPECT_FALSE(reader.complete() && i < c.length) << c.name << " at " << i;
+      reader.feed(std::span(c.answer).subspan(i, 1), 1000 * i);
+    }
+    if (c.length == 0) {
+      EXPECT_FALSE(reader.complete()) << c.name;
+      EXPECT_TRUE(reader.endsOnSilence()) << c.name;
+      EXPECT_EQ(reader.answer().size(), c.answer.size()) << c.name;
+    } else {
+      ASSERT_TRUE(reader.complete()) << c.name;
+      EXPECT_EQ(reader.answer().size(), c.length) << c.name;
+      EXPECT_EQ(reader.extra(), c.answer.size() - c.length) << c.name;
+    }
+  }
+}
+
+TEST(AnswerReader, NamesSilencesLongerThanT15ButNotTheBytesOwnTime) {
+  AnswerReader reader(Framing::Rtu, kCharacter, kT15);
+  const Bytes reply{0x01, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02, 0x2A, 0x32};
+  // Three bytes at once, then three more after their own time on the line
+  // (no silence), then the rest after 5 ms.
+  reader.feed(std::span(reply).first(3), 10000);
+  reader.feed(std::span(reply).subspan(3, 3), 10000 + static_cast<std::uint64_t>(3 * kCharacter));
+  reader.feed(std::span(reply).subspan(6), 10000 + static_cast<std::uint64_t>(3 * kCharacter) + 5000);
+  ASSERT_TRUE(reader.complete());
+  ASSERT_EQ(reader.gaps().size(), 1U);
+  EXPECT_EQ(reader.gaps()[0].offset, 6U);
+  // 5 ms less the three last bytes' own time.
+  EXPECT_NEAR(static_cast<double>(reader.gaps()[0].micros), 5000 - 3 * kCharacter, 2.0);
+}
+
+TEST(AnswerReader, FloodingPeerKeepsOneFrameAtMost) {
+  AnswerReader reader(Framing::Rtu, kCharacter, kT15);
+  // A function that never says its length, then a megabyte in small
+  // chunks with gaps between them.
+  const Bytes chunk(100, 0x64);
+  for (std::uint64_t i = 0; i < 10000; ++i) reader.feed(chunk, i * 100000);
+  EXPECT_EQ(reader.answer().size(), modbus::kMaxFrameBytes);
+  EXPECT_EQ(reader.dropped(), 1000000U - modbus::kMaxFrameBytes);
+  EXPECT_LE(reader.gaps().size(), modbus::kMaxFrameBytes / chunk.size() + 1);
+}
+
+TEST(AnswerReader, EchoOfAKnownLengthWhateverItsBytes) {
+  // Function 8's loop-back request: as a reply it would end on silence.
+  const Bytes request{0x01, 0x08, 0x00, 0x00, 0x12, 0x34, 0xED, 0x7C};
+  AnswerReader echo(request.size(), kCharacter, kT15);
+  echo.feed(std::span(request).first(5), 0);
+  EXPECT_FALSE(echo.complete());
+  echo.feed(std::span(request).subspan(5), 100);
+  EXPECT_TRUE(echo.complete());
+  EXPECT_EQ(Bytes(echo.answer().begin(), echo.answer().end()), request);
+}
+
+}  // namespace
