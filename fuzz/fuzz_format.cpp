@@ -25,9 +25,8 @@ using console::Formatter;
 using console::Text;
 
 // Room for the widest numeric rendering: 20 integer digits and a power of
-// ten up to 306, grouped by thousands, a fraction of up to 255 digits, the
-// signs, "$", "%" and an exponent.
-constexpr std::size_t kNumberRoom = 4 * (20 + 306) / 3 + 255 + 16;
+// ten up to 306, the sign and "%".
+constexpr std::size_t kNumberRoom = 20 + 306 + 2;
 
 struct Pass {
   bool taken = false;
@@ -55,7 +54,7 @@ Pass renderAll(Formatter& formatter, const Text& format, const std::vector<Forma
     FUZZ_FAIL("take threw something other than RuntimeError");
   }
   pass.taken = true;
-  FUZZ_REQUIRE(!format.empty() && format.size() <= console::kMaxLineLength);
+  FUZZ_REQUIRE(!format.empty() && format.size() <= console::kMaxTextLength);
   FUZZ_REQUIRE(formatter.hasFormat());
   for (const FormatItem& item : items) {
     try {
@@ -109,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Formatter formatter;
   const Pass first = renderAll(formatter, format, items);
-  if (format.empty() || format.size() > console::kMaxLineLength) FUZZ_REQUIRE(!first.taken);
+  if (format.empty() || format.size() > console::kMaxTextLength) FUZZ_REQUIRE(!first.taken);
   const Pass again = renderAll(formatter, format, items);
   FUZZ_REQUIRE(again == first);
   Formatter other;

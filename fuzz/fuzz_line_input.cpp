@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!typed.empty()) typed.pop_back();
     } else if (key->code == kEscape) {
       typed.clear();
-    } else if (typed.size() < console::kMaxLineLength) {
+    } else if (typed.size() < console::kMaxTextLength) {
       typed += console::charOf(key->code);
     }
   };
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     status = console::runToEnd([&] {
       for (;;) {
         Text line = console.lineInput(prompt);
-        FUZZ_REQUIRE(line.size() <= console::kMaxLineLength);
+        FUZZ_REQUIRE(line.size() <= console::kMaxTextLength);
         FUZZ_REQUIRE(onScreen(console.row(), console.column()));
         FUZZ_REQUIRE(!console.screen().cursorVisible);
         lines.push_back(std::move(line));

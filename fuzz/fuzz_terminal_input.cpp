@@ -35,7 +35,7 @@
 #include "platform/platform.hpp"
 #include "fuzz_check.hpp"
 #include "terminal/signals.hpp"
-#include "terminal/terminal_host.hpp"
+#include "terminal/linux_host.hpp"
 #include "terminal/terminal_input.hpp"
 
 namespace {
@@ -54,7 +54,7 @@ Clock::time_point at(Nanoseconds ns) { return Clock::time_point{} + std::chrono:
 
 // What the console and the hooks are told, as one log.
 struct Told {
-  enum class Kind { Key, Break, InputEnded, EndRequested, Resized, Suspend, Stop, Resumed };
+  enum class Kind { Key, Break, InputEnded, EndRequested, Resized, Suspend, Continued };
   Kind kind;
   Key key{};
   friend bool operator==(const Told&, const Told&) = default;
@@ -230,12 +230,8 @@ public:
     if (hungUp_) return;
     if (p.suspend) {
       expect(Kind::Suspend);
-      expect(Kind::Stop);
-      expect(Kind::Resumed);
-    }
-    if (p.resumed) {
-      expect(Kind::Suspend);
-      expect(Kind::Resumed);
+    } else if (p.continued) {
+      expect(Kind::Continued);
     }
     if (p.resize) expect(Kind::Resized);
   }
@@ -321,7 +317,7 @@ Script makeScript(FuzzedDataProvider& in) {
             p.suspend = true;
             break;
           default:
-            p.resumed = true;
+            p.continued = true;
             break;
         }
         b.signal(p);
@@ -364,7 +360,7 @@ struct LoggingEvents final : terminal::TerminalEvents {
   explicit LoggingEvents(std::vector<Told>& into) : log(into) {}
   void resized() override { log.push_back({Told::Kind::Resized, {}}); }
   void suspend() override { log.push_back({Told::Kind::Suspend, {}}); }
-  void resumed() override { log.push_back({Told::Kind::Resumed, {}}); }
+  void continued() override { log.push_back({Told::Kind::Continued, {}}); }
   std::vector<Told>& log;
 };
 
@@ -374,7 +370,7 @@ struct LoggingEvents final : terminal::TerminalEvents {
 void checkTerminalInput(const Script& script) {
   LoggingSink sink;
   LoggingEvents events(sink.log);
-  terminal::TerminalInput input(events, [&sink] { sink.log.push_back({Told::Kind::Stop, {}}); });
+  terminal::TerminalInput input(events);
   auto expireBefore = [&](Nanoseconds limit) {
     while (const auto until = input.heldUntil()) {
       if (*until >= at(limit)) return;

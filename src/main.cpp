@@ -20,40 +20,31 @@
 #include "calculator/calculator.hpp"
 #include "cli/command_line.hpp"
 #include "console/console.hpp"
-#include "platform/cp437.hpp"
-#include "platform/utf8.hpp"
+#include "platform/glyph_text.hpp"
 #include "sound/tone_outputs_posix.hpp"
 #include "streams/exit_status.hpp"
 #include "streams/messages.hpp"
 #include "streams/stream_io.hpp"
-#include "terminal/curses_display.hpp"
-#include "terminal/terminal_capabilities.hpp"
 #include "terminal/line_display.hpp"
-#include "terminal/plain_output.hpp"
+#include "terminal/linux_host.hpp"
 #include "terminal/signals.hpp"
-#include "terminal/terminal_host.hpp"
-#include "terminal/tty_mode.hpp"
+#include "terminal/terminal_capabilities.hpp"
+#include "terminal/terminal_session.hpp"
+#include "terminal/terminfo_display.hpp"
 
 namespace {
-
-// A console text (code page 437) as UTF-8.
-std::string utf8FromConsole(const std::string& text) {
-  std::string out;
-  for (const char c : text) console::appendUtf8(out, console::cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return out;
-}
 
 // A notice about the terminal, on standard error.
 void notice(const std::string& text) { streams::writeMessage(text + "."); }
 
-// What every realisation shares: the break mark, the signals, the line
-// settings of standard input, and the terminal's description.
+// What every realisation shares: the break mark, the signals, the
+// terminal session, and the terminal's description.
 struct Setting {
   const terminal::TerminalCheck& check;
   bool unicode;
   console::BreakMark& breakMark;
   terminal::SignalEvents& signals;
-  terminal::TtyMode& tty;
+  terminal::TerminalSession& session;
 };
 
 // How one run of the tool ended, with the last screen, and the reason a
@@ -71,21 +62,14 @@ sound::SoundChoice terminalSound() {
   return decision.choice;
 }
 
-// Runs the tool on `display`, with `events` told of the terminal's events
-// and `bell` ringing where the sound cannot serve. A read of standard input
-// that fails ends the run with the reason on standard error.
-Outcome runOn(const Setting& setting, console::Display& display, terminal::TerminalEvents& events,
-              sound::SoundChoice soundChoice, std::function<void()> bell) {
-  terminal::TerminalHost host(STDIN_FILENO, setting.signals, events);
+// Runs the tool on `display`, with `bell` ringing where the sound cannot
+// serve. A read of standard input that fails ends the run with the reason
+// on standard error.
+Outcome runOn(const Setting& setting, console::Display& display, sound::SoundChoice soundChoice,
+              std::function<void()> bell) {
+  terminal::LinuxHost host(STDIN_FILENO, setting.signals, setting.session);
   for (const auto& [bytes, key] : setting.check.keys) host.decoder().addSequence(bytes, key);
-  // Keys from a file or a pipe come all at once and from no terminal: an
-  // ESC there is ESC, not the start of an Alt key or of a control string,
-  // and they come as lines of text.
-  if (!setting.tty.isTerminal()) {
-    host.decoder().setAltPrefix(false);
-    host.decoder().setControlStrings(false);
-    host.decoder().setTextLines(true);
-  }
+  if (!setting.session.keysFromTerminal()) host.decoder().setScriptedInput();
   const std::unique_ptr<console::ToneOutput> speaker = sound::makeToneOutput(soundChoice, std::move(bell));
   console::Console console(display, host, *speaker, setting.breakMark);
   console::ToolEnd end = calculator::runTool(console);
@@ -94,33 +78,24 @@ Outcome runOn(const Setting& setting, console::Display& display, terminal::Termi
 
 // The console drawn on a terminal that can place its cursor.
 Outcome runOnScreen(const Setting& setting) {
-  terminal::CursesDisplay screen(setting.check.capabilities, setting.tty, STDOUT_FILENO);
-  return runOn(setting, screen, screen, terminalSound(), [&] { screen.ringBell(); });
+  terminal::TerminfoDisplay screen(setting.check.capabilities, setting.session);
+  return runOn(setting, screen, terminalSound(), [&] { screen.ringBell(); });
 }
 
 // The console written a line at a time, on a terminal that cannot place
 // its cursor.
 Outcome runOnLines(const Setting& setting) {
-  terminal::LineDisplay lines(setting.tty, setting.unicode, STDOUT_FILENO);
-  terminal::setCrashRestorer(&terminal::TtyMode::restoreFromSignal);
-  return runOn(setting, lines, lines, terminalSound(), [&] { lines.ringBell(); });
+  terminal::LineDisplay lines(setting.session, setting.unicode);
+  return runOn(setting, lines, terminalSound(), [&] { lines.ringBell(); });
 }
 
 // No terminal to draw on: nothing is shown, and no sound (a pipeline or a
 // log wants none). Keys typed on a terminal still arrive one by one and
 // unechoed, and the terminal is put back while the tool is suspended.
 Outcome runWithoutTerminal(const Setting& setting) {
-  struct TtyEvents final : terminal::TerminalEvents {
-    explicit TtyEvents(terminal::TtyMode& t) : tty(t) {}
-    void suspend() override { tty.restore(); }
-    void resumed() override { tty.applyRaw(); }
-    terminal::TtyMode& tty;
-  };
-  terminal::NoDisplay noDisplay;
-  setting.tty.applyRaw();
-  terminal::setCrashRestorer(&terminal::TtyMode::restoreFromSignal);
-  TtyEvents events(setting.tty);
-  return runOn(setting, noDisplay, events, sound::SoundChoice::Off, [] {});
+  console::NoDisplay noDisplay;
+  setting.session.begin();
+  return runOn(setting, noDisplay, sound::SoundChoice::Off, [] {});
 }
 
 int run() {
@@ -138,17 +113,18 @@ int run() {
 
   console::BreakMark breakMark;
   terminal::SignalEvents signals(breakMark);
-  terminal::TtyMode tty(STDIN_FILENO);
-  const Setting setting{check, unicode, breakMark, signals, tty};
-  // Each realisation has given the terminal back when it returns.
-  const Outcome outcome = onScreen ? runOnScreen(setting) : onLines ? runOnLines(setting) : runWithoutTerminal(setting);
-  tty.restore();
-  terminal::setCrashRestorer(nullptr);
+  const Outcome outcome = [&] {
+    // The terminal is given back when the session goes, before anything
+    // else is written.
+    terminal::TerminalSession session(STDIN_FILENO, onScreen || onLines ? STDOUT_FILENO : -1);
+    const Setting setting{check, unicode, breakMark, signals, session};
+    return onScreen ? runOnScreen(setting) : onLines ? runOnLines(setting) : runWithoutTerminal(setting);
+  }();
 
   const console::ToolEnd& end = outcome.end;
   int status = end.status();
   if (!onScreen && !onLines) {
-    if (const int error = streams::writeOut(STDOUT_FILENO, terminal::screenAsText(outcome.last)); error != 0) {
+    if (const int error = streams::writeOut(STDOUT_FILENO, console::screenAsText(outcome.last, "\n")); error != 0) {
       status = streams::reportWriteFailure("sur la sortie standard", error);
     }
   }
@@ -161,7 +137,7 @@ int run() {
   // The report of a run-time stop, once the terminal is restored. When it
   // cannot be written there is nowhere left to say so: the status does.
   if (!end.report().empty()) {
-    if (!streams::writeLine(utf8FromConsole(end.report()))) status = streams::kStatusWriteFailed;
+    if (!streams::writeLine(console::consoleTextAsUtf8(end.report()))) status = streams::kStatusWriteFailed;
     if (const std::string hint = calculator::stopReportHint(end.error(), end.location()); !hint.empty()) {
       streams::writeMessage(hint);
     }

@@ -61,7 +61,15 @@ public:
   // is pressed. Every end leaves by console::ToolEnd.
   [[noreturn]] void run();
 
-  // The steps of a run, public so that tests can drive them one by one.
+  // The last step of a cycle, public so that tests can drive it alone.
+  // Returns the key read, upper-cased: the exit choice.
+  console::Text runExitPrompt();
+
+  const RequestFrameTable& requestFrame() const { return requestFrame_; }
+  std::int32_t crcValue() const { return crcValue_; }
+
+private:
+  // The other steps of a run, in their order.
   void prepareConsole();
   void showStartScreen();
   void drawTitleFrame(console::TextView title, std::int16_t column, std::int16_t row);
@@ -70,13 +78,7 @@ public:
   // Sets crcValue() from requestFrame().
   void computeFrameCrc();
   void printCrcLine();
-  // Returns the key read, upper-cased: the exit choice.
-  console::Text runExitPrompt();
 
-  const RequestFrameTable& requestFrame() const { return requestFrame_; }
-  std::int32_t crcValue() const { return crcValue_; }
-
-private:
   // Runs the line input for one field on its row and returns the text
   // typed (the field buffer).
   console::Text askField(int row, console::TextView prompt);

@@ -1,6 +1,12 @@
 // The CRC-16 of a MODBUS request frame (reflected polynomial 0xA001, initial
 // value 0xFFFF, no final XOR), computed with signed 16-bit arithmetic on the
 // register's two bytes held apart.
+//
+// Why a second CRC beside modbus::crc16Modbus, which serves everything else:
+// the console's entries are 16-bit numbers, not bytes (a slave number of
+// 300, a negative address), and the screen shows what these steps make of
+// them, values that no CRC of bytes gives (-256 to 66047). For entries in
+// 0..255 the two agree.
 #pragma once
 
 #include <cstdint>

@@ -204,7 +204,7 @@ std::string safeForMessage(std::string_view text, std::size_t limit) {
       break;
     }
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
+    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
       result += c;
     } else {
       result += "\\x";

@@ -52,8 +52,9 @@ struct CheckResult {
 CheckResult checkFrame(std::span<const std::uint8_t> frame);
 
 // Text from outside, made safe and short for a message: printable ASCII
-// kept, every other byte written \xNN, cut after `limit` characters with
-// "..." so that no terminal control and no invalid text reaches stderr.
+// kept, every other byte and the backslash itself written \xNN, cut after
+// `limit` characters with "...", so that no terminal control and no invalid
+// text reaches stderr, and each text shown stands for one text only.
 std::string safeForMessage(std::string_view text, std::size_t limit = 40);
 
 }  // namespace cli

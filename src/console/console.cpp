@@ -84,12 +84,6 @@ void Console::formatPrint(const FormatItem& item) { print(formatter_.render(item
 
 void Console::formatEnd() { lineEnd(); }
 
-void Console::formattedOutput(TextView format, std::initializer_list<FormatItem> items) {
-  formatTake(format);
-  for (const FormatItem& item : items) formatPrint(item);
-  formatEnd();
-}
-
 // ---------------------------------------------------------------- keyboard
 
 void Console::keyTyped(Key key) { keys_.push_back(key); }
@@ -168,7 +162,7 @@ Text Console::lineInput(TextView prompt) {
         typed.pop_back();
         text_.eraseLeft();
       }
-    } else if (typed.size() < kMaxLineLength) {
+    } else if (typed.size() < kMaxTextLength) {
       typed += charOf(key.code);
       writeCode(key.code == 0 ? kBlank : key.code);
     }

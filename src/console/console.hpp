@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <initializer_list>
 #include <optional>
 
 #include "console/errors.hpp"
@@ -64,7 +63,6 @@ public:
   void formatTake(TextView format);
   void formatPrint(const FormatItem& item);
   void formatEnd();
-  void formattedOutput(TextView format, std::initializer_list<FormatItem> items);
 
   // Reads a typed line after the prompt and "? " and returns its first item.
   Text lineInput(TextView prompt);

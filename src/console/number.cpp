@@ -195,16 +195,17 @@ std::optional<std::int64_t> Number::roundToInteger(std::int64_t lo, std::int64_t
     }
     return signedInRange(negative, magnitude, lo, hi);
   }
-  // digits / 10^k. From k = 20 on, 10^k / 2 exceeds every uint64, so the
-  // value lies below one half and rounds to 0.
-  const std::int64_t k = -p;
-  if (k > 19) return signedInRange(false, 0, lo, hi);
-  const std::uint64_t divisor = powerOfTen(static_cast<int>(k));
+  return signedInRange(negative, divideByPowerOfTen(digits, -p), lo, hi);
+}
+
+std::uint64_t divideByPowerOfTen(std::uint64_t digits, std::int64_t places) {
+  if (places > 19) return 0;
+  const std::uint64_t divisor = powerOfTen(static_cast<int>(places));
   std::uint64_t quotient = digits / divisor;
   const std::uint64_t remainder = digits % divisor;
   const std::uint64_t half = divisor / 2;  // exact: divisor is even
   if (remainder > half || (remainder == half && quotient % 2 == 1)) ++quotient;
-  return signedInRange(negative, quotient, lo, hi);
+  return quotient;
 }
 
 bool operator==(const Number& a, const Number& b) {

@@ -38,6 +38,11 @@ struct Number {
 // any other result has power in -306..306 and fewer than 10^18 digits.
 Number textToNumber(TextView text);
 
+// digits / 10^places for places ≥ 1, rounded to the nearest integer, halves
+// to the even one. From 20 places on the value lies below one half (10^20 / 2 exceeds
+// every uint64) and the result is 0.
+std::uint64_t divideByPowerOfTen(std::uint64_t digits, std::int64_t places);
+
 // Rounds a double to the nearest integer, halves to the even one (for the
 // console's tone durations and pause counts).
 double roundHalfEven(double x);

@@ -17,7 +17,8 @@ constexpr std::uint8_t codeOf(char c) { return static_cast<std::uint8_t>(c); }
 // The text byte for a character code.
 constexpr char charOf(std::uint8_t code) { return static_cast<char>(code); }
 
-// Most characters a typed line (and a format text) may hold.
-inline constexpr std::size_t kMaxLineLength = 255;
+// Most characters a console text may hold: a line typed into a field, a
+// format.
+inline constexpr std::size_t kMaxTextLength = 255;
 
 }  // namespace console

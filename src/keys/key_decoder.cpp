@@ -1,11 +1,11 @@
 #include "keys/key_decoder.hpp"
 
-#include <array>
 #include <utility>
 
+#include "keys/key_table.hpp"
 #include "platform/cp437.hpp"
-#include "platform/utf8.hpp"
 #include "platform/pc_keys.hpp"
+#include "platform/utf8.hpp"
 
 namespace terminal {
 namespace {
@@ -18,220 +18,11 @@ constexpr std::uint8_t kBel = 0x07;
 // An escape sequence that has not ended after this many bytes is no key.
 constexpr std::size_t kMaxSequence = 32;
 
-// Largest value kept of a numeric parameter; larger ones saturate.
-constexpr int kMaxParameter = 9999;
-
 std::uint8_t byteAt(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
 
 constexpr Key character(std::uint8_t code) { return Key{code, 0}; }
 
 using console::altKey;
-using console::functionKey;
-using console::kBackTab;
-using console::Modifiers;
-using console::Named;
-using console::namedKey;
-
-// xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8). Meta
-// counts as Alt.
-Modifiers xtermModifiers(int parameter) {
-  if (parameter < 2) return {};
-  const int bits = parameter - 1;
-  return {(bits & 1) != 0, (bits & 4) != 0, (bits & (2 | 8)) != 0};
-}
-
-// The numeric parameters of a sequence: fields separated by ';', each
-// empty (kDefault) or decimal digits.
-struct Parameters {
-  static constexpr int kDefault = -1;
-  std::array<int, 4> fields{};
-  std::size_t count = 0;
-  bool valid = true;
-
-  int operator[](std::size_t i) const { return fields[i]; }
-};
-
-Parameters parseParameters(std::string_view text) {
-  Parameters p;
-  if (text.empty()) return p;
-  int value = Parameters::kDefault;
-  for (std::size_t i = 0;; ++i) {
-    if (i == text.size() || text[i] == ';') {
-      if (p.count == p.fields.size()) return Parameters{{}, 0, false};
-      p.fields[p.count++] = value;
-      if (i == text.size()) return p;
-      value = Parameters::kDefault;
-    } else if (text[i] >= '0' && text[i] <= '9') {
-      const int digit = text[i] - '0';
-      value = value < 0 ? digit : std::min(kMaxParameter, value * 10 + digit);
-    } else {
-      return Parameters{{}, 0, false};  // private markers, sub-parameters
-    }
-  }
-}
-
-// Modifiers of a sequence ending in a letter: none, "m" or "1;m".
-std::optional<Modifiers> letterModifiers(const Parameters& p) {
-  if (p.count == 0) return Modifiers{};
-  if (p.count == 1) return xtermModifiers(p[0]);
-  if (p.count == 2) return xtermModifiers(p[1]);
-  return std::nullopt;
-}
-
-// The key of "ESC [ n ~" (VT220 numbering; F13 to F20 are Shift+F3 to
-// Shift+F10, as the Linux console and rxvt send them).
-std::optional<Key> tildeKey(int n, Modifiers modifiers) {
-  switch (n) {
-    case 1:
-    case 7:
-      return namedKey(Named::Home, modifiers);
-    case 2:
-      return namedKey(Named::Insert, modifiers);
-    case 3:
-      return namedKey(Named::Delete, modifiers);
-    case 4:
-    case 8:
-      return namedKey(Named::End, modifiers);
-    case 5:
-      return namedKey(Named::PageUp, modifiers);
-    case 6:
-      return namedKey(Named::PageDown, modifiers);
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return namedKey(functionKey(n - 10), modifiers);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return namedKey(functionKey(n - 11), modifiers);
-    case 23:
-    case 24:
-      return namedKey(functionKey(n - 12), modifiers);
-    case 25:
-    case 26:
-      modifiers.shift = true;
-      return namedKey(functionKey(n - 22), modifiers);
-    case 28:
-    case 29:
-      modifiers.shift = true;
-      return namedKey(functionKey(n - 23), modifiers);
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-      modifiers.shift = true;
-      return namedKey(functionKey(n - 24), modifiers);
-    default:
-      return std::nullopt;
-  }
-}
-
-// Keys ending in a letter that CSI and SS3 share.
-std::optional<Key> cursorOrFunctionKey(std::uint8_t final, Modifiers modifiers) {
-  switch (final) {
-    case 'A':
-      return namedKey(Named::Up, modifiers);
-    case 'B':
-      return namedKey(Named::Down, modifiers);
-    case 'C':
-      return namedKey(Named::Right, modifiers);
-    case 'D':
-      return namedKey(Named::Left, modifiers);
-    case 'H':
-      return namedKey(Named::Home, modifiers);
-    case 'F':
-      return namedKey(Named::End, modifiers);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return namedKey(functionKey(final - 'P' + 1), modifiers);
-    default:
-      return std::nullopt;
-  }
-}
-
-// rxvt's lower-case arrows: Shift with CSI, Ctrl with SS3.
-std::optional<Named> rxvtArrow(std::uint8_t final) {
-  switch (final) {
-    case 'a':
-      return Named::Up;
-    case 'b':
-      return Named::Down;
-    case 'c':
-      return Named::Right;
-    case 'd':
-      return Named::Left;
-    default:
-      return std::nullopt;
-  }
-}
-
-std::optional<Key> csiKey(const Parameters& p, std::uint8_t final) {
-  if (!p.valid) return std::nullopt;
-  // "row ; column R" reports the cursor position; only row 1 can also be
-  // F3 with a modifier.
-  if (final == 'R' && p.count == 2 && p[0] != 1 && p[0] != Parameters::kDefault) return std::nullopt;
-  switch (final) {
-    case '~':
-      if (p.count == 1) return tildeKey(p[0], {});
-      if (p.count == 2) return tildeKey(p[0], xtermModifiers(p[1]));
-      return std::nullopt;
-    // rxvt marks the modifiers of "n ~" keys by the final byte instead.
-    case '$':
-      return p.count == 1 ? tildeKey(p[0], {true, false, false}) : std::nullopt;
-    case '^':
-      return p.count == 1 ? tildeKey(p[0], {false, true, false}) : std::nullopt;
-    case '@':
-      return p.count == 1 ? tildeKey(p[0], {true, true, false}) : std::nullopt;
-    case 'Z':
-      return kBackTab;
-    default:
-      break;
-  }
-  const std::optional<Modifiers> modifiers = letterModifiers(p);
-  if (!modifiers) return std::nullopt;
-  if (auto arrow = rxvtArrow(final)) return namedKey(*arrow, {true, false, false});
-  return cursorOrFunctionKey(final, *modifiers);
-}
-
-// The keypad in application mode: SS3 with these finals types characters.
-std::optional<Key> keypadKey(std::uint8_t final) {
-  if (final >= 'p' && final <= 'y') return character(static_cast<std::uint8_t>('0' + (final - 'p')));
-  switch (final) {
-    case 'M':
-      return character(13);  // keypad Enter
-    case 'j':
-      return character('*');
-    case 'k':
-      return character('+');
-    case 'l':
-      return character(',');
-    case 'm':
-      return character('-');
-    case 'n':
-      return character('.');
-    case 'o':
-      return character('/');
-    case 'X':
-      return character('=');
-    default:
-      return std::nullopt;
-  }
-}
-
-std::optional<Key> ss3Key(const Parameters& p, std::uint8_t final) {
-  if (!p.valid) return std::nullopt;
-  const std::optional<Modifiers> modifiers = letterModifiers(p);
-  if (!modifiers) return std::nullopt;
-  if (auto keypad = keypadKey(final)) return keypad;
-  if (auto arrow = rxvtArrow(final)) return namedKey(*arrow, {false, true, false});
-  return cursorOrFunctionKey(final, *modifiers);
-}
 
 bool isParameterByte(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
 bool isIntermediateByte(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
@@ -437,10 +228,8 @@ KeyDecoder::Step KeyDecoder::decodeCsi(std::string_view rest, bool complete) {
   const Step needMore{Outcome::NeedMore, 0, {}, Skip::None};
   if (rest.size() > 2 && byteAt(rest, 2) == '[') {
     if (rest.size() == 3) return complete ? Step{Outcome::Dropped, 3, {}, Skip::None} : needMore;
+    if (const std::optional<Key> key = keys::sequenceKey(rest.substr(0, 4))) return {Outcome::Key, 4, *key, Skip::None};
     const std::uint8_t letter = byteAt(rest, 3);
-    if (letter >= 'A' && letter <= 'E') {
-      return {Outcome::Key, 4, namedKey(functionKey(letter - 'A' + 1), {}), Skip::None};
-    }
     const bool printable = letter >= 0x20 && letter <= 0x7E;
     return {Outcome::Dropped, printable ? 4u : 3u, {}, Skip::None};
   }
@@ -464,7 +253,7 @@ KeyDecoder::Step KeyDecoder::decodeCsi(std::string_view rest, bool complete) {
     const bool rxvtShift = b == '$' && !intermediates && parametersEnd == i && isNumber(rest.substr(2, i - 2));
     if (isFinalByte(b) || rxvtShift) {
       std::optional<Key> key;
-      if (!intermediates && parametersEnd == i) key = csiKey(parseParameters(rest.substr(2, i - 2)), b);
+      if (!intermediates && parametersEnd == i) key = keys::sequenceKey(rest.substr(0, i + 1));
       if (key) return {Outcome::Key, i + 1, *key, Skip::None};
       return {Outcome::Dropped, i + 1, {}, Skip::None};
     }
@@ -499,7 +288,7 @@ KeyDecoder::Step KeyDecoder::decodeSs3(std::string_view rest, bool complete) {
     const std::uint8_t b = byteAt(rest, i);
     if (isParameterByte(b)) continue;
     if (isFinalByte(b)) {
-      const std::optional<Key> key = ss3Key(parseParameters(rest.substr(2, i - 2)), b);
+      const std::optional<Key> key = keys::sequenceKey(rest.substr(0, i + 1));
       if (key) return {Outcome::Key, i + 1, *key, Skip::None};
       return {Outcome::Dropped, i + 1, {}, Skip::None};
     }

@@ -23,7 +23,8 @@ namespace terminal {
 // - escape sequences (CSI "ESC [", SS3 "ESC O") of the cursor, editing and
 //   function keys as xterm, VT220-style terminals, rxvt, tmux/screen and the
 //   Linux console send them, with xterm's modifier parameter, into code 0
-//   and the PC scan code of the key with its Shift, Ctrl or Alt form;
+//   and the PC scan code of the key with its Shift, Ctrl or Alt form, as
+//   the key table (keys/key_table.hpp) lists them;
 //   CSI sequences are read by their grammar (parameter bytes 0x30-0x3F,
 //   intermediate bytes 0x20-0x2F, one final byte 0x40-0x7E), and a complete
 //   one that names no key (a report the terminal sends on its own: cursor
@@ -85,6 +86,15 @@ public:
   // a carriage return and a line feed, is then Enter, as a lone carriage
   // return is. For input from a file or a pipe.
   void setTextLines(bool on) { textLines_ = on; }
+
+  // Sets the decoder for keys from a file or a pipe: they come all at once
+  // and from no terminal, so an ESC there is ESC, not the start of an Alt
+  // key or of a control string, and they come as lines of text.
+  void setScriptedInput() {
+    setAltPrefix(false);
+    setControlStrings(false);
+    setTextLines(true);
+  }
 
   // Nothing more came for a while: whatever is held is decoded as complete.
   // A lone ESC becomes key 27, a cut-off escape sequence, control string

@@ -89,6 +89,13 @@ public:
   virtual void restoreStartMode() {}
 };
 
+// The display of a run with nothing to draw on (keys from a file or a
+// pipe): it shows nothing, and the console keeps the screen.
+class NoDisplay final : public Display {
+public:
+  void present(const Screen&) override {}
+};
+
 // Whether a wait takes keys from the keyboard. Pauses, tones and the end
 // take none: what is typed meanwhile stays in the keyboard until a key is
 // asked for. A wait for a key takes what the next key needs and no more, so

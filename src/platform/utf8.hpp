@@ -86,4 +86,27 @@ inline Utf8Step decodeUtf8(std::string_view text) {
   return {Utf8Step::Kind::Character, c, length};
 }
 
+// Whether c is a control character that a text for people must not carry
+// to a terminal: C0 but the line end and the tab, DEL, and C1.
+inline bool isControlCharacter(char32_t c) { return (c < 0x20 && c != U'\n' && c != U'\t') || (c >= 0x7F && c < 0xA0); }
+
+// `utf8` with every control character (as above) and every byte that does
+// not form UTF-8 replaced by ?, so that a message quoting outside text (an
+// argument, a variable) cannot send the terminal a control sequence. The
+// one rule of every writer of texts for people.
+inline std::string withoutControls(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  while (!utf8.empty()) {
+    const Utf8Step step = decodeUtf8(utf8);
+    if (step.kind == Utf8Step::Kind::Character && !isControlCharacter(step.character)) {
+      out.append(utf8.substr(0, step.length));
+    } else {
+      out.push_back('?');
+    }
+    utf8.remove_prefix(step.length);
+  }
+  return out;
+}
+
 }  // namespace console

@@ -45,6 +45,7 @@ std::vector<std::int16_t> squareWave(double hz, std::size_t frames, unsigned rat
 
 // ---------------------------------------------------------------- silent
 
+// The speaker where sound is turned off or cannot serve: it sounds nothing.
 class SilentToneOutput final : public console::ToneOutput {
 public:
   void play(double, console::TickUnits) override {}

@@ -22,8 +22,6 @@ namespace {
 
 constexpr char kUnknown = '?';
 
-bool isControl(char32_t c) { return (c < 0x20 && c != U'\n' && c != U'\t') || (c >= 0x7F && c < 0xA0); }
-
 // The screen's ASCII stand-in for c, or ? when code page 437 lacks it.
 char standIn(char32_t c) {
   const std::optional<std::uint8_t> code = console::unicodeToCp437(c);
@@ -50,26 +48,25 @@ void prepareStandardStreams() {
   std::setlocale(LC_MESSAGES, "");
 }
 
-// Each character that the locale's set holds is written as itself; any
-// other as the ASCII stand-in that the screen shows for its code page 437
-// glyph (é as e, « as <), or as ? when code page 437 has none. Bytes
-// that do not form UTF-8 become ? too.
+// Control characters and bytes that do not form UTF-8 become ? first, as
+// on every system (console::withoutControls). Each character that the
+// locale's set holds is then written as itself; any other as the ASCII
+// stand-in that the screen shows for its code page 437 glyph (é as e, « as
+// <), or as ? when code page 437 has none.
 std::string textForPeople(std::string_view utf8) {
+  const std::string text = console::withoutControls(utf8);
   std::string out;
-  out.reserve(utf8.size());
+  out.reserve(text.size());
   std::mbstate_t state{};
   char bytes[MB_LEN_MAX];
   // In a UTF-8 locale a character is written as it came: the bytes that
   // wcrtomb() would give again.
   const bool sameSet = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   std::size_t at = 0;
-  while (at < utf8.size()) {
-    const console::Utf8Step decoded = console::decodeUtf8(utf8.substr(at));
+  while (at < text.size()) {
+    // Every character is whole and no control character now.
+    const console::Utf8Step decoded = console::decodeUtf8(std::string_view(text).substr(at));
     at += decoded.length;
-    if (decoded.kind != console::Utf8Step::Kind::Character || isControl(decoded.character)) {
-      out.push_back(kUnknown);
-      continue;
-    }
     const char32_t c = decoded.character;
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/utf8.hpp"
 #include "streams/output_windows.hpp"
 #include "streams/stream_io.hpp"
 
@@ -33,14 +34,7 @@ HANDLE standardHandle(int fd) {
 void prepareStandardStreams() {}
 
 // A console is written UTF-16 and a pipe UTF-8: the text stays UTF-8 here.
-std::string textForPeople(std::string_view utf8) {
-  std::string out(utf8);
-  for (char& c : out) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) c = '?';
-  }
-  return out;
-}
+std::string textForPeople(std::string_view utf8) { return console::withoutControls(utf8); }
 
 // The buffer around this may cut a character in two; a console, which is
 // written UTF-16, is given only whole characters, the rest at the next call.

@@ -4,15 +4,19 @@
 
 #include "platform/utf8.hpp"
 #include "terminal/cell_style.hpp"
-#include "platform/screen_text.hpp"
+#include "platform/glyph_text.hpp"
 
 namespace terminal {
 
-LineDisplay::LineDisplay(TtyMode& tty, bool unicode, int outputFd) : tty_(tty), unicode_(unicode), output_(outputFd) {
+LineDisplay::LineDisplay(TerminalSession& session, bool unicode) : session_(session), unicode_(unicode) {
   shown_.cells.fill(console::Cell{' ', console::kDefaultAttribute});
+  session_.setPresenter(this);
 }
 
-LineDisplay::~LineDisplay() { stop(); }
+LineDisplay::~LineDisplay() {
+  session_.end();
+  session_.setPresenter(nullptr);
+}
 
 std::string LineDisplay::rowText(const console::Screen& screen, int row, bool unicode) {
   int end = console::kColumns;
@@ -23,46 +27,36 @@ std::string LineDisplay::rowText(const console::Screen& screen, int row, bool un
   return text;
 }
 
-void LineDisplay::write(const std::string& bytes) { output_.send(bytes); }
-
-void LineDisplay::start() {
-  if (active_) return;
-  tty_.applyRaw();
-  // Nothing to undo on the terminal at the end but the line settings.
-  output_.setRestoreBytes("");
-  output_.open();
-  active_ = true;
+// Lines the terminal has not taken yet wait, as on the full screen, and
+// the end drops them rather than wait for a terminal that stopped reading.
+// Nothing to undo on the terminal at the end but the line settings, and
+// the line being typed on, which is ended.
+void LineDisplay::setCurrentRow(int row) {
+  currentRow_ = row;
+  session_.setClosing(row != 0 ? "\r\n" : "");
 }
 
-void LineDisplay::stop() {
-  if (!active_) return;
-  if (currentRow_ != 0) write("\r\n");
-  currentRow_ = 0;
+void LineDisplay::enterTextMode() {
+  if (session_.active()) return;
+  setCurrentRow(0);
   currentText_.clear();
-  output_.close();
-  tty_.restore();
-  active_ = false;
+  session_.begin();
 }
 
-void LineDisplay::enterTextMode() { start(); }
-void LineDisplay::restoreStartMode() { stop(); }
-void LineDisplay::suspend() { stop(); }
+void LineDisplay::restoreStartMode() { session_.end(); }
 
-void LineDisplay::resumed() {
-  if (active_) return;
-  start();
-  // The row being typed on, again on a line of its own.
+void LineDisplay::redraw() {
+  setCurrentRow(0);
+  currentText_.clear();
   const console::Screen screen = shown_;
   shown_.cells.fill(console::Cell{});
   present(screen);
 }
 
-void LineDisplay::ringBell() {
-  if (active_) write("\a");
-}
+void LineDisplay::ringBell() { session_.send("\a"); }
 
 void LineDisplay::present(const console::Screen& screen) {
-  if (!active_) {
+  if (!session_.active()) {
     shown_ = screen;
     return;
   }
@@ -90,12 +84,12 @@ void LineDisplay::present(const console::Screen& screen) {
       if (text.empty() && !cursorHere) continue;
       if (currentRow_ != 0) out += "\r\n";
       out += text;
-      currentRow_ = row;
+      setCurrentRow(row);
     }
     currentText_ = text;
   }
   shown_ = screen;
-  if (!out.empty()) write(out);
+  session_.send(out);
 }
 
 }  // namespace terminal

@@ -6,15 +6,13 @@
 #include <string>
 
 #include "platform/platform.hpp"
-#include "terminal/terminal_input.hpp"
-#include "terminal/terminal_output.hpp"
-#include "terminal/tty_mode.hpp"
+#include "terminal/terminal_session.hpp"
 
 namespace terminal {
 
-class LineDisplay : public console::Display, public TerminalEvents {
+class LineDisplay : public console::Display, public Presenter {
 public:
-  LineDisplay(TtyMode& tty, bool unicode, int outputFd);
+  LineDisplay(TerminalSession& session, bool unicode);
   ~LineDisplay() override;
   LineDisplay(const LineDisplay&) = delete;
   LineDisplay& operator=(const LineDisplay&) = delete;
@@ -23,12 +21,8 @@ public:
   void enterTextMode() override;
   void restoreStartMode() override;
 
-  void suspend() override;
-  void resumed() override;
-  // Lines the terminal has not taken yet wait, as on the full screen, and
-  // the end drops them rather than wait for a terminal that stopped reading.
-  int pendingOutputFd() override { return active_ && output_.waiting() ? output_.fd() : -1; }
-  void outputWritable() override { output_.flush(); }
+  // After a stop: the row being typed on, again on a line of its own.
+  void redraw() override;
   void ringBell();
 
   // The text of a row as written: its glyphs without the trailing blanks,
@@ -36,14 +30,10 @@ public:
   static std::string rowText(const console::Screen& screen, int row, bool unicode);
 
 private:
-  void start();
-  void stop();
-  void write(const std::string& bytes);
+  void setCurrentRow(int row);
 
-  TtyMode& tty_;
+  TerminalSession& session_;
   bool unicode_;
-  TerminalOutput output_;
-  bool active_ = false;
   console::Screen shown_;
   int currentRow_ = 0;  // the row on the terminal's current line, 0 for none
   std::string currentText_;

@@ -1,5 +1,5 @@
 #include "terminal/screen_drawing.hpp"
-#include "platform/screen_text.hpp"
+#include "platform/glyph_text.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -58,14 +58,14 @@ struct Painter {
   // line of a text; each reaches the terminal as two bytes).
   void moveTo(int toRow, int toColumn) {
     if (cursorKnown && row == toRow && column == toColumn) return;
-    if (cursorKnown && row == toRow && toColumn == column - 1 && !caps.cursorLeft.empty()) {
-      out += caps.cursorLeft;
+    if (cursorKnown && row == toRow && toColumn == column - 1 && !caps[Cap::CursorLeft].empty()) {
+      out += caps[Cap::CursorLeft];
       column = toColumn;
       return;
     }
     std::string way = cursorTo(caps, toRow, toColumn);
     if (cursorKnown && row == toRow && toColumn < column) {
-      const std::string left = withCount(caps.cursorLeftBy, column - toColumn);
+      const std::string left = withCount(caps[Cap::CursorLeftBy], column - toColumn);
       if (!left.empty() && left.size() < way.size()) way = left;
     } else if (cursorKnown && toRow > row && toColumn == 1 && caps.lineFeedReturns &&
                static_cast<std::size_t>(toRow - row) * 2 < way.size()) {
@@ -86,13 +86,13 @@ struct Painter {
                        (now.underline && !style.underline) || (now.reverse && !style.reverse) ||
                        (style.foreground < 0 && now.foreground >= 0) || (style.background < 0 && now.background >= 0);
     if (reset) {
-      out += caps.resetStyle;
+      out += caps[Cap::ResetStyle];
       now = CellStyle{};
     }
-    if (style.bold && !now.bold) out += caps.bold;
-    if (style.blink && !now.blink) out += caps.blink;
-    if (style.underline && !now.underline) out += caps.underline;
-    if (style.reverse && !now.reverse) out += caps.reverse;
+    if (style.bold && !now.bold) out += caps[Cap::Bold];
+    if (style.blink && !now.blink) out += caps[Cap::Blink];
+    if (style.underline && !now.underline) out += caps[Cap::Underline];
+    if (style.reverse && !now.reverse) out += caps[Cap::Reverse];
     if (style.foreground >= 0 && style.foreground != now.foreground) {
       out += caps.foreground[static_cast<std::size_t>(style.foreground)];
     }
@@ -109,7 +109,7 @@ struct Painter {
   }
 
   void showCursor(bool shown) {
-    const std::string& bytes = shown ? caps.showCursor : caps.hideCursor;
+    const std::string& bytes = shown ? caps[Cap::ShowCursor] : caps[Cap::HideCursor];
     if (shown == cursorShown || bytes.empty()) return;
     out += bytes;
     cursorShown = shown;
@@ -117,27 +117,22 @@ struct Painter {
 
   void clear(const CellStyle& style) {
     setPen(style);
-    out += caps.clearScreen;
+    out += caps[Cap::ClearScreen];
     cursorKnown = true;
     row = 1;
     column = 1;
   }
 
-  // "Fenêtre trop petite." and the size needed and had, cut to the width.
+  // The small-window notice, cut to the width.
   void drawNotice() {
     showCursor(false);
     clear(outsideStyle(caps.depth));
-    const char* times = caps.unicode ? " \xc3\x97 " : " x ";
-    const std::string lines[] = {
-        caps.unicode ? "Fen\xc3\xaatre trop petite." : "Fenetre trop petite.",
-        std::string("Il faut 80 colonnes") + times + "25 lignes.",
-        "Actuellement : " + std::to_string(columns) + times + std::to_string(rows) + ".",
-    };
+    const auto lines = console::smallWindowNotice(columns, rows, caps.unicode);
     setPen(penOf(styleFor(console::kDefaultAttribute, caps.depth)));
     for (int line = 1; line <= std::min(rows, 3); ++line) {
       moveTo(line, 1);
       int shown = 0;
-      for (const char byte : lines[line - 1]) {
+      for (const char byte : lines[static_cast<std::size_t>(line - 1)]) {
         const bool startsGlyph = (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
         if (startsGlyph && shown == columns) break;
         if (startsGlyph) ++shown;
@@ -157,10 +152,10 @@ struct Painter {
       setPen(outsideStyle(caps.depth));
       for (int r = 1; r <= rows; ++r) {
         moveTo(r, r <= console::kRows ? console::kColumns + 1 : 1);
-        out += caps.eraseLine;
+        out += caps[Cap::EraseLine];
       }
     }
-    return !caps.clearScreen.empty() && (caps.erasesInColour || caps.depth == ColourDepth::Monochrome);
+    return !caps[Cap::ClearScreen].empty() && (caps.erasesInColour || caps.depth == ColourDepth::Monochrome);
   }
 
   // The cells of `wanted` that `before` does not show, or all of them.
@@ -190,12 +185,12 @@ struct Painter {
           const auto* rest = &wanted.at(r, c) + run;
           const bool toRowEnd =
               std::all_of(rest, first + console::kColumns, [&](const console::Cell& k) { return k == cell; }) &&
-              !caps.eraseLine.empty() && (columns == console::kColumns || sameColours(cellPen, outside));
+              !caps[Cap::EraseLine].empty() && (columns == console::kColumns || sameColours(cellPen, outside));
           // An erase leaves the cursor where it starts: blanks before the
           // console's cursor are written, so that the erase starts there.
           const int beforeCursor = wanted.cursorRow == r ? wanted.cursorColumn - c : 0;
           const int written = beforeCursor > 0 && beforeCursor < run ? beforeCursor : 0;
-          const std::string erase = toRowEnd ? caps.eraseLine : withCount(caps.eraseCells, run - written);
+          const std::string erase = toRowEnd ? caps[Cap::EraseLine] : withCount(caps[Cap::EraseCells], run - written);
           if (!erase.empty() && erase.size() < static_cast<std::size_t>(run - written)) {
             moveTo(r, c);
             setPen(cellPen);
@@ -219,29 +214,29 @@ struct Painter {
 
 }  // namespace
 
-DrawnFrame drawFrame(const TerminalCapabilities& caps, const ShownFrame& shown, const Frame& wanted) {
-  const bool sameSize = shown.frame.rows == wanted.rows && shown.frame.columns == wanted.columns;
+DrawnView drawFrame(const TerminalCapabilities& caps, const ShownView& shown, const TerminalView& wanted) {
+  const bool sameSize = shown.view.rows == wanted.rows && shown.view.columns == wanted.columns;
   const bool tooSmall = wanted.rows < console::kRows || wanted.columns < console::kColumns;
-  if (tooSmall && shown.content == ShownFrame::Content::Notice && sameSize) return {{}, shown};
+  if (tooSmall && shown.content == ShownView::Content::Notice && sameSize) return {{}, shown};
 
   Painter p{
       .caps = caps, .rows = wanted.rows, .columns = wanted.columns, .pen = shown.pen, .cursorShown = shown.cursorShown};
-  const bool consoleShown = shown.content == ShownFrame::Content::Console && sameSize;
+  const bool consoleShown = shown.content == ShownView::Content::Console && sameSize;
   if (consoleShown) {
     p.cursorKnown = true;
-    p.row = shown.frame.screen.cursorRow;
-    p.column = shown.frame.screen.cursorColumn;
+    p.row = shown.view.screen.cursorRow;
+    p.column = shown.view.screen.cursorColumn;
   }
-  DrawnFrame drawn;
-  drawn.shown.frame = wanted;
+  DrawnView drawn;
+  drawn.shown.view = wanted;
   if (tooSmall) {
     p.drawNotice();
-    drawn.shown.content = ShownFrame::Content::Notice;
+    drawn.shown.content = ShownView::Content::Notice;
   } else {
     const console::Screen& screen = wanted.screen;
     if (!screen.cursorVisible) p.showCursor(false);
     if (consoleShown) {
-      p.drawCells(shown.frame.screen, screen, false);
+      p.drawCells(shown.view.screen, screen, false);
     } else {
       console::Screen blank;
       blank.cells.fill(console::Cell{' ', console::kDefaultAttribute});
@@ -252,7 +247,7 @@ DrawnFrame drawFrame(const TerminalCapabilities& caps, const ShownFrame& shown, 
     // that the next frame knows where it starts from.
     p.moveTo(screen.cursorRow, screen.cursorColumn);
     if (screen.cursorVisible) p.showCursor(true);
-    drawn.shown.content = ShownFrame::Content::Console;
+    drawn.shown.content = ShownView::Content::Console;
   }
   drawn.bytes = std::move(p.out);
   drawn.shown.cursorShown = p.cursorShown;
@@ -261,13 +256,13 @@ DrawnFrame drawFrame(const TerminalCapabilities& caps, const ShownFrame& shown, 
 }
 
 std::string closingBytes(const TerminalCapabilities& caps, int rows) {
-  std::string out = caps.resetStyle + caps.showCursor;
-  if (!caps.leaveScreen.empty()) {
-    out += caps.leaveScreen;
-  } else if (!caps.cursorAddress.empty()) {
+  std::string out = caps[Cap::ResetStyle] + caps[Cap::ShowCursor];
+  if (!caps[Cap::LeaveScreen].empty()) {
+    out += caps[Cap::LeaveScreen];
+  } else if (!caps[Cap::CursorAddress].empty()) {
     // No screen to go back to: the shell goes on from the bottom row,
     // cleared in its own colours.
-    out += cursorTo(caps, rows, 1) + caps.eraseLine;
+    out += cursorTo(caps, rows, 1) + caps[Cap::EraseLine];
   }
   return out;
 }

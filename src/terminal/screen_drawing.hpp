@@ -1,6 +1,6 @@
 // Drawing as a pure function: from what the terminal shows and what it is
 // to show, the bytes that take it there. No input or output, no state kept
-// between calls: the caller keeps the frame shown and sends the bytes.
+// between calls: the caller keeps the view shown and sends the bytes.
 #pragma once
 
 #include <optional>
@@ -12,37 +12,37 @@
 
 namespace terminal {
 
-// A frame: the console's screen on a terminal of this size. On a larger
+// A view: the console's screen on a terminal of this size. On a larger
 // terminal the console sits at the top left, with the terminal's own
 // colours around it; on a smaller one a notice says the size it needs.
-struct Frame {
+struct TerminalView {
   console::Screen screen;
   int rows = console::kRows;
   int columns = console::kColumns;
 };
 
 // What the bytes sent so far have left on the terminal.
-struct ShownFrame {
+struct ShownView {
   enum class Content {
-    Unknown,  // nothing known: the next frame is drawn whole
-    Console,  // frame.screen is shown, and the cursor stands at its cursor
-    Notice,   // the notice for a terminal of frame's size
+    Unknown,  // nothing known: the next view is drawn whole
+    Console,  // view.screen is shown, and the cursor stands at its cursor
+    Notice,   // the notice for a terminal of view's size
   };
   Content content = Content::Unknown;
-  Frame frame;
+  TerminalView view;
   bool cursorShown = true;
   std::optional<CellStyle> pen;  // the rendition the terminal writes with, when known
 };
 
-struct DrawnFrame {
+struct DrawnView {
   std::string bytes;
-  ShownFrame shown;  // once the terminal has taken the bytes
+  ShownView shown;  // once the terminal has taken the bytes
 };
 
-// The bytes that turn the frame `shown` into `wanted`; none when it already
+// The bytes that turn the view `shown` into `wanted`; none when it already
 // is. Never more than the capabilities allow, and none for cells already
 // right.
-DrawnFrame drawFrame(const TerminalCapabilities& caps, const ShownFrame& shown, const Frame& wanted);
+DrawnView drawFrame(const TerminalCapabilities& caps, const ShownView& shown, const TerminalView& wanted);
 
 // The bytes that give the terminal back at the end, on a terminal of
 // `rows` rows: the renditions reset, the cursor shown, and the alternate

@@ -1,23 +1,20 @@
 #include "terminal/signals.hpp"
 
 #include <pthread.h>
+#include <unistd.h>
 
-#include <array>
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstring>
 
 namespace terminal {
 namespace {
 
-volatile std::sig_atomic_t gInterrupt = 0;
-volatile std::sig_atomic_t gTerminate = 0;
-volatile std::sig_atomic_t gHangup = 0;
-volatile std::sig_atomic_t gResize = 0;
-volatile std::sig_atomic_t gSuspend = 0;
-volatile std::sig_atomic_t gResumed = 0;
-console::BreakMark* gBreakMark = nullptr;
-CrashRestorer gCrashRestorer = nullptr;
-
+// The signals the tool waits for, and where each is noted in the record.
 constexpr std::array<int, 6> kWaitedSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
+enum Came : std::size_t { kInterrupt, kTerminate, kHangup, kResize, kSuspend, kContinue };
+
 // Every other signal whose default action ends the process: the faults the
 // process raises itself and those sent from outside (the real-time signals
 // too, added at run time). One the tool was started with ignored stays
@@ -25,55 +22,69 @@ constexpr std::array<int, 6> kWaitedSignals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, S
 constexpr std::array<int, 18> kEndingSignals{SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP,
                                              SIGSYS,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
                                              SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGIO,   SIGSTKFLT};
-// The dispositions found at start, by signal number, to put back.
-std::array<struct sigaction, NSIG> gOld{};
-std::array<bool, NSIG> gInstalled{};
+
+// All that the signal handlers read or write. The waited-for signals only
+// set their flags (and the break mark); they come in only inside the wait,
+// on the thread that waits. The way back is written with its flag cleared
+// and set again after it, so that an ending signal that comes meanwhile, on
+// any thread (a crash of the sound thread too), finds either nothing or
+// all of it.
+struct SignalRecord {
+  std::array<volatile std::sig_atomic_t, kWaitedSignals.size()> came{};
+  console::BreakMark* breakMark = nullptr;
+
+  std::atomic<bool> haveLine{false};
+  int lineFd = -1;
+  termios line{};
+
+  std::atomic<bool> haveClosing{false};
+  int closingFd = -1;
+  std::array<char, kMaxClosingBytes> closing{};
+  std::size_t closingLength = 0;
+};
+
+SignalRecord gRecord;
+// Lock-free, so that a signal handler may read them.
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void onWaitedSignal(int sig) {
   switch (sig) {
     case SIGINT:
-      gInterrupt = 1;
+      gRecord.came[kInterrupt] = 1;
       break;
     case SIGHUP:
-      gHangup = 1;
-      gTerminate = 1;
+      gRecord.came[kHangup] = 1;
+      gRecord.came[kTerminate] = 1;
       break;
     case SIGTERM:
-      gTerminate = 1;
+      gRecord.came[kTerminate] = 1;
       break;
     case SIGWINCH:
-      gResize = 1;
+      gRecord.came[kResize] = 1;
       break;
     case SIGTSTP:
-      gSuspend = 1;
+      gRecord.came[kSuspend] = 1;
       break;
     default:
-      gResumed = 1;
+      gRecord.came[kContinue] = 1;
       break;
   }
-  if ((sig == SIGINT || sig == SIGTERM || sig == SIGHUP) && gBreakMark != nullptr) gBreakMark->set();
+  if ((sig == SIGINT || sig == SIGTERM || sig == SIGHUP) && gRecord.breakMark != nullptr) gRecord.breakMark->set();
 }
 
-// Puts the terminal back, then dies of the same signal with its default
-// action: the signal is blocked while its handler runs, so the raised one
-// is delivered as soon as the handler returns.
+// Puts the terminal back from the record, then dies of the same signal with
+// its default action: the signal is blocked while its handler runs, so the
+// raised one is delivered as soon as the handler returns. Only
+// async-signal-safe calls. What the terminal has not taken goes first, so
+// that the closing bytes are not stuck behind it.
 extern "C" void onEndingSignal(int sig) {
-  if (gCrashRestorer != nullptr) gCrashRestorer();
+  if (gRecord.haveClosing.load(std::memory_order_acquire)) {
+    tcflush(gRecord.closingFd, TCOFLUSH);
+    [[maybe_unused]] const ssize_t n = write(gRecord.closingFd, gRecord.closing.data(), gRecord.closingLength);
+  }
+  if (gRecord.haveLine.load(std::memory_order_acquire)) tcsetattr(gRecord.lineFd, TCSANOW, &gRecord.line);
   signal(sig, SIG_DFL);
   raise(sig);
-}
-
-void install(int sig, void (*handler)(int), bool keepIgnored) {
-  if (sig <= 0 || sig >= NSIG) return;
-  struct sigaction old {};
-  if (sigaction(sig, nullptr, &old) != 0) return;
-  if (keepIgnored && old.sa_handler == SIG_IGN) return;
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  if (sigaction(sig, &action, nullptr) != 0) return;
-  gOld[static_cast<std::size_t>(sig)] = old;
-  gInstalled[static_cast<std::size_t>(sig)] = true;
 }
 
 bool grab(volatile std::sig_atomic_t& flag) {
@@ -84,8 +95,21 @@ bool grab(volatile std::sig_atomic_t& flag) {
 
 }  // namespace
 
+void SignalEvents::install(int sig, void (*handler)(int), bool keepIgnored) {
+  if (sig <= 0 || sig >= NSIG) return;
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) != 0) return;
+  if (keepIgnored && old.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(sig, &action, nullptr) != 0) return;
+  old_[static_cast<std::size_t>(sig)] = old;
+  installed_[static_cast<std::size_t>(sig)] = true;
+}
+
 SignalEvents::SignalEvents(console::BreakMark& breakMark) {
-  gBreakMark = &breakMark;
+  gRecord.breakMark = &breakMark;
   sigset_t waited;
   sigemptyset(&waited);
   for (const int sig : kWaitedSignals) sigaddset(&waited, sig);
@@ -102,11 +126,10 @@ SignalEvents::SignalEvents(console::BreakMark& breakMark) {
 SignalEvents::~SignalEvents() {
   // The mask first, while the tool's handlers still take what is pending.
   pthread_sigmask(SIG_SETMASK, &startMask_, nullptr);
-  for (std::size_t sig = 1; sig < gInstalled.size(); ++sig) {
-    if (gInstalled[sig]) sigaction(static_cast<int>(sig), &gOld[sig], nullptr);
-    gInstalled[sig] = false;
+  for (std::size_t sig = 1; sig < installed_.size(); ++sig) {
+    if (installed_[sig]) sigaction(static_cast<int>(sig), &old_[sig], nullptr);
   }
-  gBreakMark = nullptr;
+  gRecord.breakMark = nullptr;
   take();
 }
 
@@ -125,12 +148,12 @@ void SignalEvents::takePending() const {
 // they are blocked, so reading and clearing cannot race a handler.
 PendingSignals SignalEvents::take() {
   PendingSignals p;
-  p.interrupt = grab(gInterrupt);
-  p.terminate = grab(gTerminate);
-  p.hangup = grab(gHangup);
-  p.resize = grab(gResize);
-  p.suspend = grab(gSuspend);
-  p.resumed = grab(gResumed);
+  p.interrupt = grab(gRecord.came[kInterrupt]);
+  p.terminate = grab(gRecord.came[kTerminate]);
+  p.hangup = grab(gRecord.came[kHangup]);
+  p.resize = grab(gRecord.came[kResize]);
+  p.suspend = grab(gRecord.came[kSuspend]);
+  p.continued = grab(gRecord.came[kContinue]);
   return p;
 }
 
@@ -151,11 +174,28 @@ void SignalEvents::stopProcess() {
   pthread_sigmask(SIG_UNBLOCK, &stopAndContinue, &previous);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   sigaction(SIGTSTP, &handler, nullptr);
-  gResumed = 0;
+  gRecord.came[kContinue] = 0;
 }
 
 void ignoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
-void setCrashRestorer(CrashRestorer restorer) { gCrashRestorer = restorer; }
+void recordLineSettings(int fd, const termios* settings) {
+  gRecord.haveLine.store(false);
+  std::atomic_thread_fence(std::memory_order_seq_cst);  // cleared before the writes below
+  if (settings == nullptr) return;
+  gRecord.lineFd = fd;
+  gRecord.line = *settings;
+  gRecord.haveLine.store(true, std::memory_order_release);
+}
+
+void recordClosingBytes(int fd, std::string_view bytes) {
+  gRecord.haveClosing.store(false);
+  std::atomic_thread_fence(std::memory_order_seq_cst);  // cleared before the writes below
+  if (fd < 0) return;
+  gRecord.closingFd = fd;
+  gRecord.closingLength = std::min(bytes.size(), gRecord.closing.size());
+  std::memcpy(gRecord.closing.data(), bytes.data(), gRecord.closingLength);
+  gRecord.haveClosing.store(true, std::memory_order_release);
+}
 
 }  // namespace terminal

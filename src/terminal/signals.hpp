@@ -6,6 +6,11 @@
 #pragma once
 
 #include <signal.h>
+#include <termios.h>
+
+#include <array>
+#include <cstddef>
+#include <string_view>
 
 #include "platform/platform.hpp"
 
@@ -17,7 +22,7 @@ struct PendingSignals {
   bool hangup = false;     // SIGHUP: the terminal is gone
   bool resize = false;     // SIGWINCH
   bool suspend = false;    // SIGTSTP
-  bool resumed = false;    // SIGCONT
+  bool continued = false;  // SIGCONT
 };
 
 // Installs the handlers and blocks the waited-for signals for the run; the
@@ -44,18 +49,29 @@ public:
   static void stopProcess();
 
 private:
+  void install(int sig, void (*handler)(int), bool keepIgnored);
+
   sigset_t startMask_;
   sigset_t waitMask_;
+  // The dispositions found at start, by signal number, to put back.
+  std::array<struct sigaction, NSIG> old_{};
+  std::array<bool, NSIG> installed_{};
 };
 
 // SIGPIPE is ignored for the whole process: a write to a reader that has
 // gone fails with EPIPE and is reported as any failed write.
 void ignoreBrokenPipes();
 
-// A function run (async-signal-safely) by a crash signal, or by any other
-// signal whose default action ends the process, before the process dies
-// with that signal, to put the terminal back.
-using CrashRestorer = void (*)();
-void setCrashRestorer(CrashRestorer restorer);
+// The way back for the terminal, kept where a crash, or any other signal
+// whose default action ends the process, finds it before the process dies
+// of that signal: the line settings to put back and the bytes that end the
+// session on the screen (written once what the terminal has not taken is
+// dropped). The terminal session keeps it up to date; a handler that comes
+// while it changes sees the old way back or none, never half of one.
+inline constexpr std::size_t kMaxClosingBytes = 255;
+// The settings to put back on fd; nullptr for none.
+void recordLineSettings(int fd, const termios* settings);
+// The bytes to write on fd (at most kMaxClosingBytes); fd -1 for none.
+void recordClosingBytes(int fd, std::string_view bytes);
 
 }  // namespace terminal

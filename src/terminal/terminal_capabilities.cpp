@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "keys/key_table.hpp"
+
 // The terminal description header names its capabilities as macros: it
-// comes last, and the names it would clash with are freed again.
+// comes last, and the names it would clash with are freed again. curses.h
+// only declares use_env(), which the terminfo library holds too.
 #include <curses.h>
 #include <term.h>
 #undef lines
@@ -43,20 +46,6 @@ std::string capability(const char* name) {
   return withoutDelays(value);
 }
 
-// Key capabilities and the PC scan codes of their keys. Function keys 13 to
-// 24 are the shifted function keys on the usual descriptions.
-struct KeyCapability {
-  const char* name;
-  std::uint8_t scan;
-};
-constexpr KeyCapability kKeyCapabilities[] = {
-    {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75}, {"kcuf1", 77}, {"khome", 71}, {"kend", 79},  {"kpp", 73},
-    {"knp", 81},   {"kich1", 82}, {"kdch1", 83}, {"kf1", 59},   {"kf2", 60},   {"kf3", 61},   {"kf4", 62},
-    {"kf5", 63},   {"kf6", 64},   {"kf7", 65},   {"kf8", 66},   {"kf9", 67},   {"kf10", 68},  {"kf11", 133},
-    {"kf12", 134}, {"kf13", 84},  {"kf14", 85},  {"kf15", 86},  {"kf16", 87},  {"kf17", 88},  {"kf18", 89},
-    {"kf19", 90},  {"kf20", 91},  {"kf21", 92},  {"kf22", 93},  {"kf23", 135}, {"kf24", 136},
-};
-
 // The descriptions tried, in order, for a terminal whose TERM is unset or
 // unknown: every terminal emulator in use understands ANSI.
 constexpr const char* kFallbackTerms[] = {"ansi", "vt100"};
@@ -79,22 +68,7 @@ bool colourDisabled() {
 TerminalCapabilities readCapabilities() {
   TerminalCapabilities c;
   c.unicode = localeIsUtf8();
-  c.cursorAddress = capability("cup");
-  c.cursorLeft = capability("cub1");
-  c.cursorLeftBy = capability("cub");
-  c.clearScreen = capability("clear");
-  c.eraseLine = capability("el");
-  c.eraseCells = capability("ech");
-  c.enterScreen = capability("smcup");
-  c.leaveScreen = capability("rmcup");
-  c.hideCursor = capability("civis");
-  c.showCursor = capability("cnorm");
-  c.resetStyle = capability("sgr0");
-  c.bold = capability("bold");
-  c.blink = capability("blink");
-  c.underline = capability("smul");
-  c.reverse = capability("rev");
-  c.bell = capability("bel");
+  for (std::size_t i = 0; i < kCapNames.size(); ++i) c.strings[i] = capability(kCapNames[i]);
   c.erasesInColour = tigetflag("bce") > 0;
   c.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   termios line{};
@@ -122,7 +96,7 @@ TerminalCapabilities readCapabilities() {
 }  // namespace
 
 std::string cursorTo(const TerminalCapabilities& caps, int row, int column) {
-  return withoutDelays(tiparm(caps.cursorAddress.c_str(), row - 1, column - 1));
+  return withoutDelays(tiparm(caps[Cap::CursorAddress].c_str(), row - 1, column - 1));
 }
 
 std::string withCount(const std::string& format, int count) {
@@ -166,16 +140,14 @@ TerminalCheck checkTerminal() {
     return check;
   }
   check.capabilities = readCapabilities();
-  if (!check.capabilities.cursorAddress.empty()) {
+  if (!check.capabilities[Cap::CursorAddress].empty()) {
     check.kind = TerminalCheck::Kind::Screen;
   } else {
     check.notice = "le terminal \xc2\xab " + check.term +
                    " \xc2\xbb ne sait pas placer le curseur ; affichage ligne \xc3\xa0 ligne";
   }
-  for (const KeyCapability& key : kKeyCapabilities) {
-    if (const std::string bytes = capability(key.name); !bytes.empty()) {
-      check.keys.emplace_back(bytes, console::Key{0, key.scan});
-    }
+  for (const keys::TerminfoKey& key : keys::terminfoKeys()) {
+    if (const std::string bytes = capability(key.capability); !bytes.empty()) check.keys.emplace_back(bytes, key.key);
   }
   return check;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,32 +15,47 @@
 
 namespace terminal {
 
+// The strings the display sends, by what they do, and the terminfo name of
+// each (the table below, in the same order).
+enum class Cap : std::uint8_t {
+  CursorAddress,  // cup, with its two parameters still to fill in
+  CursorLeft,     // cub1
+  CursorLeftBy,   // cub, with its count still to fill in
+  ClearScreen,    // clear
+  EraseLine,      // el: to the end of the row
+  EraseCells,     // ech, with its count still to fill in
+  EnterScreen,    // smcup: the alternate screen
+  LeaveScreen,    // rmcup
+  HideCursor,     // civis
+  ShowCursor,     // cnorm
+  ResetStyle,     // sgr0
+  Bold,           // bold
+  Blink,          // blink
+  Underline,      // smul
+  Reverse,        // rev
+  Bell,           // bel
+};
+inline constexpr std::array<const char*, 16> kCapNames = {
+    "cup",   "cub1",  "cub",  "clear", "el",    "ech",  "smcup", "rmcup",
+    "civis", "cnorm", "sgr0", "bold",  "blink", "smul", "rev",   "bel",
+};
+static_assert(kCapNames.size() == static_cast<std::size_t>(Cap::Bell) + 1);
+
 // Every string is as the terminal is sent it (delays left out: a terminal
 // emulator needs none). An empty string: the description lacks it.
 struct TerminalCapabilities {
+  std::array<std::string, kCapNames.size()> strings;
+  const std::string& operator[](Cap cap) const { return strings[static_cast<std::size_t>(cap)]; }
+  std::string& operator[](Cap cap) { return strings[static_cast<std::size_t>(cap)]; }
+
   bool unicode = false;  // the locale is UTF-8: glyphs in UTF-8, else ASCII stand-ins
   ColourDepth depth = ColourDepth::Monochrome;
-  std::string cursorAddress;   // cup, with its two parameters still to fill in
-  std::string cursorLeft;      // cub1
-  std::string cursorLeftBy;    // cub, with its count still to fill in
-  std::string carriageReturn;  // cr
-  std::string cursorDown;      // cud1
-  std::string clearScreen;     // clear
-  std::string eraseLine;       // el: to the end of the row
-  std::string eraseCells;      // ech, with its count still to fill in
-  std::string enterScreen;     // smcup: the alternate screen
-  std::string leaveScreen;     // rmcup
-  std::string hideCursor;      // civis
-  std::string showCursor;      // cnorm
-  std::string resetStyle;      // sgr0
-  std::string bold, blink, underline, reverse;
   std::array<std::string, 16> foreground;  // setaf, by terminal palette index
   std::array<std::string, 8> background;   // setab
-  std::string bell;
-  bool erasesInColour = false;   // bce: clearing and erasing fill with the current background
-  bool lastCellScrolls = false;  // am without xenl: writing the bottom right cell scrolls
-  bool lineFeedReturns = false;  // the line turns a line feed into CR LF (onlcr)
-  int lines = 0;                 // the size the description gives, for a terminal that tells none
+  bool erasesInColour = false;             // bce: clearing and erasing fill with the current background
+  bool lastCellScrolls = false;            // am without xenl: writing the bottom right cell scrolls
+  bool lineFeedReturns = false;            // the line turns a line feed into CR LF (onlcr)
+  int lines = 0;                           // the size the description gives, for a terminal that tells none
   int cols = 0;
 };
 

@@ -61,16 +61,12 @@ bool TerminalInput::signalled(const PendingSignals& signals, console::InputSink&
     sink.endRequested();
   }
   if (hungUp_) return acted;
+  // Ctrl-Z is carried out whole by the events (the terminal session), the
+  // continue that ends it included.
   if (signals.suspend) {
     events_.suspend();
-    if (stop_) stop_();
-    events_.resumed();
-  } else if (signals.resumed) {
-    // Continued after a stop the tool did not see coming (SIGSTOP): the
-    // shell has set the terminal its own way meanwhile, so it is put back
-    // and set up again whole.
-    events_.suspend();
-    events_.resumed();
+  } else if (signals.continued) {
+    events_.continued();
   }
   if (signals.resize) events_.resized();
   return acted;

@@ -1,13 +1,12 @@
-// What the terminal host makes of the bytes it reads and of the signals it
-// is told of, apart from the waiting itself: keys decoded with their
-// timeouts, and what Ctrl-Break, a request to end, a hang-up, a resize, a
-// suspension and a continuation do. It reads neither the clock nor the
-// terminal, so tests and fuzz targets drive it with any bytes at any times.
+// What the host makes of the bytes it reads and of the signals it is told
+// of, apart from the waiting itself: keys decoded with their timeouts, and
+// what Ctrl-Break, a request to end, a hang-up, a resize, a suspension and
+// a continuation do. It reads neither the clock nor the terminal, so tests
+// and fuzz targets drive it with any bytes at any times.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -23,10 +22,12 @@ class TerminalEvents {
 public:
   virtual ~TerminalEvents() = default;
   virtual void resized() {}  // the terminal's size may have changed
-  // Puts the terminal back as it was found: before the process stops, and
-  // after a stop it did not see coming, before resumed().
+  // Ctrl-Z: puts the terminal back, stops the process, and once it
+  // continues sets the terminal up again and redraws.
   virtual void suspend() {}
-  virtual void resumed() {}  // sets the terminal up again and redraws
+  // Continued after a stop the tool did not see coming: sets the terminal
+  // up again whole and redraws.
+  virtual void continued() {}
   // Output the terminal has not taken yet: while this gives a descriptor
   // (else -1) the host also wakes when it can take more, and calls
   // outputWritable().
@@ -44,9 +45,7 @@ public:
   static constexpr Clock::duration kSequenceTimeout = std::chrono::milliseconds(25);
   static constexpr Clock::duration kStringTimeout = std::chrono::milliseconds(100);
 
-  // `stop` stops the process until it continues.
-  explicit TerminalInput(TerminalEvents& events, std::function<void()> stop = {})
-      : events_(events), stop_(std::move(stop)) {}
+  explicit TerminalInput(TerminalEvents& events) : events_(events) {}
 
   KeyDecoder& decoder() { return decoder_; }
   // No key will come again: the input is closed, or the tool was asked to
@@ -76,7 +75,6 @@ private:
   bool deliver(Clock::time_point now, console::InputSink& sink);
 
   TerminalEvents& events_;
-  std::function<void()> stop_;
   KeyDecoder decoder_;
   bool ended_ = false;
   bool hungUp_ = false;

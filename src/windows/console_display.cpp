@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/cp437.hpp"
+#include "platform/glyph_text.hpp"
 #include "streams/output_windows.hpp"
 
 namespace windows {
@@ -158,20 +159,16 @@ void ConsoleDisplay::placeCursor(const console::Screen& screen) {
 }
 
 void ConsoleDisplay::drawNotice() {
-  const std::wstring lines[] = {
-      L"Fen\u00eatre trop petite.",
-      L"Il faut 80 colonnes \u00d7 25 lignes.",
-      L"Actuellement : " + std::to_wstring(window_.X) + L" \u00d7 " + std::to_wstring(window_.Y) + L".",
-  };
   const int width = window_.X;
   const int height = window_.Y;
+  const auto notice = console::smallWindowNotice(width, height, true);
   std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   for (CHAR_INFO& cell : cells) {
     cell.Char.UnicodeChar = L' ';
     cell.Attributes = console::kDefaultAttribute;
   }
   for (int row = 0; row < 3 && row < height; ++row) {
-    const std::wstring& line = lines[row];
+    const std::wstring line = streams::toWide(notice[static_cast<std::size_t>(row)]);
     for (int column = 0; column < width && column < static_cast<int>(line.size()); ++column) {
       cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)]
           .Char.UnicodeChar = line[static_cast<std::size_t>(column)];

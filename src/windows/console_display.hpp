@@ -40,11 +40,6 @@ public:
   // while it is smaller than 80 × 25.
   void resized();
 
-  // Whether the window was too small at the last look.
-  bool tooSmall() const { return tooSmall_; }
-  // The size the window had when it was found too small.
-  COORD windowSize() const { return window_; }
-
 private:
   // Fits the buffer to the window; true when the buffer or its window was
   // not as last set.

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "keys/key_table.hpp"
 #include "platform/cp437.hpp"
 #include "platform/pc_keys.hpp"
 
@@ -10,34 +11,20 @@ namespace {
 
 using console::Named;
 
-std::optional<Named> namedFor(WORD virtualKey) {
-  switch (virtualKey) {
-    case VK_UP:
-      return Named::Up;
-    case VK_DOWN:
-      return Named::Down;
-    case VK_LEFT:
-      return Named::Left;
-    case VK_RIGHT:
-      return Named::Right;
-    case VK_HOME:
-      return Named::Home;
-    case VK_END:
-      return Named::End;
-    case VK_PRIOR:
-      return Named::PageUp;
-    case VK_NEXT:
-      return Named::PageDown;
-    case VK_INSERT:
-      return Named::Insert;
-    case VK_DELETE:
-      return Named::Delete;
-    default:
-      break;
+// The key table, which cannot see this header, gives the virtual key
+// codes as numbers: they are Win32's.
+constexpr unsigned virtualKeyOf(Named key) {
+  for (const keys::KeyRow& row : keys::kKeyRows) {
+    if (row.key == key) return row.virtualKey;
   }
-  if (virtualKey >= VK_F1 && virtualKey <= VK_F12) return console::functionKey(virtualKey - VK_F1 + 1);
-  return std::nullopt;
+  return 0;
 }
+static_assert(virtualKeyOf(Named::Up) == VK_UP && virtualKeyOf(Named::Down) == VK_DOWN &&
+              virtualKeyOf(Named::Left) == VK_LEFT && virtualKeyOf(Named::Right) == VK_RIGHT);
+static_assert(virtualKeyOf(Named::Home) == VK_HOME && virtualKeyOf(Named::End) == VK_END &&
+              virtualKeyOf(Named::PageUp) == VK_PRIOR && virtualKeyOf(Named::PageDown) == VK_NEXT);
+static_assert(virtualKeyOf(Named::Insert) == VK_INSERT && virtualKeyOf(Named::Delete) == VK_DELETE);
+static_assert(virtualKeyOf(Named::F1) == VK_F1 && virtualKeyOf(Named::F12) == VK_F12);
 
 // The keypad keys that, with Num Lock off, type an Alt+keypad code.
 bool keypadDigit(WORD virtualKey, DWORD state) {
@@ -94,7 +81,7 @@ KeyEvent translateKey(const KEY_EVENT_RECORD& record) {
     if (c == L'\t' && shift) return keyOf(console::kBackTab);
     return characterOf(c);
   }
-  if (const std::optional<Named> named = namedFor(virtualKey)) {
+  if (const std::optional<Named> named = keys::keyOfVirtualKey(virtualKey)) {
     return keyOf(console::namedKey(*named, console::Modifiers{shift, ctrl, alt}));
   }
   return {};

@@ -19,9 +19,7 @@
 #include "calculator/calculator.hpp"
 #include "cli/command_line.hpp"
 #include "console/console.hpp"
-#include "platform/cp437.hpp"
-#include "platform/screen_text.hpp"
-#include "platform/utf8.hpp"
+#include "platform/glyph_text.hpp"
 #include "streams/exit_status.hpp"
 #include "streams/messages.hpp"
 #include "streams/output_windows.hpp"
@@ -37,13 +35,6 @@ struct Outcome {
   console::ToolEnd end;
   console::Screen last;
 };
-
-// A console text (code page 437) as UTF-8.
-std::string utf8FromConsole(const std::string& text) {
-  std::string out;
-  for (const char c : text) console::appendUtf8(out, console::cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return out;
-}
 
 sound::SoundChoice consoleSound() {
   const sound::SoundDecision decision = sound::chooseSound(sound::readSoundEnvironment());
@@ -64,12 +55,6 @@ Outcome runTool(console::Display& display, console::Host& host, console::ToneOut
   console::ToolEnd end = calculator::runTool(console);
   return {std::move(end), console.screen()};
 }
-
-// Nothing drawn: a display that only keeps the screen.
-class NoDisplay final : public console::Display {
-public:
-  void present(const console::Screen&) override {}
-};
 
 int run() {
   console::BreakMark breakMark;
@@ -101,7 +86,7 @@ int run() {
     display.restoreStartMode();
     host.restore();
   } else if (scripted) {
-    NoDisplay display;
+    console::NoDisplay display;
     windows::StreamHost host(standardInput, control);
     sound::SilentToneOutput speaker;
     outcome.emplace(runTool(display, host, speaker, breakMark));
@@ -127,7 +112,7 @@ int run() {
   }
   // The report of a run-time stop, once the console is given back.
   if (!end.report().empty()) {
-    if (!streams::writeLine(utf8FromConsole(end.report()))) status = streams::kStatusWriteFailed;
+    if (!streams::writeLine(console::consoleTextAsUtf8(end.report()))) status = streams::kStatusWriteFailed;
     if (const std::string hint = calculator::stopReportHint(end.error(), end.location()); !hint.empty()) {
       streams::writeMessage(hint);
     }

@@ -40,10 +40,7 @@ struct StreamHost::Channel {
 
 StreamHost::StreamHost(HANDLE input, ControlEvents& control)
     : control_(control), channel_(std::make_shared<Channel>(input)) {
-  decoder_.setAltPrefix(false);
-  decoder_.setControlStrings(false);
-  // Text lines from a file or a pipe: a line feed ends a field as Enter does.
-  decoder_.setTextLines(true);
+  decoder_.setScriptedInput();
   std::thread([channel = channel_] { channel->read(); }).detach();
 }
 

@@ -163,6 +163,9 @@ struct ConversionCase {
   std::array<std::int16_t, 6> frame;
 };
 
+// Names the case where gtest prints it.
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+
 class FieldConversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(FieldConversion, BuildsTheFrame) {
@@ -196,6 +199,9 @@ struct StopCase {
   int location;
   int reportRow;
 };
+
+// Names the case where gtest prints it.
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class Stops : public ::testing::TestWithParam<StopCase> {};
 
@@ -280,6 +286,9 @@ struct ExitCase {
   Text choice;
 };
 
+// Names the case where gtest prints it.
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
 class ExitKeys : public ::testing::TestWithParam<ExitCase> {};
 
 TEST_P(ExitKeys, TheChoiceIsTheKeyUpperCasedAndOnlySEndsTheTool) {
@@ -304,8 +313,9 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, ExitKeys,
     ::testing::Values(ExitCase{"upperS", {'S', 0}, true, "S"}, ExitCase{"lowerS", {'s', 0}, true, "S"},
                       ExitCase{"altS", {0, 31}, false, Text("\0\x1f", 2)},
-                      ExitCase{"arrow", {0, 75}, false, Text("\0K", 2)}, ExitCase{"escape", {27, 0}, false, "\x1b"},
-                      ExitCase{"enter", {13, 0}, false, "\r"}, ExitCase{"cCedilla", {135, 0}, false, "\x80"}),
+                      ExitCase{"arrow", {0, 75}, false, Text("\0K", 2)}, ExitCase{"f1", {0, 59}, false, Text("\0;", 2)},
+                      ExitCase{"escape", {27, 0}, false, "\x1b"}, ExitCase{"enter", {13, 0}, false, "\r"},
+                      ExitCase{"cCedilla", {135, 0}, false, "\x80"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ExitPrompt, XThenSStartsACycleWhoseFirstFieldHoldsS) {
@@ -340,16 +350,40 @@ TEST(ExitPrompt, WaitsForALateKeyThenPausesTwoSeconds) {
   EXPECT_EQ(run.m.host.now(), (156 + 36) * kTick);
 }
 
-TEST(ExitPrompt, KeysTypedDuringTheSecondPauseReachTheNextField) {
+// Keys typed while the exit prompt pauses: the x is the prompt's key, and
+// the next cycle's four fields and the S that ends it follow. A key lost or
+// doubled changes a field, or leaves the S in a field, where the end of the
+// keys then ends the tool with the cursor on row 12.
+struct PauseCase {
+  const char* name;
+  Text duringFirstPause;   // 5 ticks after the prompt shows
+  Text duringSecondPause;  // 20 ticks after, once the key is taken at 18
+};
+
+// Names the case where gtest prints it.
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+
+class TypedDuringTheExitPrompt : public ::testing::TestWithParam<PauseCase> {};
+
+TEST_P(TypedDuringTheExitPrompt, ReachesTheNextCycleInOrder) {
+  const PauseCase& c = GetParam();
   Session run;
   run.type("1\r3\r0\r10\r");
-  run.type("x", 0);
-  run.type("42\r5\r6\r7\rS", 20 * kTick);  // within the 2-second pause
+  run.type(c.duringFirstPause, 5 * kTick);
+  run.type(c.duringSecondPause, 20 * kTick);
   run.go();
   EXPECT_EQ(run.end.status(), 0);
-  EXPECT_EQ(run.frame(), (std::array<std::int16_t, 6>{42, 5, 0, 6, 0, 7}));
+  EXPECT_EQ(run.frame(), (std::array<std::int16_t, 6>{12, 3, 1, 200, 0, 7}));
   EXPECT_EQ(run.m.speaker.played.size(), 2U);
+  EXPECT_EQ(run.screen().cursorRow, 23);
+  EXPECT_EQ(run.screen().cursorColumn, 22);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pauses, TypedDuringTheExitPrompt,
+                         ::testing::Values(PauseCase{"first", "x12\r3\r456\r7\rS", ""},
+                                           PauseCase{"second", "x", "12\r3\r456\r7\rS"},
+                                           PauseCase{"splitOverBoth", "x12\r3", "\r456\r7\rS"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ExitPrompt, WritesOnlyRow23) {
   Session run;

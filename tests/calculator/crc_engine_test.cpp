@@ -10,9 +10,10 @@
 namespace calculator {
 namespace {
 
-using Frame = std::array<std::int16_t, 6>;
+// The six words of a request frame table, as the calculator stores them.
+using RequestWords = std::array<std::int16_t, 6>;
 
-RequestFrameTable tableOf(const Frame& frame) {
+RequestFrameTable tableOf(const RequestWords& frame) {
   RequestFrameTable table;
   for (int i = 0; i < 6; ++i) table.set(i + 1, frame[static_cast<std::size_t>(i)]);
   return table;
@@ -41,9 +42,12 @@ TEST(ReferenceCrc, HasTheStandardCheckValue) {
 }
 
 struct CrcCase {
-  Frame frame;
+  RequestWords frame;
   std::int32_t crcValue;
 };
+
+// Names the case where gtest prints it.
+void PrintTo(const CrcCase& c, std::ostream* os) { *os << "frame " << testing::PrintToString(c.frame); }
 
 class FrameCrcTable : public ::testing::TestWithParam<CrcCase> {};
 
@@ -85,7 +89,7 @@ TEST(FrameCrc, StartsAfreshOnEveryCall) {
   EXPECT_EQ(frameCrc(table), 30343);
 }
 
-void expectMatchesReference(const Frame& frame) {
+void expectMatchesReference(const RequestWords& frame) {
   std::array<std::uint8_t, 6> bytes{};
   for (std::size_t i = 0; i < 6; ++i) bytes[i] = static_cast<std::uint8_t>(frame[i]);
   SCOPED_TRACE(::testing::PrintToString(frame));
@@ -97,7 +101,7 @@ TEST(FrameCrc, MatchesThePlainCrcForEveryEdgeByteInEachPosition) {
   for (std::size_t position = 0; position < 6; ++position) {
     for (std::int16_t a : kEdges) {
       for (std::int16_t b : kEdges) {
-        Frame frame{b, b, b, b, b, b};
+        RequestWords frame{b, b, b, b, b, b};
         frame[position] = a;
         expectMatchesReference(frame);
       }
@@ -109,7 +113,7 @@ TEST(FrameCrc, MatchesThePlainCrcOnRandomByteFrames) {
   std::mt19937 generator(20261222);
   std::uniform_int_distribution<int> byte(0, 255);
   for (int n = 0; n < 20000; ++n) {
-    Frame frame{};
+    RequestWords frame{};
     for (auto& element : frame) element = static_cast<std::int16_t>(byte(generator));
     expectMatchesReference(frame);
   }
@@ -123,9 +127,9 @@ TEST(FrameCrc, StaysWithinItsBoundsForEveryFrameTheFieldsCanBuild) {
   for (int n = 0; n < 20000; ++n) {
     const int address = word(generator);
     const int count = word(generator);
-    const Frame frame{static_cast<std::int16_t>(word(generator)), static_cast<std::int16_t>(word(generator)),
-                      static_cast<std::int16_t>(address / 256),   static_cast<std::int16_t>(address % 256),
-                      static_cast<std::int16_t>(count / 256),     static_cast<std::int16_t>(count % 256)};
+    const RequestWords frame{static_cast<std::int16_t>(word(generator)), static_cast<std::int16_t>(word(generator)),
+                             static_cast<std::int16_t>(address / 256),   static_cast<std::int16_t>(address % 256),
+                             static_cast<std::int16_t>(count / 256),     static_cast<std::int16_t>(count % 256)};
     const std::int32_t value = frameCrc(tableOf(frame));
     ASSERT_GE(value, -256);
     ASSERT_LE(value, 66047);

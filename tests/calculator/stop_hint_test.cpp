@@ -14,6 +14,9 @@ struct HintCase {
   bool namesFrame;
 };
 
+// Names the case where gtest prints it.
+void PrintTo(const HintCase& c, std::ostream* os) { *os << "error " << c.error << " at " << c.location; }
+
 class StopReportHint : public testing::TestWithParam<HintCase> {};
 
 TEST_P(StopReportHint, NamesTheFieldItsRangeAndWhatFrameTakes) {

@@ -19,6 +19,11 @@ struct NumberCase {
   std::uint32_t value;
 };
 
+// Names the case where gtest prints it.
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  *os << testing::PrintToString(std::string(c.text)) << " up to " << c.max;
+}
+
 class ParseNumber : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(ParseNumber, ReadsDecimalAndBothHexadecimalForms) {
@@ -54,6 +59,9 @@ struct BytesCase {
   std::vector<std::uint8_t> bytes;  // when good
   const char* badToken;             // "" when good
 };
+
+// Names the case where gtest prints it.
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.text)); }
 
 class ParseBytes : public testing::TestWithParam<BytesCase> {};
 
@@ -120,12 +128,22 @@ TEST(CheckFrame, CorrectAndIncorrectWithTheExpectedAndFoundBytes) {
 }
 
 TEST(SafeForMessage, KeepsPrintableAsciiAndEscapesEverythingElse) {
-  EXPECT_EQ(safeForMessage("0G"), "0G");
-  EXPECT_EQ(safeForMessage("\x1b[2J"), "\\x1B[2J");
-  EXPECT_EQ(safeForMessage(std::string("a\0b", 3)), "a\\x00b");
-  EXPECT_EQ(safeForMessage("\xc3\xa9\x7f"), "\\xC3\\xA9\\x7F");
-  EXPECT_EQ(safeForMessage(std::string(100, 'x'), 40), std::string(40, 'x') + "...");
-  EXPECT_EQ(safeForMessage(std::string(40, 'x'), 40), std::string(40, 'x'));
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"0G", "0G"},
+      {"\x1b[2J", "\\x1B[2J"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\xc3\xa9\x7f", "\\xC3\\xA9\\x7F"},
+      // The backslash is escaped too: A8 DC 5C D0 cannot read as the four
+      // characters \xD0 typed after two bytes.
+      {"\xa8\xdc\\\xd0", "\\xA8\\xDC\\x5C\\xD0"},
+      {"\xa8\xdc\\xD0", "\\xA8\\xDC\\x5CxD0"},
+      {std::string(100, 'x'), std::string(40, 'x') + "..."},
+      {std::string(40, 'x'), std::string(40, 'x')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(safeForMessage(c.text, 40), c.shown) << testing::PrintToString(c.text);
 }
 
 TEST(IsBlank, OnlyBlanksTabsAndCarriageReturns) {

@@ -217,7 +217,10 @@ TEST_F(ConsoleTest, FormattedOutputPrintsTheLineAndEndsIt) {
        {Case{7, "7", "CRC16  =      7  7     "}, Case{0, "0", "CRC16  =      0  0     "},
         Case{65535, "FFFF", "CRC16  =  65535  FFFF  "}, Case{-256, "FF00", "CRC16  =   -256  FF00  "}}) {
     c.moveCursor(r, 1);
-    c.formattedOutput("CRC16  = ######  \\    \\", {Number::fromInteger(k.number), Text(k.text)});
+    c.formatTake("CRC16  = ######  \\    \\");
+    c.formatPrint(Number::fromInteger(k.number));
+    c.formatPrint(Text(k.text));
+    c.formatEnd();
     EXPECT_EQ(cells(r, 1, 24), std::string(k.line) + " ");
     EXPECT_EQ(c.row(), r + 1);
     EXPECT_EQ(c.column(), 1);
@@ -292,6 +295,9 @@ struct LineCase {
   Text result;
   Text echo;  // the field's cells after the prompt
 };
+
+// Names the case where gtest prints it.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 Key ch(char c) { return Key{codeOf(c), 0}; }
 std::vector<Key> keysOf(const std::string& text) {

@@ -8,6 +8,7 @@
 // (from the executable CRC16CALC_SCREENS_EXECUTABLE names, if set); a change
 // to them must be looked at by eye.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,8 @@
 
 namespace e2e {
 namespace {
+
+using e2e::PrintTo;  // names the cases where gtest prints them
 
 bool recording() {
   const char* value = std::getenv("CRC16CALC_RECORD_SCREENS");
@@ -146,12 +149,18 @@ struct Terminal {
   // The references it is held against: those of another description that
   // the emulator shows the same, cell for cell, or its own.
   const char* references = nullptr;
+  // Whether the session goes on to a second cycle drawn over the first and
+  // ends by S. Every exit prompt left by a key costs its three seconds of
+  // pauses, so one terminal does it and the others end by SIGTERM, which
+  // ends at once; the drawing of changes on each description is read back
+  // in memory by the terminal's own tests.
+  bool secondCycle = false;
 };
 
 const EnvChanges kAscii = {{"LANG", "C"}, {"LC_ALL", "C"}};
 
 const Terminal kTerminals[] = {
-    {"Xterm256", "xterm-256color", {}},
+    {"Xterm256", "xterm-256color", {}, nullptr, true},
     {"Xterm256Ascii", "xterm-256color", kAscii},
     {"Xterm256NoColor", "xterm-256color", {{"NO_COLOR", "1"}}},
     {"Xterm", "xterm", {}},
@@ -189,7 +198,7 @@ References referencesOf(const Terminal& t, const char* scenario) {
 
 class Screens : public testing::TestWithParam<Terminal> {};
 
-// Two cycles with edits, then the end.
+// A cycle with edits (on one terminal a second one), then the end.
 TEST_P(Screens, ReadBackAsTheReferencesThroughASession) {
   const Terminal& t = GetParam();
   References refs = referencesOf(t, "session");
@@ -214,13 +223,16 @@ TEST_P(Screens, ReadBackAsTheReferencesThroughASession) {
   ASSERT_TRUE(waitForExitPromptRow(s));
   ASSERT_TRUE(refs.check(s, "exit prompt"));
 
-  s.send("x");
-  ASSERT_TRUE(typeFields(s, {"2", "3", "0", "10"}));
-  ASSERT_TRUE(s.waitForRow(kCrcRow, "CRC16  =  50686  C5FE"));
-  ASSERT_TRUE(waitForExitPromptRow(s));
-  ASSERT_TRUE(refs.check(s, "second cycle"));
-
-  s.send("s");
+  if (t.secondCycle) {
+    s.send("x");
+    ASSERT_TRUE(typeFields(s, {"2", "3", "0", "10"}));
+    ASSERT_TRUE(s.waitForRow(kCrcRow, "CRC16  =  50686  C5FE"));
+    ASSERT_TRUE(waitForExitPromptRow(s));
+    ASSERT_TRUE(refs.check(s, "second cycle"));
+    s.send("s");
+  } else {
+    s.signal(SIGTERM);
+  }
   ASSERT_EQ(s.waitExit(), ExitStatus::exited(0));
   EXPECT_TRUE(refs.check(s, "ended"));
   EXPECT_TRUE(terminalRestored(s));

@@ -1,6 +1,6 @@
-// The ways the tool ends other than S: Ctrl-C, signals, a run-time stop.
+// The ways the tool ends other than S: Ctrl-C and a run-time stop (the
+// signals are signals_and_keys_test's).
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -23,29 +23,6 @@ TEST(Ending, CtrlCDuringAFieldEndsAtOnceAndRestoresTheTerminal) {
   EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
   EXPECT_TRUE(terminalRestored(s));
 }
-
-struct EndingSignal {
-  const char* name;
-  int sig;
-};
-
-class EndingBySignal : public testing::TestWithParam<EndingSignal> {};
-
-// In a field with text typed. The terminal is still there after a mere
-// SIGHUP (a closed terminal is hostile_input_test's): it gets its settings
-// and its normal screen back.
-TEST_P(EndingBySignal, InAFieldEndsWithStatusZeroAndPutsTheTerminalBack) {
-  PtySession s;
-  ASSERT_TRUE(waitForField(s, 0));
-  s.send("45");
-  ASSERT_TRUE(s.waitForText(12, 20, "45"));
-  s.signal(GetParam().sig);
-  EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
-  EXPECT_TRUE(terminalRestored(s));
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, EndingBySignal,
-                         testing::Values(EndingSignal{"Term", SIGTERM}, EndingSignal{"Hup", SIGHUP}), CaseName{});
 
 struct StopCase {
   const char* name;

@@ -1,29 +1,22 @@
-// The key taken at the exit prompt: only S ends the tool.
+// The key taken at the exit prompt: only S ends the tool. Which choice each
+// key gives (S and s, Alt-S, F1, an arrow, ESC, Enter, an accented letter) is
+// the calculator's tests', and the bytes of each key the decoder's; here a
+// lone ESC, which the terminal's input holds back a while in case more
+// follows, starts a new cycle on a real terminal.
 #include <gtest/gtest.h>
+#include <signal.h>
 
-#include <string>
-
-#include "e2e/case_name.hpp"
 #include "e2e/pty_session.hpp"
 #include "e2e/tool_steps.hpp"
 
 namespace e2e {
 namespace {
 
-using e2e::PrintTo;  // names the cases where gtest prints them
-
-struct RestartKey {
-  const char* name;
-  std::string_view bytes;
-};
-
-class ExitPromptKey : public testing::TestWithParam<RestartKey> {};
-
-TEST_P(ExitPromptKey, StartsANewCycleThatUpperCaseSEnds) {
+TEST(ExitPromptKey, ALoneEscStartsANewCycle) {
   PtySession s;
   ASSERT_TRUE(typeFields(s, {"1", "3", "0", "10"}));
   ASSERT_TRUE(waitForExitPrompt(s));
-  s.send(GetParam().bytes);
+  s.send(kEsc);
 
   // After the pauses the first field is asked again; the rest of the
   // screen stays as the first cycle left it.
@@ -35,14 +28,10 @@ TEST_P(ExitPromptKey, StartsANewCycleThatUpperCaseSEnds) {
   ASSERT_TRUE(typeFields(s, {"2", "3", "0", "10"}));
   ASSERT_TRUE(s.waitForRow(kCrcRow, "CRC16  =  50686  C5FE"));
   EXPECT_EQ(s.rowText(17), "numero automate            2");
-  s.send("S");
+  s.signal(SIGTERM);  // ends at once, where a key would wait out the pauses
   EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
   EXPECT_TRUE(terminalRestored(s));
 }
-
-INSTANTIATE_TEST_SUITE_P(Keys, ExitPromptKey,
-                         testing::Values(RestartKey{"AltS", kAltS}, RestartKey{"F1", kF1}, RestartKey{"LoneEsc", kEsc}),
-                         CaseName{});
 
 }  // namespace
 }  // namespace e2e

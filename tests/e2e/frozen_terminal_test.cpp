@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,8 @@
 namespace e2e {
 namespace {
 
+using e2e::PrintTo;  // names the cases where gtest prints them
+
 using Clock = std::chrono::steady_clock;
 
 // What xterm-256color's description gives for resetting the renditions,
@@ -29,12 +32,13 @@ const std::string kRestore =
     "\x1b[?12l\x1b[?25h"
     "\x1b[?1049l\x1b[23;0;0t";
 
-// Reads what the master side holds, for at most `wait`.
-std::string readFor(int master, Duration wait) {
+// Reads what the master side holds until `enough` says it is all there, or
+// for at most `wait` (a guard against a hang, not a measure).
+std::string readUntil(int master, const std::function<bool(const std::string&)>& enough, Duration wait) {
   std::string out;
   const auto end = Clock::now() + wait;
   char buffer[65536];
-  while (Clock::now() < end) {
+  while (!enough(out) && Clock::now() < end) {
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, 20) <= 0) continue;
     const ssize_t n = read(master, buffer, sizeof buffer);
@@ -61,7 +65,10 @@ TEST_P(FrozenTerminal, EndsAtOnceAndItsLastBytesGiveTheTerminalBack) {
                                 .environment = testsupport::childEnvironment("xterm-256color", {}),
                                 .rows = 25,
                                 .cols = 80});
-  const std::string start = readFor(tool.master(), Duration{1000});
+  // What is not read here stays in the line and comes with the tail.
+  const std::string start = readUntil(
+      tool.master(), [](const std::string& out) { return out.find("Numero automate") != std::string::npos; },
+      kDefaultTimeout);
   ASSERT_NE(start.find("Numero automate"), std::string::npos) << "the first field";
 
   // From now on nothing is read: several hundred redraws, far more than the
@@ -87,7 +94,9 @@ TEST_P(FrozenTerminal, EndsAtOnceAndItsLastBytesGiveTheTerminalBack) {
   // second, twice).
   EXPECT_LT(took, ending.most);
 
-  const std::string tail = readFor(tool.master(), Duration{300});
+  // The tool has ended: all it wrote is in the line, the restore last.
+  const std::string tail = readUntil(
+      tool.master(), [](const std::string& out) { return out.ends_with(kRestore); }, kDefaultTimeout);
   ASSERT_GE(tail.size(), kRestore.size());
   EXPECT_EQ(tail.substr(tail.size() - kRestore.size()), kRestore) << "the terminal's last bytes";
   // Read back as a terminal shows it.

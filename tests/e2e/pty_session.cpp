@@ -269,16 +269,6 @@ TermiosSnapshot PtySession::termiosNow() const {
   return TermiosSnapshot::of(settings);
 }
 
-std::string PtySession::unreadInput() const {
-  const int line = process_.slave();
-  const int flags = fcntl(line, F_GETFL);
-  fcntl(line, F_SETFL, flags | O_NONBLOCK);
-  std::string bytes;
-  char buffer[256];
-  ssize_t n = 0;
-  while ((n = read(line, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
-  fcntl(line, F_SETFL, flags);
-  return bytes;
-}
+std::string PtySession::unreadInput() const { return testsupport::unreadInput(process_.slave()); }
 
 }  // namespace e2e

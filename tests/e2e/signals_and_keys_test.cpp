@@ -84,9 +84,14 @@ TEST(CtrlBackslash, NoByteTypedEndsTheTool) {
 
 // ---------------------------------------------------------------- signals
 
-struct FatalSignal {
+// Every signal that ends the tool, and how it ends once the terminal is
+// back: a request to end (SIGTERM, SIGHUP) with status 0, the others by the
+// signal itself, as a process that did not catch it would.
+struct EndingSignal {
   std::string name;
   int sig;
+  bool requestsTheEnd;
+  ExitStatus expected() const { return requestsTheEnd ? ExitStatus::exited(0) : ExitStatus::signalled(sig); }
 };
 
 // No core files from the signals that would write one.
@@ -104,38 +109,54 @@ private:
 };
 const testing::Environment* const kNoCoreFiles = testing::AddGlobalTestEnvironment(new NoCoreFiles);
 
-std::vector<FatalSignal> fatalSignals() {
-  std::vector<FatalSignal> signals = {
-      {"Quit", SIGQUIT},   {"Usr1", SIGUSR1},     {"Usr2", SIGUSR2}, {"Alrm", SIGALRM}, {"Vtalrm", SIGVTALRM},
-      {"Prof", SIGPROF},   {"Xcpu", SIGXCPU},     {"Xfsz", SIGXFSZ}, {"Trap", SIGTRAP}, {"Sys", SIGSYS},
-      {"Pwr", SIGPWR},     {"Stkflt", SIGSTKFLT}, {"Io", SIGIO},     {"Segv", SIGSEGV}, {"Abrt", SIGABRT},
-      {"Rtmin", SIGRTMIN}, {"Rtmax", SIGRTMAX},
+std::vector<EndingSignal> endingSignals() {
+  return {
+      {"Term", SIGTERM, true},  {"Hup", SIGHUP, true},        {"Quit", SIGQUIT, false},     {"Usr1", SIGUSR1, false},
+      {"Usr2", SIGUSR2, false}, {"Alrm", SIGALRM, false},     {"Vtalrm", SIGVTALRM, false}, {"Prof", SIGPROF, false},
+      {"Xcpu", SIGXCPU, false}, {"Xfsz", SIGXFSZ, false},     {"Trap", SIGTRAP, false},     {"Sys", SIGSYS, false},
+      {"Pwr", SIGPWR, false},   {"Stkflt", SIGSTKFLT, false}, {"Io", SIGIO, false},         {"Segv", SIGSEGV, false},
+      {"Abrt", SIGABRT, false}, {"Rtmin", SIGRTMIN, false},   {"Rtmax", SIGRTMAX, false},
   };
-  return signals;
 }
 
-class EndedBySignal : public testing::TestWithParam<FatalSignal> {};
+std::vector<EndingSignal> signalsThatKill() {
+  std::vector<EndingSignal> kill;
+  for (const EndingSignal& s : endingSignals()) {
+    if (!s.requestsTheEnd) kill.push_back(s);
+  }
+  return kill;
+}
 
-TEST_P(EndedBySignal, InAFieldPutsTheTerminalBackAndDiesOfThatSignal) {
+// In a field with text typed. The terminal is still there after a mere
+// SIGHUP (a closed terminal is hostile_input_test's): it gets its settings
+// and its normal screen back.
+class EndedBySignal : public testing::TestWithParam<EndingSignal> {};
+
+TEST_P(EndedBySignal, InAFieldPutsTheTerminalBackAndEndsAsTheSignalAsks) {
   PtySession s;
   ASSERT_TRUE(waitForField(s, 0));
   s.send("12");
   ASSERT_TRUE(s.waitForText(12, 20, "12"));
   s.signal(GetParam().sig);
-  EXPECT_EQ(s.waitExit(), ExitStatus::signalled(GetParam().sig));
+  EXPECT_EQ(s.waitExit(), GetParam().expected());
   EXPECT_TRUE(terminalRestored(s));
 }
 
-TEST_P(EndedBySignal, DuringTheExitPromptsPausePutsTheTerminalBackAndDiesOfThatSignal) {
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal, testing::ValuesIn(endingSignals()), CaseName{});
+
+// A request to end during the pauses is EndRequestedInAPause's, below.
+class KilledInThePause : public testing::TestWithParam<EndingSignal> {};
+
+TEST_P(KilledInThePause, DuringTheExitPromptsPausePutsTheTerminalBackAndDiesOfThatSignal) {
   PtySession s;
   ASSERT_TRUE(typeFields(s, {"1", "3", "0", "10"}));
   ASSERT_TRUE(waitForExitPrompt(s));
   s.signal(GetParam().sig);
-  EXPECT_EQ(s.waitExit(), ExitStatus::signalled(GetParam().sig));
+  EXPECT_EQ(s.waitExit(), GetParam().expected());
   EXPECT_TRUE(terminalRestored(s));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal, testing::ValuesIn(fatalSignals()), CaseName{});
+INSTANTIATE_TEST_SUITE_P(Signals, KilledInThePause, testing::ValuesIn(signalsThatKill()), CaseName{});
 
 // SIGTERM and SIGHUP end the tool at once (status 0), even in the middle of
 // the exit prompt's pauses, where Ctrl-Break only marks the break.

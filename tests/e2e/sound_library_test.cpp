@@ -1,6 +1,7 @@
 // The sound library is loaded when the first tone is due, not at start-up:
 // a run that sounds nothing never maps it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
 #include <optional>
@@ -37,11 +38,10 @@ TEST(SoundLibraryTest, IsLoadedAtTheFirstToneAndNotBefore) {
   ASSERT_TRUE(waitForExitPrompt(s));
   EXPECT_FALSE(mapsAlsa(s.pid())) << "mapped before any tone";
   s.send("x");
-  // The tone sounds at the key; the next cycle's first field follows the
-  // 2 s pause, by which time the device is long open.
-  ASSERT_TRUE(waitForField(s, 0));
-  EXPECT_TRUE(mapsAlsa(s.pid())) << "not mapped once a tone has sounded";
-  s.send("\x03");
+  // The tone sounds at the key, as the 2-second pause begins; SIGTERM then
+  // ends the tool without waiting the pause out.
+  EXPECT_TRUE(s.waitFor([](const PtySession& p) { return mapsAlsa(p.pid()); }, "the library mapped at the tone"));
+  s.signal(SIGTERM);
   EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
 }
 

@@ -2,7 +2,9 @@
 // that cannot place its cursor, a size claimed by LINES and COLUMNS, and a
 // terminal too slow to take the screen at once.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <csignal>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -14,6 +16,8 @@
 namespace e2e {
 namespace {
 
+using e2e::PrintTo;  // names the cases where gtest prints them
+
 struct Setup {
   const char* name;
   EnvChanges env;
@@ -23,7 +27,8 @@ struct Setup {
 class FallbackDescription : public testing::TestWithParam<Setup> {};
 
 // Drawn with the ANSI description: the screen, its colours, a whole cycle,
-// and the reason given on the shell's screen at the end.
+// and the reason given on the shell's screen at the end. SIGTERM ends it at
+// the exit prompt without waiting out its pauses.
 TEST_P(FallbackDescription, DrawsTheScreenAndSaysWhichDescriptionItUsed) {
   PtySession s({.term = "crc16calc-no-such-terminal", .env = GetParam().env});
   ASSERT_TRUE(waitForStartScreen(s));
@@ -32,7 +37,7 @@ TEST_P(FallbackDescription, DrawsTheScreenAndSaysWhichDescriptionItUsed) {
   ASSERT_TRUE(typeFields(s, {"1", "3", "0", "10"}));
   ASSERT_TRUE(s.waitForRow(kCrcRow, "CRC16  =  50637  C5CD"));
   ASSERT_TRUE(s.waitForRow(kExitPromptRow, kExitPrompt));
-  s.send("s");
+  s.signal(SIGTERM);
   ASSERT_EQ(s.waitExit(), ExitStatus::exited(0));
   EXPECT_TRUE(s.screenContains(GetParam().notice)) << s.describe();
   EXPECT_TRUE(s.screenContains("\u00ab ansi \u00bb")) << s.describe();
@@ -70,6 +75,38 @@ TEST(DumbTerminal, ShowsWhatIsTypedAndTheResult) {
   EXPECT_TRUE(terminalRestored(s));
 }
 
+// Ended in the middle of a field, by a request or by a signal that ends
+// the process, the dumb terminal's line being typed on is ended too: the
+// shell's prompt starts on a line of its own.
+struct LineEnd {
+  const char* name;
+  int sig;
+  ExitStatus status;
+};
+
+void PrintTo(const LineEnd& c, std::ostream* os) { *os << c.name; }
+
+class DumbTerminalEnd : public testing::TestWithParam<LineEnd> {};
+
+TEST_P(DumbTerminalEnd, EndsTheLineBeingTypedOn) {
+  PtySession s({.term = "dumb"});
+  ASSERT_TRUE(s.waitFor([](const PtySession& p) { return p.screenContains(" Numero automate ?"); }, "field 1"));
+  s.send("12");
+  ASSERT_TRUE(s.waitFor([](const PtySession& p) { return p.screenContains(" Numero automate ? 12"); }, "12 echoed"));
+  const int typedOn = s.cursor().row;
+  s.signal(GetParam().sig);
+  ASSERT_EQ(s.waitExit(), GetParam().status);
+  EXPECT_EQ(s.rowText(typedOn), " Numero automate ? 12") << s.describe();
+  EXPECT_EQ(s.cursor().col, 1) << s.describe();
+  EXPECT_GT(s.cursor().row, typedOn) << s.describe();
+  EXPECT_TRUE(terminalRestored(s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, DumbTerminalEnd,
+                         testing::Values(LineEnd{"Term", SIGTERM, ExitStatus::exited(0)},
+                                         LineEnd{"Usr1", SIGUSR1, ExitStatus::signalled(SIGUSR1)}),
+                         CaseName{});
+
 std::optional<long> peakResidentKiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -89,7 +126,7 @@ TEST(ClaimedSize, LinesAndColumnsAreIgnored) {
   const std::optional<long> peak = peakResidentKiB(s.pid());
   ASSERT_TRUE(peak.has_value());
   EXPECT_LT(*peak, 64L * 1024) << "KiB";
-  s.send("s");
+  s.signal(SIGTERM);  // ends at once, where S would wait out the pauses
   ASSERT_EQ(s.waitExit(), ExitStatus::exited(0));
   EXPECT_TRUE(terminalRestored(s));
 }

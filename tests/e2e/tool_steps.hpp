@@ -36,7 +36,6 @@ inline constexpr std::string_view kCtrlH = "\x08";
 inline constexpr std::string_view kEsc = "\x1b";
 inline constexpr std::string_view kLeft = "\x1b[D";
 inline constexpr std::string_view kF1 = "\x1bOP";
-inline constexpr std::string_view kAltS = "\x1bs";
 inline constexpr std::string_view kCtrlC = "\x03";
 
 // Waits until field `index` (0 to 3) is being asked: its row shows only the

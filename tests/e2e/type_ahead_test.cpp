@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "e2e/case_name.hpp"
 #include "e2e/pty_session.hpp"
 #include "e2e/tool_steps.hpp"
 
 namespace e2e {
 namespace {
-
-using e2e::PrintTo;  // names the cases where gtest prints them
 
 // Rows 12 to 21 after the example cycle (1, 3, 0, 10) has been followed by
 // a cycle of 12, 3, 456 and 7. The summary rows are not blanked between
@@ -31,40 +28,25 @@ const std::vector<std::string> kSecondCycle = {
     "CRC16  =  34071  8517",
 };
 
-struct PauseCase {
-  const char* name;
-  std::string duringFirstPause;   // sent as soon as the exit prompt shows
-  std::string duringSecondPause;  // sent 1.5 s later, once the key is taken
-};
-
-class TypedDuringTheExitPrompt : public testing::TestWithParam<PauseCase> {};
-
-// The x is the prompt's key; the next cycle's four fields and the S that
-// ends it follow in the same writes. A key lost or doubled changes a field,
-// or leaves the S in a field so that the tool does not end.
-TEST_P(TypedDuringTheExitPrompt, ReachesTheNextCycleInOrder) {
-  const PauseCase& c = GetParam();
+// The x is the prompt's key, typed during its first pause with the start of
+// the next cycle; the rest follows during the second pause. A key lost or
+// doubled changes a field, or leaves the S in a field so that the tool does
+// not end. (Keys typed in either pause alone: the calculator's tests, under
+// the virtual clock.)
+TEST(TypedDuringTheExitPrompt, ReachesTheNextCycleInOrder) {
   PtySession s;
   ASSERT_TRUE(typeFields(s, {"1", "3", "0", "10"}));
   ASSERT_TRUE(waitForExitPrompt(s));
-  s.send(c.duringFirstPause);
-  if (!c.duringSecondPause.empty()) {
-    // The key is taken 0.93 to 0.99 s after the prompt shows and the
-    // 2-second pause follows: 1.5 s lands in the middle of it.
-    s.pumpFor(Duration{1500});
-    EXPECT_EQ(s.rowText(12), " Numero automate ? 1") << "the next cycle began before the pause ended\n" << s.describe();
-    s.send(c.duringSecondPause);
-  }
+  s.send("x12\r3");
+  // The key is taken 0.93 to 0.99 s after the prompt shows and the 2-second
+  // pause follows: 1.5 s lands in the middle of it.
+  s.pumpFor(Duration{1500});
+  EXPECT_EQ(s.rowText(12), " Numero automate ? 1") << "the next cycle began before the pause ended\n" << s.describe();
+  s.send("\r456\r7\rS");
   EXPECT_TRUE(waitForRows(s, 12, kSecondCycle));
   EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
   EXPECT_TRUE(terminalRestored(s));
 }
-
-INSTANTIATE_TEST_SUITE_P(Pauses, TypedDuringTheExitPrompt,
-                         testing::Values(PauseCase{"First", "x12\r3\r456\r7\rS", ""},
-                                         PauseCase{"Second", "x", "12\r3\r456\r7\rS"},
-                                         PauseCase{"SplitOverBoth", "x12\r3", "\r456\r7\rS"}),
-                         CaseName{});
 
 // A field typed with a detour: 40 letters and digits, 40 Backspaces that
 // erase them one by one, then the value and Enter.

@@ -313,6 +313,12 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
       {"\x1b[ Ab", {ch('b')}},
       {"\x1b[[Zx", {ch('x')}},
       {"\x1bOzw", {ch('w')}},
+      // Only the forms terminals send: xterm's modifier is 1 to 16, after a
+      // 1 for the keys that end in a letter.
+      {"\x1b[1;17Ac", {ch('c')}},
+      {"\x1b[1;0Ad", {ch('d')}},
+      {"\x1b[7;5Ae", {ch('e')}},
+      {"\x1b[3;99~f", {ch('f')}},
       {"\x1b[A\x1b[Bx", {ext(72), ext(80), ch('x')}},
       {"a\x1b[Cb", {ch('a'), ext(77), ch('b')}},
   });

@@ -22,6 +22,9 @@ struct ReadingCase {
   std::vector<std::uint8_t> data;
 };
 
+// Names the case where gtest prints it.
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.name; }
+
 class Readings : public testing::TestWithParam<ReadingCase> {};
 
 TEST_P(Readings, FitTheLayoutsAndRebuildTheSameBytes) {

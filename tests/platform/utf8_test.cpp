@@ -15,6 +15,9 @@ struct DecodeCase {
   std::size_t length;
 };
 
+// Names the case where gtest prints it.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.what; }
+
 class Decodes : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Decodes, TheFirstCharacter) {
@@ -41,6 +44,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, Decodes,
                                          DecodeCase{"a lead byte followed by no continuation", "\xc3x", Invalid, 0, 1},
                                          DecodeCase{"cut off after its lead byte", "\xe2", CutOff, 0, 1},
                                          DecodeCase{"cut off after two of four", "\xf0\x9f", CutOff, 0, 1}));
+
+// What a text for people keeps: every well-formed character but a control
+// one. ESC, BEL, CR, DEL and CSI of C1 would each let quoted outside text
+// drive the terminal; each byte that is not UTF-8 is one ?.
+TEST(WithoutControls, KeepsTheLineEndTheTabAndEveryPrintableCharacterOnly) {
+  const struct {
+    std::string text;
+    std::string kept;
+  } cases[] = {
+      {"Erreur 6\tau cpt-pgm : 309\n", "Erreur 6\tau cpt-pgm : 309\n"},
+      {"\xc2\xab \xc3\xa9\xe2\x95\x90\xf0\x9f\x98\x80 \xc2\xbb",
+       "\xc2\xab \xc3\xa9\xe2\x95\x90\xf0\x9f\x98\x80 \xc2\xbb"},
+      {"a\x1b]0;x\x07z\r\x7f", "a?]0;x?z??"},
+      {"\xc2\x9b"
+       "2J\xc2\x80\xc2\x9f\xc2\xa0",
+       "?2J??\xc2\xa0"},
+      {std::string("a\0b", 3), "a?b"},
+      {"\x80|\xc3|\xe2\x82|\xed\xa0\x80|\xff", "?|?|??|???|?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(withoutControls(c.text), c.kept) << testing::PrintToString(c.text);
+}
 
 }  // namespace
 }  // namespace console

@@ -8,6 +8,7 @@
 #include <utmp.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 namespace testsupport {
@@ -23,51 +24,72 @@ winsize sizeOf(int rows, int cols) {
 
 }  // namespace
 
-PtyProcess::PtyProcess(const PtyLaunch& launch) : started_(Clock::now()) {
-  const ExecImage image(launch.program, launch.environment, launch.arguments);
-  winsize size = sizeOf(launch.rows, launch.cols);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+std::string unreadInput(int line) {
+  const int flags = fcntl(line, F_GETFL);
+  fcntl(line, F_SETFL, flags | O_NONBLOCK);
+  std::string bytes;
+  char buffer[256];
+  ssize_t n = 0;
+  while ((n = read(line, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+  fcntl(line, F_SETFL, flags);
+  return bytes;
+}
+
+PtyPair::PtyPair(int rows, int cols, bool rawLine) {
+  winsize size = sizeOf(rows, cols);
+  if (openpty(&master_, &terminal_, nullptr, nullptr, &size) != 0) {
     throw std::system_error(errno, std::generic_category(), "openpty");
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
-  fcntl(slave_, F_SETFD, FD_CLOEXEC);
-  if (launch.rawLine) {
+  fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+  if (rawLine) {
     termios raw{};
-    tcgetattr(slave_, &raw);
+    tcgetattr(terminal_, &raw);
     cfmakeraw(&raw);
-    tcsetattr(slave_, TCSANOW, &raw);
+    tcsetattr(terminal_, TCSANOW, &raw);
   }
-  tcgetattr(slave_, &lineAtStart_);
+}
+
+PtyPair::~PtyPair() {
+  closeFd(master_);
+  closeFd(terminal_);
+}
+
+void PtyPair::closeMaster() { closeFd(master_); }
+
+void PtyPair::closeTerminal() { closeFd(terminal_); }
+
+bool PtyPair::type(std::string_view bytes) const {
+  return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+PtyProcess::PtyProcess(const PtyLaunch& launch)
+    : started_(Clock::now()), pty_(launch.rows, launch.cols, launch.rawLine) {
+  const ExecImage image(launch.program, launch.environment, launch.arguments);
+  tcgetattr(pty_.terminal(), &lineAtStart_);
 
   pid_ = fork();
-  if (pid_ < 0) {
-    const int error = errno;
-    closeFd(master_);
-    closeFd(slave_);
-    throw std::system_error(error, std::generic_category(), "fork");
-  }
+  if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "fork");
   if (pid_ == 0) {
-    close(master_);
+    close(pty_.master());
     // A new session with the pseudo-terminal as its controlling terminal
     // and as standard input, output and error.
-    if (login_tty(slave_) != 0) _exit(126);
+    if (login_tty(pty_.terminal()) != 0) _exit(126);
     image.exec();
   }
-  if (!launch.keepSlave) closeFd(slave_);
-  if (launch.nonBlocking) fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  if (!launch.keepSlave) pty_.closeTerminal();
+  if (launch.nonBlocking) fcntl(pty_.master(), F_SETFL, fcntl(pty_.master(), F_GETFL) | O_NONBLOCK);
 }
 
 PtyProcess::~PtyProcess() {
   if (pid_ > 0 && checkEnded().kind == ExitStatus::Kind::Running) killAndReap(pid_);
-  closeFd(master_);
-  closeFd(slave_);
 }
 
-void PtyProcess::closeMaster() { closeFd(master_); }
+void PtyProcess::closeMaster() { pty_.closeMaster(); }
 
 bool PtyProcess::resize(int rows, int cols) {
   const winsize size = sizeOf(rows, cols);
-  return ioctl(master_, TIOCSWINSZ, &size) == 0;
+  return ioctl(pty_.master(), TIOCSWINSZ, &size) == 0;
 }
 
 void PtyProcess::signal(int sig) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/child_process.hpp"
@@ -34,6 +35,37 @@ struct PtyLaunch {
   bool rawLine = false;
 };
 
+// What is waiting to be read on a terminal descriptor, taken without
+// waiting; the descriptor's flags are as they were afterwards.
+std::string unreadInput(int line);
+
+// A pseudo-terminal with no process of its own: the master side, where a
+// person types and the terminal shows, and the terminal side, which the
+// code under test reads and writes. Both are closed on exec.
+class PtyPair {
+public:
+  // Throws std::system_error when no pseudo-terminal can be had. A raw line
+  // has no echo, no line editing and no signal keys.
+  PtyPair(int rows, int cols, bool rawLine);
+  ~PtyPair();
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
+
+  int master() const { return master_; }      // -1 once closed
+  int terminal() const { return terminal_; }  // -1 once closed
+  void closeMaster();
+  void closeTerminal();
+
+  // Writes bytes at the master side, as typed; false when not all went.
+  bool type(std::string_view bytes) const;
+  // What the terminal side has not read yet.
+  std::string unread() const { return unreadInput(terminal_); }
+
+private:
+  int master_ = -1;
+  int terminal_ = -1;
+};
+
 class PtyProcess {
 public:
   using Clock = std::chrono::steady_clock;
@@ -49,8 +81,8 @@ public:
   // process are made.
   Clock::time_point started() const { return started_; }
   pid_t pid() const { return pid_; }
-  int master() const { return master_; }  // -1 once closed
-  int slave() const { return slave_; }    // -1 when not kept
+  int master() const { return pty_.master(); }   // -1 once closed
+  int slave() const { return pty_.terminal(); }  // -1 when not kept
   // The line's settings as the child found them.
   const termios& lineAtStart() const { return lineAtStart_; }
 
@@ -69,8 +101,7 @@ public:
 
 private:
   Clock::time_point started_;
-  int master_ = -1;
-  int slave_ = -1;
+  PtyPair pty_;
   pid_t pid_ = -1;
   ExitStatus status_;
   termios lineAtStart_{};

@@ -4,7 +4,6 @@
 #include "terminal/own_terminal.hpp"
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,18 +11,16 @@
 
 #include <array>
 
+#include "support/pty_process.hpp"
+
 namespace terminal {
 namespace {
 
 class OwnTerminal : public ::testing::Test {
 protected:
-  void SetUp() override { ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
-  void TearDown() override {
-    close(master);
-    close(slave);
-  }
-  int master = -1;
-  int slave = -1;
+  const testsupport::PtyPair pty{25, 80, false};
+  const int master = pty.master();
+  const int slave = pty.terminal();
 };
 
 dev_t deviceOf(int fd) {

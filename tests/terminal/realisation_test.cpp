@@ -4,8 +4,7 @@
 
 #include "platform/screen.hpp"
 #include "terminal/cell_style.hpp"
-#include "terminal/plain_output.hpp"
-#include "terminal/terminal_host.hpp"
+#include "terminal/linux_host.hpp"
 
 namespace terminal {
 namespace {
@@ -21,6 +20,11 @@ struct StyleCase {
   ColourDepth depth;
   CellStyle style;
 };
+
+// Names the case where gtest prints it.
+void PrintTo(const StyleCase& c, std::ostream* os) {
+  *os << "attribute " << int{c.attribute} << " at depth " << static_cast<int>(c.depth);
+}
 
 class Styles : public ::testing::TestWithParam<StyleCase> {};
 
@@ -71,21 +75,6 @@ TEST(TickUnits, ConvertExactlyBothWays) {
     EXPECT_EQ(unitsFromNanoseconds(ns), units) << units;
     EXPECT_EQ(unitsFromNanoseconds(ns - 1), units - 1) << units;
   }
-}
-
-TEST(ScreenAsText, WritesUtf8LinesWithoutTrailingBlanks) {
-  console::Screen screen;
-  screen.at(1, 1).code = 201;  // ╔
-  screen.at(1, 2).code = 205;  // ═
-  screen.at(3, 5).code = 'R';
-  screen.at(3, 6).code = 130;  // é
-  screen.at(25, 80).code = 'z';
-  screen.at(4, 1).code = 0;  // code 0 shows as a blank
-  const std::string text = screenAsText(screen);
-  std::string expected = "\u2554\u2550\n\n    R\u00e9\n";
-  expected += std::string(21, '\n');
-  expected += std::string(79, ' ') + "z\n";
-  EXPECT_EQ(text, expected);
 }
 
 }  // namespace

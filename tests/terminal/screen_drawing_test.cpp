@@ -18,7 +18,7 @@
 #include "terminal/cell_style.hpp"
 #include "terminal/screen_drawing.hpp"
 #include "terminal/terminal_capabilities.hpp"
-#include "platform/screen_text.hpp"
+#include "platform/glyph_text.hpp"
 
 namespace terminal {
 namespace {
@@ -28,22 +28,22 @@ TerminalCapabilities ansi() {
   TerminalCapabilities c;
   c.unicode = true;
   c.depth = ColourDepth::Sixteen;
-  c.cursorAddress = "\x1b[%i%p1%d;%p2%dH";
-  c.cursorLeft = "\b";
-  c.cursorLeftBy = "\x1b[%p1%dD";
+  c[Cap::CursorAddress] = "\x1b[%i%p1%d;%p2%dH";
+  c[Cap::CursorLeft] = "\b";
+  c[Cap::CursorLeftBy] = "\x1b[%p1%dD";
   c.lineFeedReturns = true;
-  c.clearScreen = "\x1b[H\x1b[2J";
-  c.eraseLine = "\x1b[K";
-  c.eraseCells = "\x1b[%p1%dX";
-  c.enterScreen = "\x1b[?1049h";
-  c.leaveScreen = "\x1b[?1049l";
-  c.hideCursor = "\x1b[?25l";
-  c.showCursor = "\x1b[?25h";
-  c.resetStyle = "\x1b[0m";
-  c.bold = "\x1b[1m";
-  c.blink = "\x1b[5m";
-  c.underline = "\x1b[4m";
-  c.reverse = "\x1b[7m";
+  c[Cap::ClearScreen] = "\x1b[H\x1b[2J";
+  c[Cap::EraseLine] = "\x1b[K";
+  c[Cap::EraseCells] = "\x1b[%p1%dX";
+  c[Cap::EnterScreen] = "\x1b[?1049h";
+  c[Cap::LeaveScreen] = "\x1b[?1049l";
+  c[Cap::HideCursor] = "\x1b[?25l";
+  c[Cap::ShowCursor] = "\x1b[?25h";
+  c[Cap::ResetStyle] = "\x1b[0m";
+  c[Cap::Bold] = "\x1b[1m";
+  c[Cap::Blink] = "\x1b[5m";
+  c[Cap::Underline] = "\x1b[4m";
+  c[Cap::Reverse] = "\x1b[7m";
   for (int i = 0; i < 16; ++i) {
     c.foreground[static_cast<std::size_t>(i)] = "\x1b[" + std::to_string(i < 8 ? 30 + i : 82 + i) + "m";
   }
@@ -75,31 +75,34 @@ console::Screen fieldRow(const std::string& typed) {
   return s;
 }
 
-ShownFrame showing(const console::Screen& screen, std::uint8_t penAttribute = kEcho) {
-  ShownFrame shown;
-  shown.content = ShownFrame::Content::Console;
-  shown.frame.screen = screen;
+ShownView showing(const console::Screen& screen, std::uint8_t penAttribute = kEcho) {
+  ShownView shown;
+  shown.content = ShownView::Content::Console;
+  shown.view.screen = screen;
   shown.cursorShown = screen.cursorVisible;
   shown.pen = styleFor(penAttribute, ColourDepth::Sixteen);
   return shown;
 }
 
-Frame frameOf(const console::Screen& screen, int rows = console::kRows, int columns = console::kColumns) {
-  return Frame{screen, rows, columns};
+TerminalView viewOf(const console::Screen& screen, int rows = console::kRows, int columns = console::kColumns) {
+  return TerminalView{screen, rows, columns};
 }
 
 struct Case {
   const char* what;
-  ShownFrame shown;
-  Frame wanted;
+  ShownView shown;
+  TerminalView wanted;
   std::string bytes;
 };
+
+// Names the case where gtest prints it.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class Draws : public testing::TestWithParam<Case> {};
 
 TEST_P(Draws, TheFewestBytesTheCapabilitiesAllow) {
   const Case& c = GetParam();
-  const DrawnFrame drawn = drawFrame(ansi(), c.shown, c.wanted);
+  const DrawnView drawn = drawFrame(ansi(), c.shown, c.wanted);
   EXPECT_EQ(drawn.bytes, c.bytes) << c.what;
   // Drawn again from where it leaves the terminal: nothing more to send.
   EXPECT_EQ(drawFrame(ansi(), drawn.shown, c.wanted).bytes, "") << c.what;
@@ -148,55 +151,53 @@ console::Screen bottomRight() {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Draws,
     testing::Values(
-        Case{"nothing changed", showing(fieldRow("")), frameOf(fieldRow("")), ""},
-        Case{"an echoed digit", showing(fieldRow("")), frameOf(fieldRow("1")), "1"},
-        Case{"Backspace", showing(fieldRow("1")), frameOf(fieldRow("")), "\b \b"},
+        Case{"nothing changed", showing(fieldRow("")), viewOf(fieldRow("")), ""},
+        Case{"an echoed digit", showing(fieldRow("")), viewOf(fieldRow("1")), "1"},
+        Case{"Backspace", showing(fieldRow("1")), viewOf(fieldRow("")), "\b \b"},
         Case{"Esc over twelve characters: back by a count and erase a count", showing(fieldRow("123456789012")),
-             frameOf(fieldRow("")), "\x1b[12D\x1b[12X"},
+             viewOf(fieldRow("")), "\x1b[12D\x1b[12X"},
         Case{"a blank run to the row's end is erased to the end", showing(withCursor(put12(), false, 1, 1), 0x07),
-             frameOf(withCursor(blankScreen(), false, 1, 1)), "\x1b[12;1H\x1b[K\x1b[1;1H"},
-        Case{"a new colour, then the cursor hidden where the console has it", showing(fieldRow("1")),
-             frameOf(crcLine()), "\x1b[?25l\x1b[21;1H\x1b[96mCRC16  =  50637  C5CD\n"},
-        Case{"the cursor shown again", showing(crcLine(), 0x0B), frameOf(fieldRow("1")),
+             viewOf(withCursor(blankScreen(), false, 1, 1)), "\x1b[12;1H\x1b[K\x1b[1;1H"},
+        Case{"a new colour, then the cursor hidden where the console has it", showing(fieldRow("1")), viewOf(crcLine()),
+             "\x1b[?25l\x1b[21;1H\x1b[96mCRC16  =  50637  C5CD\n"},
+        Case{"the cursor shown again", showing(crcLine(), 0x0B), viewOf(fieldRow("1")),
              "\x1b[21;1H\x1b[37m\x1b[K\x1b[12;21H\x1b[?25h"},
         Case{"a repeated glyph is written out in full", showing(withCursor(blankScreen(), false, 4, 1), 0x07),
-             frameOf(titleFrame()), "\x1b[3;3H\x1b[94m\xe2\x95\x94" + times("\xe2\x95\x90", 19) + "\xe2\x95\x97\n"},
+             viewOf(titleFrame()), "\x1b[3;3H\x1b[94m\xe2\x95\x94" + times("\xe2\x95\x90", 19) + "\xe2\x95\x97\n"},
         Case{"the first frame: cleared to the console's blank, then what is not blank, erased from the cursor on",
-             ShownFrame{}, frameOf(fieldRow("")),
+             ShownView{}, viewOf(fieldRow("")),
              "\x1b[0m\x1b[37m\x1b[40m\x1b[H\x1b[2J\x1b[12;1H\x1b[92m Numero automate ? \x1b[31X"},
         Case{"the bottom right cell of a terminal that scrolls there is written (late wrap)",
-             showing(withCursor(blankScreen(), false, 1, 1), 0x07), frameOf(bottomRight()), "\x1b[25;80Hx\x1b[1;1H"},
-        Case{"a terminal too small gets the notice", showing(fieldRow("")), frameOf(fieldRow(""), 24, 80),
+             showing(withCursor(blankScreen(), false, 1, 1), 0x07), viewOf(bottomRight()), "\x1b[25;80Hx\x1b[1;1H"},
+        Case{"a terminal too small gets the notice", showing(fieldRow("")), viewOf(fieldRow(""), 24, 80),
              "\x1b[?25l\x1b[H\x1b[2J\x1b[37mFen\xc3\xaatre trop petite.\x1b[2;1HIl faut 80 colonnes "
              "\xc3\x97 25 lignes.\x1b[3;1HActuellement : 80 \xc3\x97 24."}));
 
 TEST(Draw, LeavesTheBottomRightCellAloneWhereWritingItScrolls) {
   TerminalCapabilities caps = ansi();
   caps.lastCellScrolls = true;
-  const DrawnFrame drawn =
-      drawFrame(caps, showing(withCursor(blankScreen(), false, 1, 1), 0x07), frameOf(bottomRight()));
+  const DrawnView drawn = drawFrame(caps, showing(withCursor(blankScreen(), false, 1, 1), 0x07), viewOf(bottomRight()));
   EXPECT_EQ(drawn.bytes, "");
 }
 
 TEST(Draw, GoesDownByCursorAddressingWhereALineFeedDoesNotReturn) {
   TerminalCapabilities caps = ansi();
   caps.lineFeedReturns = false;
-  const DrawnFrame drawn =
-      drawFrame(caps, showing(withCursor(blankScreen(), false, 4, 1), 0x07), frameOf(titleFrame()));
+  const DrawnView drawn = drawFrame(caps, showing(withCursor(blankScreen(), false, 4, 1), 0x07), viewOf(titleFrame()));
   EXPECT_TRUE(drawn.bytes.ends_with("\xe2\x95\x97\x1b[4;1H")) << drawn.bytes;
 }
 
 TEST(Draw, ATerminalThatErasesInItsOwnColoursGetsEveryCellWritten) {
   TerminalCapabilities caps = ansi();
   caps.erasesInColour = false;
-  const std::string bytes = drawFrame(caps, ShownFrame{}, frameOf(fieldRow(""))).bytes;
+  const std::string bytes = drawFrame(caps, ShownView{}, viewOf(fieldRow(""))).bytes;
   EXPECT_GE(bytes.size(), console::kCellCount);
   EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos);
   EXPECT_EQ(bytes.find('X'), std::string::npos);
 }
 
 TEST(Draw, ALargerTerminalHasItsOwnColoursAroundTheConsole) {
-  const std::string bytes = drawFrame(ansi(), ShownFrame{}, frameOf(blankScreen(), 27, 81)).bytes;
+  const std::string bytes = drawFrame(ansi(), ShownView{}, viewOf(blankScreen(), 27, 81)).bytes;
   // Light green on black, erased from column 81 of rows 1 to 25 and from
   // column 1 of the rows below.
   EXPECT_NE(bytes.find("\x1b[H\x1b[2J\x1b[92m\x1b[1;81H\x1b[K\x1b[2;81H\x1b[K"), std::string::npos) << bytes;
@@ -206,7 +207,7 @@ TEST(Draw, ALargerTerminalHasItsOwnColoursAroundTheConsole) {
 TEST(Closing, LeavesTheAlternateScreenOrTheBottomRowCleared) {
   EXPECT_EQ(closingBytes(ansi(), 25), "\x1b[0m\x1b[?25h\x1b[?1049l");
   TerminalCapabilities caps = ansi();
-  caps.leaveScreen.clear();
+  caps[Cap::LeaveScreen].clear();
   EXPECT_EQ(closingBytes(caps, 30), "\x1b[0m\x1b[?25h\x1b[30;1H\x1b[K");
 }
 
@@ -292,9 +293,9 @@ TEST_P(ReadBack, EveryChangedCellReachesTheTerminalAndNothingElseIsSent) {
   caps.lastCellScrolls = false;
   caps.lineFeedReturns = true;
   Emulator terminal;
-  terminal.feed(caps.enterScreen);
-  ShownFrame shown;
-  Frame wanted = frameOf(blankScreen());
+  terminal.feed(caps[Cap::EnterScreen]);
+  ShownView shown;
+  TerminalView wanted = viewOf(blankScreen());
   // Codes that draw (letters, digits, box drawing, blocks, code 0 as a
   // blank) and attributes over the colours, with and without blink.
   constexpr std::uint8_t kCodes[] = {'A', 'z', '5', ' ', 0, 0xC9, 0xCD, 0xDB, 0x82, '?'};
@@ -317,7 +318,7 @@ TEST_P(ReadBack, EveryChangedCellReachesTheTerminalAndNothingElseIsSent) {
     wanted.screen.cursorVisible = pick(4U) != 0;
     wanted.screen.cursorRow = 1 + static_cast<int>(pick(std::size_t{console::kRows}));
     wanted.screen.cursorColumn = 1 + static_cast<int>(pick(std::size_t{console::kColumns}));
-    const DrawnFrame drawn = drawFrame(caps, shown, wanted);
+    const DrawnView drawn = drawFrame(caps, shown, wanted);
     terminal.feed(drawn.bytes);
     shown = drawn.shown;
     ASSERT_EQ(terminal.firstDifference(wanted.screen, caps.depth), "") << "after step " << step;

@@ -36,7 +36,7 @@ struct RecordingEvents final : TerminalEvents {
   explicit RecordingEvents(Events& into) : log(into) {}
   void resized() override { log.emplace_back("resized"); }
   void suspend() override { log.emplace_back("suspend"); }
-  void resumed() override { log.emplace_back("resumed"); }
+  void continued() override { log.emplace_back("continued"); }
   Events& log;
 };
 
@@ -155,7 +155,7 @@ TEST_P(TerminalSignals, TellTheConsoleAndRunTheHooks) {
   const SignalCase& c = GetParam();
   Events hooks;
   RecordingEvents events(hooks);
-  TerminalInput input(events, [&] { hooks.emplace_back("stop"); });
+  TerminalInput input(events);
   RecordingSink sink;
   if (c.hungUpBefore) {
     PendingSignals hangup;
@@ -190,16 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"Terminate", with(&PendingSignals::terminate), false, {"break", "ended", "end"}, {}, true, true},
         SignalCase{"Hangup", hangup(), false, {"break", "ended", "end"}, {}, true, true},
         SignalCase{"Resize", with(&PendingSignals::resize), false, {}, {"resized"}, false, false},
-        SignalCase{"Suspend", with(&PendingSignals::suspend), false, {}, {"suspend", "stop", "resumed"}, false, false},
-        // Continued after SIGSTOP: the terminal is put back, then set up and
-        // drawn again, whatever the shell did to it meanwhile.
-        SignalCase{"ContinuedAfterAStopNotSeen",
-                   with(&PendingSignals::resumed),
-                   false,
-                   {},
-                   {"suspend", "resumed"},
-                   false,
-                   false},
+        SignalCase{"Suspend", with(&PendingSignals::suspend), false, {}, {"suspend"}, false, false},
+        // Continued after SIGSTOP: the terminal is set up and drawn again
+        // whole, whatever the shell did to it meanwhile.
+        SignalCase{
+            "ContinuedAfterAStopNotSeen", with(&PendingSignals::continued), false, {}, {"continued"}, false, false},
         SignalCase{"SuspendAfterHangup", with(&PendingSignals::suspend), true, {}, {}, false, false},
         SignalCase{"ResizeAfterHangup", with(&PendingSignals::resize), true, {}, {}, false, false}),
     [](const testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });

@@ -6,9 +6,7 @@
 // as the reason, not taken for the end of input.
 #include <fcntl.h>
 #include <pthread.h>
-#include <pty.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,8 +19,9 @@
 #include <thread>
 
 #include "platform/platform.hpp"
+#include "support/pty_process.hpp"
 #include "terminal/signals.hpp"
-#include "terminal/terminal_host.hpp"
+#include "terminal/linux_host.hpp"
 
 namespace terminal {
 namespace {
@@ -40,45 +39,6 @@ public:
   int breaks = 0;
   bool ended = false;
   bool endAsked = false;
-};
-
-// A pseudo-terminal in raw mode; the host reads its terminal side.
-class Pty {
-public:
-  Pty() {
-    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
-    termios raw{};
-    tcgetattr(slave_, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave_, TCSANOW, &raw);
-  }
-  ~Pty() {
-    if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-  bool open() const { return master_ >= 0 && slave_ >= 0; }
-  int terminal() const { return slave_; }
-  int master() const { return master_; }
-  void type(std::string_view bytes) const {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  // What is still unread on the terminal side, without waiting.
-  std::string unread() const {
-    const int flags = fcntl(slave_, F_GETFL);
-    fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
-    std::string bytes;
-    char buffer[256];
-    ssize_t n = 0;
-    while ((n = read(slave_, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
-    fcntl(slave_, F_SETFL, flags);
-    return bytes;
-  }
-
-private:
-  int master_ = -1;
-  int slave_ = -1;
 };
 
 // Runs beside the waiting thread with every signal blocked, so that what it
@@ -129,13 +89,13 @@ struct CountingEvents final : TerminalEvents {
 class Wait : public ::testing::Test {
 protected:
   Wait() { host.decoder().setAltPrefix(false); }
-  void SetUp() override { ASSERT_TRUE(pty.open()); }
 
-  const Pty pty;
+  // The host reads the terminal side of a raw line.
+  const testsupport::PtyPair pty{25, 80, true};
   console::BreakMark mark;
   SignalEvents signals{mark};
   CountingEvents events;
-  TerminalHost host{pty.terminal(), signals, events};
+  LinuxHost host{pty.terminal(), signals, events};
   RecordingSink sink;
 };
 
@@ -159,11 +119,13 @@ TEST_F(Wait, EverySignalIsActedOnWhereverItLandsAndEveryKeyArrivesInOrder) {
         if (!waitForCount(events.resizes, round + 1)) {
           // A key ends the wait that slept through the signal.
           lost.store(true);
-          pty.type("x");
+          EXPECT_TRUE(pty.type("x"));
           return;
         }
         // A key now and then, sometimes just after the signal.
-        if (round % 7 == 0) pty.type(std::string(1, static_cast<char>('0' + round % 10)));
+        if (round % 7 == 0) {
+          EXPECT_TRUE(pty.type(std::string(1, static_cast<char>('0' + round % 10))));
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds(random)));
       }
       kill(getpid(), SIGTERM);
@@ -221,7 +183,7 @@ TEST(SignalMask, TheSignalsWaitedForAreBlockedOutsideTheWaitForTheRunOnly) {
 // one key takes the S and leaves the rest in the terminal; a pause takes
 // nothing.
 TEST_F(Wait, APauseReadsNoKeyAndAKeyWaitReadsNoBytePastItsKey) {
-  pty.type("S\x1b[Als\n\xc3\xa9");
+  ASSERT_TRUE(pty.type("S\x1b[Als\n\xc3\xa9"));
   host.wait(host.now() + 2, KeyRead::None, sink);
   EXPECT_TRUE(sink.keys.empty());
   host.wait(std::nullopt, KeyRead::Next, sink);
@@ -230,7 +192,7 @@ TEST_F(Wait, APauseReadsNoKeyAndAKeyWaitReadsNoBytePastItsKey) {
 }
 
 TEST_F(Wait, AKeyOfSeveralBytesIsReadWholeAndOnlyIt) {
-  pty.type("\x1b[A\xc3\xa9x");
+  ASSERT_TRUE(pty.type("\x1b[A\xc3\xa9x"));
   host.wait(std::nullopt, KeyRead::Next, sink);
   host.wait(std::nullopt, KeyRead::Next, sink);
   ASSERT_EQ(sink.keys.size(), 2U);
@@ -257,7 +219,7 @@ TEST_F(Wait, ATimedWaitEndsOnItsDeadlineAndNotBefore) {
 
 TEST_F(Wait, AKeyEndsATimedWaitForKeysLongBeforeItsDeadline) {
   const console::TickUnits deadline = host.now() + 18 * console::kUnitsPerTick;  // about a second
-  pty.type("7");
+  ASSERT_TRUE(pty.type("7"));
   host.wait(deadline, KeyRead::Next, sink);
   EXPECT_EQ(sink.keys, "7");
   EXPECT_LT(host.now(), deadline);
@@ -297,7 +259,7 @@ TEST(WaitOnOutput, OutputThatNeverStopsDoesNotHoldSignalsBack) {
   } output;
   console::BreakMark mark;
   SignalEvents signals(mark);
-  TerminalHost host(-1, signals, output);
+  LinuxHost host(-1, signals, output);
   RecordingSink sink;
   {
     Sender sender([&] {
@@ -318,7 +280,7 @@ TEST(WaitOnInput, AFailedReadEndsTheInputWithItsReason) {
   console::BreakMark mark;
   SignalEvents signals(mark);
   TerminalEvents none;
-  TerminalHost host(directory, signals, none);
+  LinuxHost host(directory, signals, none);
   RecordingSink sink;
   host.wait(std::nullopt, KeyRead::Next, sink);
   close(directory);
@@ -331,7 +293,7 @@ TEST(WaitOnInput, TheEndOfAFileIsNoFailure) {
   console::BreakMark mark;
   SignalEvents signals(mark);
   TerminalEvents none;
-  TerminalHost host(empty, signals, none);
+  LinuxHost host(empty, signals, none);
   RecordingSink sink;
   host.wait(std::nullopt, KeyRead::Next, sink);
   close(empty);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/screen_text.hpp"
+#include "platform/screen.hpp"
 #include "windows/console_display.hpp"
 #include "streams/output_windows.hpp"
 #include "streams/stream_io.hpp"
@@ -42,15 +42,6 @@ TEST(Cells, GlyphsOfCodePage437) {
 TEST(Output, MessagesCarryNoControlCharacters) {
   EXPECT_EQ(streams::textForPeople("a\x1b[2Jb\tc\n\x7f"), "a?[2Jb\tc\n?");
   EXPECT_EQ(streams::textForPeople("\xc3\xa9"), "\xc3\xa9");
-}
-
-TEST(Output, ScreenTextWithCrlfLineEnds) {
-  console::Screen screen;
-  screen.at(1, 1).code = 'A';
-  screen.at(25, 80).code = 130;
-  const std::string text = console::screenAsText(screen, "\r\n");
-  EXPECT_TRUE(text.starts_with("A\r\n\r\n"));
-  EXPECT_TRUE(text.ends_with(std::string(79, ' ') + "\xc3\xa9\r\n"));
 }
 
 TEST(Output, WideTextRoundTrip) {

@@ -1,4 +1,4 @@
-#include "platform/screen_text.hpp"
+#include "platform/glyph_text.hpp"
 
 #include "platform/cp437.hpp"
 #include "platform/utf8.hpp"
@@ -13,6 +13,21 @@ std::string glyphText(std::uint8_t code, bool unicode) {
     glyph.push_back(code == 0 ? ' ' : cp437ToAscii(code));
   }
   return glyph;
+}
+
+std::string consoleTextAsUtf8(std::string_view codes) {
+  std::string out;
+  for (const char code : codes) out += glyphText(static_cast<std::uint8_t>(code), true);
+  return out;
+}
+
+std::array<std::string, 3> smallWindowNotice(int columns, int rows, bool unicode) {
+  const std::string times = unicode ? " \xc3\x97 " : " x ";
+  return {
+      unicode ? "Fen\xc3\xaatre trop petite." : "Fenetre trop petite.",
+      "Il faut 80 colonnes" + times + "25 lignes.",
+      "Actuellement : " + std::to_string(columns) + times + std::to_string(rows) + ".",
+  };
 }
 
 std::string screenAsText(const Screen& screen, std::string_view lineEnd) {

@@ -29,16 +29,17 @@ private:
 console::TickUnits unitsFromNanoseconds(std::int64_t ns);
 std::int64_t nanosecondsFromUnits(console::TickUnits units);  // rounded up
 
-// Waits in one ppoll(): on the terminal (only while the console asks for a
-// key), on the display's output while the terminal has not taken it all,
-// and on a timer set to the next deadline, with the signals the tool
-// handles let in only there.
-class TerminalHost : public console::Host {
+// The console's host on Linux, whether keys come from a terminal, a pipe
+// or a file. Waits in one ppoll(): on the key input (only while the console
+// asks for a key), on the display's output while the terminal has not taken
+// it all, and on a timer set to the next deadline, with the signals the
+// tool handles let in only there.
+class LinuxHost : public console::Host {
 public:
-  TerminalHost(int inputFd, SignalEvents& signals, TerminalEvents& events);
-  ~TerminalHost() override;
-  TerminalHost(const TerminalHost&) = delete;
-  TerminalHost& operator=(const TerminalHost&) = delete;
+  LinuxHost(int inputFd, SignalEvents& signals, TerminalEvents& events);
+  ~LinuxHost() override;
+  LinuxHost(const LinuxHost&) = delete;
+  LinuxHost& operator=(const LinuxHost&) = delete;
 
   KeyDecoder& decoder() { return input_.decoder(); }
   // The reason (an errno value) a read of the input failed, which ended

@@ -1,4 +1,4 @@
-#include "terminal/terminal_host.hpp"
+#include "terminal/linux_host.hpp"
 
 #include <poll.h>
 #include <sys/timerfd.h>
@@ -56,7 +56,7 @@ Clock::time_point SteadyTime::at(console::TickUnits units) const {
   return start_ + std::chrono::nanoseconds(nanosecondsFromUnits(units));
 }
 
-TerminalHost::TerminalHost(int inputFd, SignalEvents& signals, TerminalEvents& events)
+LinuxHost::LinuxHost(int inputFd, SignalEvents& signals, TerminalEvents& events)
     : fd_(inputFd),
       terminal_(isatty(inputFd) != 0),
       signals_(signals),
@@ -64,13 +64,13 @@ TerminalHost::TerminalHost(int inputFd, SignalEvents& signals, TerminalEvents& e
       // Numbered above the standard streams: with standard input closed,
       // it would otherwise be read as the keyboard.
       timerFd_(aboveStandardStreams(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC))),
-      input_(events, &SignalEvents::stopProcess) {}
+      input_(events) {}
 
-TerminalHost::~TerminalHost() {
+LinuxHost::~LinuxHost() {
   if (timerFd_ >= 0) close(timerFd_);
 }
 
-void TerminalHost::discardInput() {
+void LinuxHost::discardInput() {
   if (terminal_) tcflush(fd_, TCIFLUSH);
   input_.discard();
 }
@@ -80,7 +80,7 @@ void TerminalHost::discardInput() {
 // prompt and the shell's next command at once): what the tool never asks
 // for must stay in the terminal for whoever reads it next. The wait comes
 // back here for each byte of a longer key; a key is a few bytes.
-bool TerminalHost::readKeyBytes(console::InputSink& sink) {
+bool LinuxHost::readKeyBytes(console::InputSink& sink) {
   char byte = 0;
   const ssize_t n = read(fd_, &byte, 1);
   if (n > 0) return input_.bytesRead(std::string_view(&byte, 1), Clock::now(), sink);
@@ -91,7 +91,7 @@ bool TerminalHost::readKeyBytes(console::InputSink& sink) {
   return input_.inputClosed(sink);
 }
 
-void TerminalHost::wait(std::optional<console::TickUnits> deadline, console::KeyRead keys, console::InputSink& sink) {
+void LinuxHost::wait(std::optional<console::TickUnits> deadline, console::KeyRead keys, console::InputSink& sink) {
   for (;;) {
     const bool reading = keys == console::KeyRead::Next && !input_.ended();
     // The deadline is an absolute moment of the clock, and each time round

@@ -1,0 +1,135 @@
+#include "terminal/terminal_session.hpp"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "terminal/own_terminal.hpp"
+#include "terminal/signals.hpp"
+
+namespace terminal {
+
+TerminalSession::TerminalSession(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
+  if (isatty(inputFd_) != 0 && tcgetattr(inputFd_, &original_) == 0) lineSaved_ = true;
+  if (outputFd_ >= 0) {
+    // A descriptor of the tool's own, so that writes never block while the
+    // one the shell shares is left as it is; that one itself when the
+    // terminal cannot be opened anew.
+    ownFd_ = openOwnTerminal(outputFd_, O_WRONLY | O_NONBLOCK);
+    output_.emplace(ownFd_ >= 0 ? ownFd_ : outputFd_);
+  }
+  recordLineSettings(inputFd_, lineSaved_ ? &original_ : nullptr);
+}
+
+TerminalSession::~TerminalSession() {
+  end();
+  recordLineSettings(-1, nullptr);
+  if (ownFd_ >= 0) close(ownFd_);
+}
+
+void TerminalSession::setClosing(std::string bytes) {
+  closing_ = std::move(bytes);
+  if (active_ && output_) recordClosingBytes(output_->fd(), closing_);
+}
+
+void TerminalSession::begin() {
+  if (active_) return;
+  applyRaw();
+  openingDue_ = true;
+  active_ = true;
+  if (output_) recordClosingBytes(output_->fd(), closing_);
+}
+
+void TerminalSession::end() {
+  if (!active_) return;
+  active_ = false;
+  recordClosingBytes(-1, {});
+  if (output_) output_->finish(closing_);
+  restoreLine();
+}
+
+// Ctrl-Z, in the order that matters: the terminal back as it was found,
+// the process stopped as SIGTSTP's default action stops it, and once it
+// continues the terminal set up again and everything drawn again.
+void TerminalSession::suspend() {
+  const bool wasActive = active_;
+  end();
+  SignalEvents::stopProcess();
+  if (!wasActive) return;
+  begin();
+  if (presenter_ != nullptr) presenter_->redraw();
+}
+
+// Continued after a stop the tool did not see coming (SIGSTOP): the shell
+// has set the terminal its own way meanwhile, so it is put back and set up
+// again whole.
+void TerminalSession::continued() {
+  if (!active_) return;
+  end();
+  begin();
+  if (presenter_ != nullptr) presenter_->redraw();
+}
+
+void TerminalSession::resized() {
+  if (active_ && presenter_ != nullptr) presenter_->resized();
+}
+
+int TerminalSession::pendingOutputFd() { return active_ && waiting() ? output_->fd() : -1; }
+
+void TerminalSession::outputWritable() {
+  if (!output_) return;
+  output_->flush();
+  if (!output_->waiting() && presenter_ != nullptr) presenter_->outputTaken();
+}
+
+void TerminalSession::send(const std::string& bytes) {
+  if (!active_ || !output_) return;
+  if (openingDue_) {
+    openingDue_ = false;
+    output_->send(opening_ + bytes);
+  } else {
+    output_->send(bytes);
+  }
+}
+
+std::optional<WindowSize> TerminalSession::windowSize() const {
+  struct winsize size {};
+  if (outputFd_ < 0 || ioctl(outputFd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return std::nullopt;
+  }
+  return WindowSize{size.ws_row, size.ws_col};
+}
+
+// Keys one at a time, unechoed and untranslated, with no flow control and
+// no quit key, so that Ctrl-S, Ctrl-Q and Ctrl-\ reach the tool; the
+// interrupt and suspend keys still signal.
+void TerminalSession::applyRaw() {
+  if (!lineSaved_) return;
+  termios raw = original_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | PARMRK | BRKINT);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  raw.c_lflag |= ISIG;
+  // Ctrl-\ is a key of the console (code 28), not the quit signal.
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // At once, not after the output drains: the output settings are not
+  // changed, and a terminal that has stopped reading must not hold the
+  // tool (its signals are let in only inside its wait).
+  tcsetattr(inputFd_, TCSANOW, &raw);
+  raw_ = true;
+}
+
+// Only what applyRaw() changed is put back: the session touches the line
+// settings only while it has them.
+void TerminalSession::restoreLine() {
+  if (!raw_) return;
+  tcsetattr(inputFd_, TCSANOW, &original_);
+  raw_ = false;
+}
+
+}  // namespace terminal
