@@ -29,7 +29,7 @@ struct Decoded {
   friend bool operator==(const Decoded&, const Decoded&) = default;
 };
 
-void drainInto(terminal::KeyDecoder& decoder, std::vector<Key>& keys) {
+void drainInto(keys::KeyDecoder& decoder, std::vector<Key>& keys) {
   while (const auto key = decoder.next()) {
     const bool character = key->code != 0 && key->scan == 0;
     const bool extended = key->code == 0 && key->scan != 0;
@@ -40,7 +40,7 @@ void drainInto(terminal::KeyDecoder& decoder, std::vector<Key>& keys) {
 
 // Feeds the bytes in pieces of the sizes given in turn (the last size
 // repeating), taking the keys after every piece, then flushes.
-Decoded decode(terminal::KeyDecoder& decoder, std::string_view bytes, const std::vector<std::size_t>& sizes) {
+Decoded decode(keys::KeyDecoder& decoder, std::string_view bytes, const std::vector<std::size_t>& sizes) {
   Decoded d;
   std::size_t next = 0;
   for (std::size_t i = 0; i < bytes.size();) {
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Key strings as a terminal description may list them. None begins with
   // "a", so that the final check still means plain "a".
-  terminal::KeyDecoder prototype;
+  keys::KeyDecoder prototype;
   const int extras = input.ConsumeIntegralInRange(0, 3);
   for (int i = 0; i < extras; ++i) {
     std::string bytes = input.ConsumeRandomLengthString(8);
@@ -82,11 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (sizes.empty()) sizes.push_back(1);
 
-  terminal::KeyDecoder whole = prototype;
+  keys::KeyDecoder whole = prototype;
   const Decoded atOnce = decode(whole, bytes, {bytes.size() + 1});
-  terminal::KeyDecoder single = prototype;
+  keys::KeyDecoder single = prototype;
   FUZZ_REQUIRE(decode(single, bytes, {1}) == atOnce);
-  terminal::KeyDecoder pieces = prototype;
+  keys::KeyDecoder pieces = prototype;
   FUZZ_REQUIRE(decode(pieces, bytes, sizes) == atOnce);
 
   // Nothing of the garbage leaks into what comes after the flush.

@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,14 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/app.hpp"
 #include "calculator/calculator.hpp"
 #include "cli/command_line.hpp"
 #include "console/console.hpp"
-#include "platform/glyph_text.hpp"
 #include "sound/tone_outputs_posix.hpp"
-#include "streams/exit_status.hpp"
 #include "streams/messages.hpp"
-#include "streams/stream_io.hpp"
 #include "terminal/line_display.hpp"
 #include "terminal/linux_host.hpp"
 #include "terminal/signals.hpp"
@@ -47,28 +43,15 @@ struct Setting {
   terminal::TerminalSession& session;
 };
 
-// How one run of the tool ended, with the last screen, and the reason a
-// read of standard input failed (0: none did).
-struct Outcome {
-  console::ToolEnd end;
-  console::Screen last;
-  int readError = 0;
-};
-
-// The sound on a terminal: as CRC16CALC_SOUND asks, or as the session suits.
-sound::SoundChoice terminalSound() {
-  const sound::SoundDecision decision = sound::chooseSound(sound::readSoundEnvironment());
-  if (decision.unknownSetting) streams::writeMessage("CRC16CALC_SOUND ignor\xc3\xa9 (valeurs : pcm, bell, off).");
-  return decision.choice;
-}
-
 // Runs the tool on `display`, with `bell` ringing where the sound cannot
 // serve. A read of standard input that fails ends the run with the reason
 // on standard error.
-Outcome runOn(const Setting& setting, console::Display& display, sound::SoundChoice soundChoice,
+app::Outcome runOn(const Setting& setting, console::Display& display, sound::SoundChoice soundChoice,
               std::function<void()> bell) {
   terminal::LinuxHost host(STDIN_FILENO, setting.signals, setting.session);
   for (const auto& [bytes, key] : setting.check.keys) host.decoder().addSequence(bytes, key);
+  // Keys come in the locale's character set, as the screen is written.
+  if (const auto characters = terminal::localeEightBitCharacters()) host.decoder().setEightBitCharacters(*characters);
   if (!setting.session.keysFromTerminal()) host.decoder().setScriptedInput();
   const std::unique_ptr<console::ToneOutput> speaker = sound::makeToneOutput(soundChoice, std::move(bell));
   console::Console console(display, host, *speaker, setting.breakMark);
@@ -77,22 +60,22 @@ Outcome runOn(const Setting& setting, console::Display& display, sound::SoundCho
 }
 
 // The console drawn on a terminal that can place its cursor.
-Outcome runOnScreen(const Setting& setting) {
+app::Outcome runOnScreen(const Setting& setting) {
   terminal::TerminfoDisplay screen(setting.check.capabilities, setting.session);
-  return runOn(setting, screen, terminalSound(), [&] { screen.ringBell(); });
+  return runOn(setting, screen, app::consoleSound(), [&] { screen.ringBell(); });
 }
 
 // The console written a line at a time, on a terminal that cannot place
 // its cursor.
-Outcome runOnLines(const Setting& setting) {
+app::Outcome runOnLines(const Setting& setting) {
   terminal::LineDisplay lines(setting.session, setting.unicode);
-  return runOn(setting, lines, terminalSound(), [&] { lines.ringBell(); });
+  return runOn(setting, lines, app::consoleSound(), [&] { lines.ringBell(); });
 }
 
 // No terminal to draw on: nothing is shown, and no sound (a pipeline or a
 // log wants none). Keys typed on a terminal still arrive one by one and
 // unechoed, and the terminal is put back while the tool is suspended.
-Outcome runWithoutTerminal(const Setting& setting) {
+app::Outcome runWithoutTerminal(const Setting& setting) {
   console::NoDisplay noDisplay;
   setting.session.begin();
   return runOn(setting, noDisplay, sound::SoundChoice::Off, [] {});
@@ -104,8 +87,9 @@ int run() {
   terminal::TerminalCheck check;
   const bool withTerminal = isatty(STDOUT_FILENO) != 0 && isatty(STDIN_FILENO) != 0;
   if (withTerminal) check = terminal::checkTerminal();
-  const bool onScreen = withTerminal && check.kind == terminal::TerminalCheck::Kind::Screen;
-  const bool onLines = withTerminal && check.kind == terminal::TerminalCheck::Kind::Lines;
+  const app::Realisation realisation =
+      app::chooseRealisation({withTerminal, check.kind == terminal::TerminalCheck::Kind::Screen, true});
+  const bool shown = realisation != app::Realisation::Unseen;
   // On the terminal itself the notice would be drawn over: it comes once
   // the terminal is given back.
   const bool noticeAtEnd = isatty(STDERR_FILENO) != 0;
@@ -113,36 +97,16 @@ int run() {
 
   console::BreakMark breakMark;
   terminal::SignalEvents signals(breakMark);
-  const Outcome outcome = [&] {
+  const app::Outcome outcome = [&] {
     // The terminal is given back when the session goes, before anything
     // else is written.
-    terminal::TerminalSession session(STDIN_FILENO, onScreen || onLines ? STDOUT_FILENO : -1);
+    terminal::TerminalSession session(STDIN_FILENO, shown ? STDOUT_FILENO : -1);
     const Setting setting{check, unicode, breakMark, signals, session};
-    return onScreen ? runOnScreen(setting) : onLines ? runOnLines(setting) : runWithoutTerminal(setting);
+    return realisation == app::Realisation::Screen  ? runOnScreen(setting)
+           : realisation == app::Realisation::Lines ? runOnLines(setting)
+                                                    : runWithoutTerminal(setting);
   }();
-
-  const console::ToolEnd& end = outcome.end;
-  int status = end.status();
-  if (!onScreen && !onLines) {
-    if (const int error = streams::writeOut(STDOUT_FILENO, console::screenAsText(outcome.last, "\n")); error != 0) {
-      status = streams::reportWriteFailure("sur la sortie standard", error);
-    }
-  }
-  // Not the end of the input: a failure to read it (standard input a
-  // directory, a device error), reported as a failed write is.
-  if (outcome.readError != 0) {
-    status = streams::reportReadFailure(outcome.readError);
-  }
-  if (!check.notice.empty() && noticeAtEnd) notice(check.notice);
-  // The report of a run-time stop, once the terminal is restored. When it
-  // cannot be written there is nowhere left to say so: the status does.
-  if (!end.report().empty()) {
-    if (!streams::writeLine(console::consoleTextAsUtf8(end.report()))) status = streams::kStatusWriteFailed;
-    if (const std::string hint = calculator::stopReportHint(end.error(), end.location()); !hint.empty()) {
-      streams::writeMessage(hint);
-    }
-  }
-  return status;
+  return app::endRun(outcome, {!shown, "\n", noticeAtEnd ? check.notice : ""});
 }
 
 }  // namespace

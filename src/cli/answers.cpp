@@ -1,6 +1,7 @@
 #include "cli/answers.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "cli/frame_text.hpp"
@@ -40,7 +41,11 @@ int usageError(const Streams& io, std::string_view what) {
   return kStatusBadInput;
 }
 
+// A reader that has gone away (EPIPE) took what it wanted, as `head`
+// does: the end is quiet, as the standard tools' is, and only the status
+// says that not all was written.
 int writeFailure(const Streams& io, int error) {
+  if (error == EPIPE) return kStatusWriteFailed;
   return streams::reportWriteFailure("sur la sortie standard", error, io.err);
 }
 

@@ -2,10 +2,6 @@
 
 #include <getopt.h>
 #include <unistd.h>
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -321,11 +317,11 @@ int runOptions(const Streams& io, const Options& options) {
     message(io, "--raw : la sortie standard est un terminal ; redirigez-la vers un fichier ou un tube");
     return kStatusBadInput;
   }
-#ifdef _WIN32
   // The bytes as they are: no carriage return put before a 0A byte, nor
   // before an ASCII frame's own CR LF.
-  if (options.answer.raw || options.answer.framing == Framing::Ascii || mode == Mode::To) _setmode(io.out, _O_BINARY);
-#endif
+  if (options.answer.raw || options.answer.framing == Framing::Ascii || mode == Mode::To) {
+    streams::setBinaryOutput(io.out);
+  }
   if (mode == Mode::Frame) return runFrame(io, options.operands, options.request, options.answer);
   const std::vector<std::string>& operands = options.operands;
   if (mode == Mode::Timing && (operands.empty() || operands.front() != "-")) {

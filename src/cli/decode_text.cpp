@@ -155,8 +155,8 @@ int decodeAnswer(const AnswerOptions& options, TypedFrame frame, OutputBuffer& o
   }
   text += '\n';
   if (!frame.ascii && framed.front().first == Framing::Rtu && frame.bytes.size() < kLeastRtu && framed.size() == 1) {
-    out.appendText(text + "Pas une trame : trop courte, " + std::to_string(frame.bytes.size()) +
-                   " octets ; il en faut au moins 4, dont les deux derniers sont le CRC\n");
+    out.appendText(text + "Pas une trame : trop courte, " + byteCount(frame.bytes.size()) +
+                   " ; il en faut au moins 4, dont les deux derniers sont le CRC\n");
     return 2;
   }
   // Read in several framings, the frame is as good as its best reading.

@@ -181,6 +181,8 @@ std::string bytesText(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
+std::string byteCount(std::size_t size) { return std::to_string(size) + " octet" + (size > 1 ? "s" : ""); }
+
 CheckResult checkFrame(std::span<const std::uint8_t> frame) {
   const std::uint16_t crc = crc16Modbus(frame.first(frame.size() - 2));
   const std::array<std::uint8_t, 2> expected{crcLowByte(crc), crcHighByte(crc)};

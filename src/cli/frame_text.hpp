@@ -42,6 +42,9 @@ bool isBlank(std::string_view text);
 char* formatBytes(std::span<const std::uint8_t> bytes, char* out);
 std::string bytesText(std::span<const std::uint8_t> bytes);
 
+// A count of bytes in words: "1 octet", "2 octets".
+std::string byteCount(std::size_t size);
+
 // The answer of --check for a frame whose last two bytes are its CRC
 // (at least three bytes): "CRC correct", or "CRC incorrect : attendu C5 CD,
 // trouvé CD C5".

@@ -136,7 +136,7 @@ std::string versionText() {
          "\n"
          "Copyright (C) 2026 les auteurs de crc16calc.\n"
          "Licence MIT : <https://opensource.org/licenses/MIT>.\n"
-         "Ceci est un logiciel libre : vous \xc3\xaates libre de le modifier et de le redistribuer.\n"
+         "Logiciel libre : vous \xc3\xaates libre de le modifier et de le redistribuer.\n"
          "Il n'y a AUCUNE GARANTIE, dans la mesure de ce que permet la loi.\n";
 }
 

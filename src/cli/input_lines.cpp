@@ -44,8 +44,7 @@ int runOnInput(const Streams& io, const AnswerOptions& options) {
       status = kStatusBadInput;
       continue;
     }
-    std::string_view text = next.text;
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    const std::string_view text = next.text;
     TypedFrame frame;
     if (isAsciiText(text)) {
       std::copy(text.begin(), text.end(), bytes.begin());

@@ -132,7 +132,10 @@ Text Console::keyPoll() {
 Text Console::waitForKey() {
   for (;;) {
     Text key = keyPoll();
-    if (!key.empty()) return key;
+    if (!key.empty()) {
+      host_.keyTakenAlone();
+      return key;
+    }
     waitUntilKeyWaiting(false);
   }
 }

@@ -7,7 +7,7 @@
 #include "platform/pc_keys.hpp"
 #include "platform/utf8.hpp"
 
-namespace terminal {
+namespace keys {
 namespace {
 
 using console::Key;
@@ -73,10 +73,14 @@ std::optional<console::Key> KeyDecoder::next() {
     const std::optional<Key> key = nextDecoded();
     if (!key || !textLines_) return key;
     const bool afterReturn = std::exchange(afterReturn_, *key == Key{13, 0});
+    const bool lineEndOwned = std::exchange(lineEndOwned_, false);
+    // A carriage return that is a key's own line end; a line feed after
+    // it is part of the same line end.
+    if (*key == Key{13, 0} && lineEndOwned) continue;
     if (*key != Key{10, 0}) return key;
     // A line feed ends a line as Enter does, and after a carriage return it
     // is part of the same line end.
-    if (!afterReturn) return Key{13, 0};
+    if (!afterReturn && !lineEndOwned) return Key{13, 0};
   }
 }
 
@@ -113,7 +117,7 @@ void KeyDecoder::flush() {
   }
   // "ESC P" or "ESC X" and nothing more is what Alt with Shift and the
   // letter sends.
-  if (skipping_ == Skip::String && stringLength_ == 0 && altPrefix_) {
+  if (skipping_ == Skip::String && stringEmpty_ && altPrefix_) {
     if (auto alt = altKey(stringIntroducer_)) flushed_.push_back(*alt);
   }
   discardHeld();
@@ -140,7 +144,7 @@ bool KeyDecoder::advance(bool complete, std::optional<console::Key>& key) {
   if (step.skipRest != Skip::None) {
     skipping_ = step.skipRest;
     skipFrom_ = base_ + start_;
-    stringLength_ = 0;
+    stringEmpty_ = true;
     stringIntroducer_ = step.skipRest == Skip::String ? byteAt(held_, start_ + 1) : 0;
   }
   start_ += step.length;
@@ -165,8 +169,8 @@ bool KeyDecoder::skipString(bool complete) {
     return true;
   }
   ++start_;
-  ++stringLength_;
-  if (b == kBel || stringLength_ >= kMaxControlString) skipping_ = Skip::None;
+  stringEmpty_ = false;
+  if (b == kBel) skipping_ = Skip::None;
   return true;
 }
 
@@ -181,6 +185,7 @@ KeyDecoder::Step KeyDecoder::decode(bool complete) const {
   if (b == 0) return {Outcome::Dropped, 1, {}, Skip::None};
   if (b == 0x7F || b == 8) return {Outcome::Key, 1, character(8), Skip::None};
   if (b < 0x80) return {Outcome::Key, 1, character(b), Skip::None};
+  if (eightBit_) return decodeEightBit((*eightBit_)[b - 0x80]);
   return decodeUtf8(rest, complete);
 }
 
@@ -207,8 +212,10 @@ KeyDecoder::Step KeyDecoder::decodeEscape(std::string_view rest, bool complete) 
     return {Outcome::Key, 1, character(kEsc), Skip::None};
   }
   const std::uint8_t b = byteAt(rest, 1);
-  if (b == '[') return decodeCsi(rest, complete);
-  if (b == 'O') return decodeSs3(rest, complete);
+  if (escapeSequences_) {
+    if (b == '[') return decodeCsi(rest, complete);
+    if (b == 'O') return decodeSs3(rest, complete);
+  }
   if (controlStrings_) {
     if (isStringIntroducer(b)) return {Outcome::Dropped, 2, {}, Skip::String};
     // A string terminator on its own: what is left of a string cut off.
@@ -296,6 +303,13 @@ KeyDecoder::Step KeyDecoder::decodeSs3(std::string_view rest, bool complete) {
   }
 }
 
+// One byte of an 8-bit character set, whose character is given.
+KeyDecoder::Step KeyDecoder::decodeEightBit(char32_t c) {
+  const std::optional<std::uint8_t> code = c == 0 ? std::nullopt : console::unicodeToCp437(c);
+  if (!code) return {Outcome::Dropped, 1, {}, Skip::None};
+  return {Outcome::Key, 1, character(*code), Skip::None};
+}
+
 // One UTF-8 character (lead byte at 0x80 or above). Anything that is not
 // valid UTF-8 drops the lead byte alone, so decoding picks up again at the
 // next byte.
@@ -308,4 +322,4 @@ KeyDecoder::Step KeyDecoder::decodeUtf8(std::string_view rest, bool complete) {
   return {Outcome::Key, step.length, character(*code), Skip::None};
 }
 
-}  // namespace terminal
+}  // namespace keys

@@ -3,6 +3,7 @@
 // character. Pure: the caller reads the terminal and hands the bytes over.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +14,12 @@
 
 #include "platform/platform.hpp"
 
-namespace terminal {
+namespace keys {
 
 // Decodes:
 // - UTF-8 characters into their code page 437 codes (a character without
-//   a code is ignored, a byte that is not valid UTF-8 is dropped);
+//   a code is ignored, a byte that is not valid UTF-8 is dropped), or in an
+//   8-bit character set each byte from 0x80 up as the set's character;
 // - control bytes into their own codes, except DEL and Ctrl-H (both
 //   Backspace, 8) and NUL (dropped: code 0 stands for the extended keys);
 // - escape sequences (CSI "ESC [", SS3 "ESC O") of the cursor, editing and
@@ -31,26 +33,21 @@ namespace terminal {
 //   position, mode, focus, mouse) is dropped whole;
 // - the control strings a terminal sends (OSC "ESC ]", DCS "ESC P", APC
 //   "ESC _", PM "ESC ^", SOS "ESC X"), dropped whole up to their terminator,
-//   BEL or ST ("ESC \"); an ESC followed by anything else inside one ends
-//   it and begins what follows, and one longer than kMaxControlString bytes
-//   ends there;
+//   BEL or ST ("ESC \"), however long they are; an ESC followed by anything
+//   else inside one ends it and begins what follows;
 // - ESC followed by a letter or digit into the PC key of Alt with it;
 // - a lone ESC, once the caller has waited in vain for more, into 27.
 //
 // Usage: feed() what was read, then call next() until it returns nothing.
 // If hold() then says bytes are held, wait for more: about 25 ms for a
-// sequence, about 100 ms for a control string, counted from the arrival of
-// the byte at holdStart(); when nothing came, call flush() and drain next()
-// again.
+// sequence, counted from the arrival of the byte at holdStart(), and about
+// 100 ms of silence for a control string; when nothing came, call flush()
+// and drain next() again.
 class KeyDecoder {
 public:
   // What is held after next() has returned nothing: nothing, the start of
   // a sequence or character, or a control string not yet ended.
   enum class Hold { None, Sequence, String };
-
-  // A control string ends after this many bytes even without its
-  // terminator, so that one that never ends cannot swallow the keyboard.
-  static constexpr std::size_t kMaxControlString = 4096;
 
   // Bytes of the exact form given are decoded as key, before any built-in
   // rule (for the key strings a terminal description lists). A later call
@@ -82,16 +79,33 @@ public:
   // a pipe come from no terminal: there "ESC ]" is ESC and then "]".
   void setControlStrings(bool on) { controlStrings_ = on; }
 
+  // Whether escape sequences are keys (default). From a file or a pipe ESC
+  // is always the Esc key: there "ESC [ A" is ESC, then "[" and "A".
+  void setEscapeSequences(bool on) { escapeSequences_ = on; }
+
+  // The characters of the bytes 0x80 to 0xFF in an 8-bit character set
+  // (0: none), read in place of UTF-8: the terminal of an 8-bit locale
+  // sends its characters so.
+  using EightBitCharacters = std::array<char32_t, 128>;
+  void setEightBitCharacters(const EightBitCharacters& characters) { eightBit_ = characters; }
+
   // Whether the bytes are lines of text (off by default): a line feed, or
   // a carriage return and a line feed, is then Enter, as a lone carriage
   // return is. For input from a file or a pipe.
   void setTextLines(bool on) { textLines_ = on; }
 
+  // The last key next() gave was read on its own, not as part of a line:
+  // in lines of text, a line end right after it belongs to it and is no
+  // key. Does nothing otherwise.
+  void lineEndBelongsToLastKey() { lineEndOwned_ = textLines_; }
+
   // Sets the decoder for keys from a file or a pipe: they come all at once
   // and from no terminal, so an ESC there is ESC, not the start of an Alt
-  // key or of a control string, and they come as lines of text.
+  // key, of a key's sequence or of a control string, and they come as
+  // lines of text.
   void setScriptedInput() {
     setAltPrefix(false);
+    setEscapeSequences(false);
     setControlStrings(false);
     setTextLines(true);
   }
@@ -130,16 +144,20 @@ private:
   static Step decodeMouse(std::string_view rest, bool complete);
   static Step decodeSs3(std::string_view rest, bool complete);
   static Step decodeUtf8(std::string_view rest, bool complete);
+  static Step decodeEightBit(char32_t c);
 
   // Takes one step over the held bytes; false when it needs more bytes.
   bool advance(bool complete, std::optional<console::Key>& key);
   bool skipString(bool complete);
   void discardHeld();
 
+  std::optional<EightBitCharacters> eightBit_;  // none: UTF-8
   bool altPrefix_ = true;
   bool controlStrings_ = true;
+  bool escapeSequences_ = true;
   bool textLines_ = false;
-  bool afterReturn_ = false;  // the last key was a carriage return
+  bool afterReturn_ = false;   // the last key was a carriage return
+  bool lineEndOwned_ = false;  // a line end next is the last key's
   std::string held_;
   std::size_t start_ = 0;   // bytes of held_ before this are decoded
   std::uint64_t base_ = 0;  // bytes of the stream before held_
@@ -148,7 +166,7 @@ private:
   // a control string, every byte up to its terminator.
   Skip skipping_ = Skip::None;
   std::uint64_t skipFrom_ = 0;         // stream position where it began
-  std::size_t stringLength_ = 0;       // bytes of the control string so far
+  bool stringEmpty_ = true;            // no byte of the control string yet
   std::uint8_t stringIntroducer_ = 0;  // the byte after its ESC
   // Keys flush() decoded, not yet handed out by next().
   std::vector<console::Key> flushed_;
@@ -157,4 +175,4 @@ private:
   std::bitset<256> extraFirstBytes_;
 };
 
-}  // namespace terminal
+}  // namespace keys

@@ -118,6 +118,10 @@ public:
   virtual void wait(std::optional<TickUnits> deadline, KeyRead keys, InputSink& sink) = 0;
   // Ctrl-Break discards every waiting key, including any the host holds.
   virtual void discardInput() {}
+  // The key the console took last was read on its own, not as part of a
+  // line (the exit prompt's key): keys that come as lines of text give it
+  // the line end right after it.
+  virtual void keyTakenAlone() {}
 };
 
 // The speaker.

@@ -28,8 +28,6 @@ bool isConsole(HANDLE h) {
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
 }
 
-namespace {
-
 int errnoFor(DWORD error) {
   switch (error) {
     case ERROR_BROKEN_PIPE:
@@ -45,8 +43,6 @@ int errnoFor(DWORD error) {
       return EIO;
   }
 }
-
-}  // namespace
 
 int writeHandle(HANDLE h, std::string_view utf8, bool crlf) {
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return EBADF;

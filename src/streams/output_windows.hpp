@@ -13,6 +13,10 @@ namespace streams {
 std::wstring toWide(std::string_view utf8);
 std::string toUtf8(std::wstring_view wide);
 
+// The errno that stands for a Windows error code: EPIPE for a reader that
+// has gone away, ENOSPC, EBADF for a handle not open, else EIO.
+int errnoFor(DWORD error);
+
 // Whether h is a console (its screen buffer or its input).
 bool isConsole(HANDLE h);
 

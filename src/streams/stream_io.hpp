@@ -22,11 +22,15 @@ void prepareStandardStreams();
 // argument, a variable) cannot send the terminal a control sequence.
 std::string textForPeople(std::string_view utf8);
 
-// Writes all of `bytes` to the standard stream `fd` (1 or 2; on POSIX any
+// From now on what is written to `fd` leaves as bytes, exactly: no line
+// end is changed on the way (Windows writes text with CR LF otherwise).
+void setBinaryOutput(int fd);
+
+// Writes all of `text` to the standard stream `fd` (1 or 2; on POSIX any
 // descriptor), going on after interruptions and partial writes and waiting
 // while the stream can take no more. Returns 0, or the errno of the
 // failure (EPIPE for a reader that has gone away).
-int writeOut(int fd, std::string_view bytes);
+int writeOut(int fd, std::string_view text);
 
 // Reads at most `size` bytes of the standard stream `fd` (0): the count
 // read, 0 at its end, -1 with errno set on failure.

@@ -91,6 +91,9 @@ std::string textForPeople(std::string_view utf8) {
   return out;
 }
 
+// A descriptor writes bytes as they are.
+void setBinaryOutput(int fd) { static_cast<void>(fd); }
+
 int writeOut(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());

@@ -33,6 +33,13 @@ HANDLE standardHandle(int fd) {
 // is nothing to set up.
 void prepareStandardStreams() {}
 
+namespace {
+// The streams set to leave as bytes, by number.
+bool gBinary[3] = {false, false, false};
+}  // namespace
+
+void setBinaryOutput(int fd) { gBinary[fd == 1 ? 1 : 2] = true; }
+
 // A console is written UTF-16 and a pipe UTF-8: the text stays UTF-8 here.
 std::string textForPeople(std::string_view utf8) { return console::withoutControls(utf8); }
 
@@ -40,7 +47,7 @@ std::string textForPeople(std::string_view utf8) { return console::withoutContro
 // written UTF-16, is given only whole characters, the rest at the next call.
 int writeOut(int fd, std::string_view text) {
   const HANDLE out = standardHandle(fd);
-  if (!isConsole(out)) return writeHandle(out, text, true);
+  if (!isConsole(out)) return writeHandle(out, text, !gBinary[fd == 1 ? 1 : 2]);
   static std::string carried[3];
   std::string& carry = carried[fd == 1 ? 1 : 2];
   std::string whole = carry + std::string(text);
@@ -81,7 +88,7 @@ long readIn(int fd, char* buffer, std::size_t size) {
     const DWORD error = GetLastError();
     // The writer of a pipe closing it is its end.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-    errno = EIO;
+    errno = errnoFor(error);
     return -1;
   }
   return static_cast<long>(got);

@@ -52,8 +52,8 @@ LineReader::LineReader(int fd, std::size_t maxLength, std::function<void()> befo
     : fd_(fd),
       maxLength_(maxLength),
       beforeWait_(std::move(beforeWait)),
-      // Room for a whole line of the longest length, its '\n' and a read.
-      buffer_(maxLength + 1 + std::size_t{64} * 1024) {}
+      // Room for a whole line of the longest length, its CR LF and a read.
+      buffer_(maxLength + 2 + std::size_t{64} * 1024) {}
 
 long LineReader::fill() {
   if (begin_ != 0) {
@@ -76,10 +76,11 @@ LineReader::Next LineReader::nextAfterRead() {
     if (newline != nullptr) {
       const auto length = static_cast<std::size_t>(newline - start);
       begin_ += length + 1;
-      if (skipping || length > maxLength_) return {Kind::TooLong, {}, 0};
-      return {Kind::Line, std::string_view(start, length), 0};
+      if (skipping) return {Kind::TooLong, {}, 0};
+      return line(start, length);
     }
-    if (available > maxLength_) {
+    // The longest line and the CR of its line end.
+    if (available > maxLength_ + 1) {
       // No line end within reach: drop what is held and read on to it.
       skipping = true;
       begin_ = end_ = 0;
@@ -88,8 +89,8 @@ LineReader::Next LineReader::nextAfterRead() {
       begin_ = end_;
       if (skipping) return {Kind::TooLong, {}, 0};
       if (available == 0) return {Kind::End, {}, 0};
-      // A last line without its line end.
-      return {Kind::Line, std::string_view(start, available), 0};
+      // A last line without its line end (or with only its CR).
+      return line(start, available);
     }
     const long got = fill();
     if (got < 0) {

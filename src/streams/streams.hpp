@@ -53,7 +53,7 @@ public:
   enum class Kind { Line, TooLong, End, ReadError };
   struct Next {
     Kind kind = Kind::End;
-    std::string_view text;  // the line without its '\n' (Kind::Line)
+    std::string_view text;  // the line without its line end, LF or CR LF (Kind::Line)
     int error = 0;          // errno (Kind::ReadError)
   };
 
@@ -69,11 +69,17 @@ public:
     if (newline == nullptr) return nextAfterRead();
     const auto length = static_cast<std::size_t>(newline - start);
     begin_ += length + 1;
-    if (length > maxLength_) return {Kind::TooLong, {}, 0};
-    return {Kind::Line, std::string_view(start, length), 0};
+    return line(start, length);
   }
 
 private:
+  // The line of `length` bytes at `start`, its line end gone: a CR that
+  // ends it is part of a CR LF, and counts no more than the LF does.
+  Next line(const char* start, std::size_t length) const {
+    if (length > 0 && start[length - 1] == '\r') --length;
+    if (length > maxLength_) return {Kind::TooLong, {}, 0};
+    return {Kind::Line, std::string_view(start, length), 0};
+  }
   // The next line when the buffer holds no line end.
   Next nextAfterRead();
   // Reads more after the unread part; returns the count read, 0 at the end

@@ -71,7 +71,9 @@ LinuxHost::~LinuxHost() {
 }
 
 void LinuxHost::discardInput() {
-  if (terminal_) tcflush(fd_, TCIFLUSH);
+  // From the background what is typed is the shell's, and the terminal is
+  // not the tool's to touch.
+  if (terminal_ && inForeground(fd_)) tcflush(fd_, TCIFLUSH);
   input_.discard();
 }
 
@@ -123,7 +125,11 @@ void LinuxHost::wait(std::optional<console::TickUnits> deadline, console::KeyRea
     bool delivered = input_.signalled(SignalEvents::take(), sink);
     if (ready > 0) {
       if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) delivered |= readKeyBytes(sink);
-      if ((fds[0].revents & POLLNVAL) != 0) delivered |= input_.inputClosed(sink);
+      // Standard input not open: a read error, as read() would give.
+      if ((fds[0].revents & POLLNVAL) != 0) {
+        readError_ = EBADF;
+        delivered |= input_.inputClosed(sink);
+      }
       if (fds[1].revents != 0) events_.outputWritable();
     }
     delivered |= input_.expire(Clock::now(), sink);

@@ -41,7 +41,7 @@ public:
   LinuxHost(const LinuxHost&) = delete;
   LinuxHost& operator=(const LinuxHost&) = delete;
 
-  KeyDecoder& decoder() { return input_.decoder(); }
+  keys::KeyDecoder& decoder() { return input_.decoder(); }
   // The reason (an errno value) a read of the input failed, which ended
   // it; 0 when none did.
   int readError() const { return readError_; }
@@ -49,6 +49,7 @@ public:
   console::TickUnits now() override { return time_.now(); }
   void wait(std::optional<console::TickUnits> deadline, console::KeyRead keys, console::InputSink& sink) override;
   void discardInput() override;
+  void keyTakenAlone() override { input_.decoder().lineEndBelongsToLastKey(); }
 
 private:
   bool readKeyBytes(console::InputSink& sink);

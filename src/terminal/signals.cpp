@@ -157,24 +157,36 @@ PendingSignals SignalEvents::take() {
   return p;
 }
 
-void SignalEvents::stopProcess() {
+bool SignalEvents::stopProcess(int sig) {
   struct sigaction handler {};
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
-  sigaction(SIGTSTP, &stop, &handler);
-  raise(SIGTSTP);  // pending while it is blocked
+  sigaction(sig, &stop, &handler);
   sigset_t stopAndContinue;
   sigemptyset(&stopAndContinue);
-  sigaddset(&stopAndContinue, SIGTSTP);
+  sigaddset(&stopAndContinue, sig);
   sigaddset(&stopAndContinue, SIGCONT);
   sigset_t previous;
-  // Let in, SIGTSTP stops the process here; the SIGCONT that continues it
-  // comes in at once and is dropped below.
-  pthread_sigmask(SIG_UNBLOCK, &stopAndContinue, &previous);
+  pthread_sigmask(SIG_BLOCK, &stopAndContinue, &previous);
+  raise(sig);  // pending while it is blocked
+  // Let in, the signal stops the process here; the SIGCONT that continues
+  // it comes in at once and is dropped below.
+  pthread_sigmask(SIG_UNBLOCK, &stopAndContinue, nullptr);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  sigaction(SIGTSTP, &handler, nullptr);
-  gRecord.came[kContinue] = 0;
+  sigaction(sig, &handler, nullptr);
+  return grab(gRecord.came[kContinue]);
+}
+
+bool SignalEvents::endPending() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  return sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGHUP) == 1;
+}
+
+bool inForeground(int fd) {
+  const pid_t group = tcgetpgrp(fd);
+  return group < 0 || group == getpgrp();
 }
 
 void ignoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }

@@ -44,9 +44,15 @@ public:
   // The signals that came since the last call.
   static PendingSignals take();
 
-  // Stops the process as SIGTSTP's default action does, and returns once
+  // Stops the process as the default action of `sig` (SIGTSTP, or SIGTTIN
+  // as a read of the terminal from the background) does, and returns once
   // it continues; the SIGCONT that continued it is not reported by take().
-  static void stopProcess();
+  // False when no SIGCONT came: the stop was discarded (a process group no
+  // shell can continue).
+  static bool stopProcess(int sig = SIGTSTP);
+  // Whether SIGTERM or SIGHUP waits to come in: an end asked for, which
+  // the next wait takes.
+  static bool endPending();
 
 private:
   void install(int sig, void (*handler)(int), bool keepIgnored);
@@ -57,6 +63,10 @@ private:
   std::array<struct sigaction, NSIG> old_{};
   std::array<bool, NSIG> installed_{};
 };
+
+// Whether the process group is the foreground one of the terminal at fd
+// (true when fd is no terminal): only then may it use the terminal.
+bool inForeground(int fd);
 
 // SIGPIPE is ignored for the whole process: a write to a reader that has
 // gone fails with EPIPE and is reported as any failed write.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "keys/key_table.hpp"
 
@@ -106,6 +107,22 @@ std::string withCount(const std::string& format, int count) {
 bool localeIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+std::optional<std::array<char32_t, 128>> localeEightBitCharacters() {
+  if (localeIsUtf8() || MB_CUR_MAX != 1) return std::nullopt;
+  // The C library's wide characters are Unicode (__STDC_ISO_10646__).
+  std::array<char32_t, 128> characters{};
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const char byte = static_cast<char>(0x80 + i);
+    std::mbstate_t state{};
+    wchar_t c = 0;
+    if (std::mbrtowc(&c, &byte, 1, &state) == 1) characters[i] = static_cast<char32_t>(c);
+  }
+  // A 7-bit set (the C locale's ASCII) has none: there the terminal's
+  // bytes are read as UTF-8, which is what terminals send by default.
+  if (std::all_of(characters.begin(), characters.end(), [](char32_t c) { return c == 0; })) return std::nullopt;
+  return characters;
 }
 
 TerminalCheck checkTerminal() {

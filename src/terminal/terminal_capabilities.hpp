@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,12 @@ struct TerminalCheck {
 
 // Whether the locale's character set (LC_CTYPE) is UTF-8.
 bool localeIsUtf8();
+
+// In a locale whose character set has one byte per character and
+// characters from 0x80 up (ISO-8859-1, ...), the characters of the bytes
+// 0x80 to 0xFF (0: none); nothing in a UTF-8 locale, a 7-bit one (ASCII)
+// or any other with characters of several bytes.
+std::optional<std::array<char32_t, 128>> localeEightBitCharacters();
 
 // Loads the description of the terminal on standard output: TERM's own, or
 // for a TERM unset or unknown a standard ANSI (else vt100) one. LINES and

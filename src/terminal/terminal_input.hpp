@@ -12,6 +12,7 @@
 
 #include "platform/platform.hpp"
 #include "keys/key_decoder.hpp"
+#include "keys/timed_decoder.hpp"
 #include "terminal/signals.hpp"
 
 namespace terminal {
@@ -37,17 +38,15 @@ public:
 
 class TerminalInput {
 public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = keys::TimedDecoder::Clock;
 
-  // How long held bytes wait for the rest, counted from the arrival of
-  // their first byte: the start of an escape sequence or of a character
-  // (a lone ESC is the Esc key after this), and a control string.
-  static constexpr Clock::duration kSequenceTimeout = std::chrono::milliseconds(25);
-  static constexpr Clock::duration kStringTimeout = std::chrono::milliseconds(100);
+  // How long held bytes wait for the rest (keys/timed_decoder.hpp).
+  static constexpr Clock::duration kSequenceTimeout = keys::TimedDecoder::kSequenceTimeout;
+  static constexpr Clock::duration kStringTimeout = keys::TimedDecoder::kStringTimeout;
 
   explicit TerminalInput(TerminalEvents& events) : events_(events) {}
 
-  KeyDecoder& decoder() { return decoder_; }
+  keys::KeyDecoder& decoder() { return keys_.decoder(); }
   // No key will come again: the input is closed, or the tool was asked to
   // end.
   bool ended() const { return ended_; }
@@ -59,7 +58,7 @@ public:
   bool inputClosed(console::InputSink& sink);
   // When what is held has waited long enough for the rest; nothing when
   // nothing is held.
-  std::optional<Clock::time_point> heldUntil() const;
+  std::optional<Clock::time_point> heldUntil() const { return keys_.heldUntil(); }
   // Once heldUntil() has come: decodes what is held as complete.
   bool expire(Clock::time_point now, console::InputSink& sink);
   // The signals that came. Ctrl-Break (SIGINT) sets the break mark;
@@ -69,18 +68,13 @@ public:
   // to act on.
   bool signalled(const PendingSignals& signals, console::InputSink& sink);
   // Ctrl-Break: every key not yet delivered is dropped, held bytes too.
-  void discard();
+  void discard() { keys_.discard(); }
 
 private:
-  bool deliver(Clock::time_point now, console::InputSink& sink);
-
   TerminalEvents& events_;
-  KeyDecoder decoder_;
+  keys::TimedDecoder keys_;
   bool ended_ = false;
   bool hungUp_ = false;
-  // When the first byte of what is held came, and where it is in the stream.
-  std::optional<Clock::time_point> heldSince_;
-  std::uint64_t heldFrom_ = 0;
 };
 
 }  // namespace terminal

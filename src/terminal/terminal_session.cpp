@@ -52,24 +52,41 @@ void TerminalSession::end() {
 
 // Ctrl-Z, in the order that matters: the terminal back as it was found,
 // the process stopped as SIGTSTP's default action stops it, and once it
-// continues the terminal set up again and everything drawn again.
+// continues in the foreground the terminal set up again and everything
+// drawn again. An end asked for while it was stopped (kill sends it with
+// SIGCONT) wins: the terminal, given back, stays so, and the next wait
+// takes the end.
 void TerminalSession::suspend() {
   const bool wasActive = active_;
   end();
-  SignalEvents::stopProcess();
-  if (!wasActive) return;
+  const bool continued = SignalEvents::stopProcess();
+  if (!inForegroundOnceContinued(continued) || !wasActive) return;
   begin();
   if (presenter_ != nullptr) presenter_->redraw();
 }
 
 // Continued after a stop the tool did not see coming (SIGSTOP): the shell
 // has set the terminal its own way meanwhile, so it is put back and set up
-// again whole.
+// again whole, once in the foreground.
 void TerminalSession::continued() {
-  if (!active_) return;
+  if (!active_ || !inForegroundOnceContinued(true)) return;
   end();
   begin();
   if (presenter_ != nullptr) presenter_->redraw();
+}
+
+// Continued in the background (bg), the terminal is the shell's: the
+// process stops again, as a read of the terminal from there would stop it,
+// until it is continued in the foreground. False when an end is asked for
+// meanwhile, or when a stop does not happen (no shell can continue it) and
+// the process is still in the background.
+bool TerminalSession::inForegroundOnceContinued(bool continued) const {
+  for (;;) {
+    if (SignalEvents::endPending()) return false;
+    if (inForeground(inputFd_)) return true;
+    if (!continued) return false;
+    continued = SignalEvents::stopProcess(SIGTTIN);
+  }
 }
 
 void TerminalSession::resized() {

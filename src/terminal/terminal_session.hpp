@@ -81,6 +81,7 @@ public:
 private:
   void applyRaw();
   void restoreLine();
+  bool inForegroundOnceContinued(bool continued) const;
 
   int inputFd_;
   int outputFd_;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "streams/output_windows.hpp"
 #include "windows/key_records.hpp"
 
 namespace windows {

@@ -1,50 +1,85 @@
 #include "windows/stream_host.hpp"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "streams/output_windows.hpp"
 
 namespace windows {
 
 struct StreamHost::Channel {
   HANDLE input;
-  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);    // a byte, the end or a failure came
+  HANDLE request = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // the host wants one more byte
   std::mutex mutex;
   std::string arrived;  // under mutex
   bool atEnd = false;   // under mutex
+  int error = 0;        // under mutex: the errno of a failed read
+  bool asked = false;   // under mutex: a byte asked for and not yet come
 
   explicit Channel(HANDLE in) : input(in) {}
-  ~Channel() { CloseHandle(event); }
+  ~Channel() {
+    CloseHandle(event);
+    CloseHandle(request);
+  }
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
 
+  // Asks the reading thread for one more byte, unless one is on its way or
+  // the input has ended.
+  void ask() {
+    {
+      const std::lock_guard lock(mutex);
+      if (asked || atEnd) return;
+      asked = true;
+    }
+    SetEvent(request);
+  }
+
   void read() {
-    std::string buffer(4096, '\0');
     for (;;) {
+      WaitForSingleObject(request, INFINITE);
+      char byte = 0;
       DWORD got = 0;
-      const BOOL ok = ReadFile(input, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr);
+      const BOOL ok = ReadFile(input, &byte, 1, &got, nullptr);
+      const DWORD failure = ok != 0 ? 0 : GetLastError();
+      const bool more = ok != 0 && got == 1;
       {
         const std::lock_guard lock(mutex);
-        if (ok == 0 || got == 0) {
-          atEnd = true;
+        asked = false;
+        if (more) {
+          arrived.push_back(byte);
         } else {
-          arrived.append(buffer.data(), got);
+          atEnd = true;
+          // The writer of a pipe closing it is its end; any other failure
+          // is a read error.
+          if (ok == 0 && failure != ERROR_BROKEN_PIPE && failure != ERROR_HANDLE_EOF)
+            error = streams::errnoFor(failure);
         }
       }
       SetEvent(event);
-      if (ok == 0 || got == 0) return;
+      if (!more) return;
     }
   }
 };
 
 StreamHost::StreamHost(HANDLE input, ControlEvents& control)
     : control_(control), channel_(std::make_shared<Channel>(input)) {
-  decoder_.setScriptedInput();
+  keys_.decoder().setScriptedInput();
   std::thread([channel = channel_] { channel->read(); }).detach();
 }
 
 StreamHost::~StreamHost() = default;
+
+int StreamHost::readError() const {
+  const std::lock_guard lock(channel_->mutex);
+  return channel_->error;
+}
 
 bool StreamHost::deliver(console::InputSink& sink, console::KeyRead keys) {
   bool any = takeControl(control_, sink);
@@ -57,26 +92,10 @@ bool StreamHost::deliver(console::InputSink& sink, console::KeyRead keys) {
     bytes.swap(channel_->arrived);
     atEnd = channel_->atEnd;
   }
-  if (!bytes.empty()) {
-    decoder_.feed(bytes);
-    heldSince_.reset();
-  }
-  auto drain = [&] {
-    while (const std::optional<console::Key> key = decoder_.next()) {
-      sink.keyTyped(*key);
-      any = true;
-    }
-  };
-  drain();
-  if (decoder_.pending()) {
-    if (!heldSince_) heldSince_ = clock_.now();
-    if (atEnd || clock_.now() - *heldSince_ >= kSequenceWait) {
-      decoder_.flush();
-      drain();
-      heldSince_.reset();
-    }
-  }
-  if (atEnd && !decoder_.pending() && !endDelivered_) {
+  const keys::TimedDecoder::Clock::time_point now = keys::TimedDecoder::Clock::now();
+  if (!bytes.empty() && keys_.feed(bytes, now, sink)) any = true;
+  if (atEnd ? keys_.finish(sink) : keys_.expire(now, sink)) any = true;
+  if (atEnd && !endDelivered_) {
     endDelivered_ = true;
     sink.inputEnded();
     any = true;
@@ -86,13 +105,17 @@ bool StreamHost::deliver(console::InputSink& sink, console::KeyRead keys) {
 
 void StreamHost::wait(std::optional<console::TickUnits> deadline, console::KeyRead keys, console::InputSink& sink) {
   if (deliver(sink, keys)) return;
-  if (heldSince_) {
-    const console::TickUnits flushAt = *heldSince_ + kSequenceWait;
+  if (const auto heldUntil = keys_.heldUntil()) {
+    // The console's time when the held bytes are given up waiting for.
+    const double seconds = std::chrono::duration<double>(*heldUntil - keys::TimedDecoder::Clock::now()).count();
+    const console::TickUnits flushAt =
+        clock_.now() + std::max<console::TickUnits>(1, std::llround(std::ceil(seconds / console::unitsToSeconds(1))));
     deadline = deadline ? std::min(*deadline, flushAt) : flushAt;
   }
   if (endDelivered_ && !deadline) return;
   std::array<HANDLE, 3> handles{control_.event(), channel_->event, nullptr};
   const bool readKeys = keys == console::KeyRead::Next && !endDelivered_;
+  if (readKeys) channel_->ask();
   waitFor(handles, readKeys ? 2 : 1, timer_, clock_, deadline);
   deliver(sink, keys);
 }
@@ -102,10 +125,7 @@ void StreamHost::discardInput() {
     const std::lock_guard lock(channel_->mutex);
     channel_->arrived.clear();
   }
-  decoder_.flush();
-  while (decoder_.next()) {
-  }
-  heldSince_.reset();
+  keys_.discard();
 }
 
 }  // namespace windows

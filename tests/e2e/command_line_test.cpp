@@ -328,6 +328,19 @@ TEST(CommandLine, BadLinesInTheMiddleAreReportedAndTheRestAnswered) {
       << "bad data gets no --help hint, which helps only with the arguments";
 }
 
+// The longest line is 4096 characters before its line end, whichever it is.
+TEST(CommandLine, TheLongestLineIsAnsweredWithEitherLineEnd) {
+  const std::string longest(4096, '0');
+  const std::string answer = referenceAnswer(std::vector<std::uint8_t>(2048, 0));
+  for (const std::string end : {"\n", "\r\n"}) {
+    const PlainRun run = runPlain({.arguments = {"--crc"}, .input = longest + end + "0" + longest + end});
+    EXPECT_EQ(run.status, ExitStatus::exited(2)) << run.err;
+    EXPECT_EQ(run.outLines(), std::vector<std::string>{answer});
+    EXPECT_EQ(run.errLines(),
+              std::vector<std::string>{"crc16calc: --crc, ligne 2 : ligne de plus de 4096 caract\xc3\xa8res"});
+  }
+}
+
 struct StreamStatusCase {
   const char* name;
   std::string input;
@@ -354,6 +367,13 @@ INSTANTIATE_TEST_SUITE_P(
         StreamStatusCase{"Empty", "", 0, {}}, StreamStatusCase{"OnlyBlankLines", "\n \n\r\n", 0, {}}),
     CaseName{});
 
+// The columns a line of UTF-8 text takes on a terminal: one per
+// character, as every character of the usage and the version is narrow.
+std::size_t columns(const std::string& line) {
+  return static_cast<std::size_t>(
+      std::count_if(line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 TEST(CommandLine, HelpShowsEveryFormInTheUsageFormAndEndsWithZero) {
   for (const char* option : {"--help", "-h"}) {
     const PlainRun run = runPlain({.arguments = {option}});
@@ -367,10 +387,7 @@ TEST(CommandLine, HelpShowsEveryFormInTheUsageFormAndEndsWithZero) {
           "-V, --version", "01 03 00 00 00 0A C5 CD", "le registre 40001 est\nl'adresse 0"}) {
       EXPECT_NE(run.out.find(form), std::string::npos) << form;
     }
-    // 79 columns: the characters of UTF-8 text, its continuation bytes left out.
-    for (const std::string& line : run.outLines()) {
-      EXPECT_LE(std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }), 79) << line;
-    }
+    for (const std::string& line : run.outLines()) EXPECT_LE(columns(line), 79U) << line;
     // Each option with an example.
     const std::string examples = run.out.substr(run.out.find("Exemples :"));
     for (const char* shown : {"--frame", "--crc", "--check", "--decode", "--to", "--timing", "--rtu", "--ascii",
@@ -391,6 +408,7 @@ TEST(CommandLine, VersionGivesTheNameTheCopyrightTheLicenceAndNoWarranty) {
     EXPECT_TRUE(lines[1].starts_with("Copyright (C) 2026 ")) << lines[1];
     EXPECT_NE(lines[2].find("MIT"), std::string::npos) << lines[2];
     EXPECT_NE(lines[4].find("AUCUNE GARANTIE"), std::string::npos) << lines[4];
+    for (const std::string& line : lines) EXPECT_LE(columns(line), 79U) << line;
   }
 }
 
@@ -454,19 +472,22 @@ struct WriteFailureCase {
   std::vector<std::string> arguments;
   std::string input;
   Output to;
-  std::string reason;
+  std::string reason;  // empty: a quiet end
 };
 
 class WriteFailures : public testing::TestWithParam<WriteFailureCase> {};
 
-TEST_P(WriteFailures, AreReportedWithStatusThree) {
+// A reader that has gone away took what it wanted: the end is quiet, and
+// the status still says that not all was written.
+TEST_P(WriteFailures, EndWithStatusThree) {
   const WriteFailureCase& c = GetParam();
   const PlainRun run = runPlain({.arguments = c.arguments, .input = c.input, .out = c.to});
   EXPECT_EQ(run.status, ExitStatus::exited(3));
-  EXPECT_EQ(run.err,
-            "crc16calc: impossible d'\xc3\xa9"
-            "crire sur la sortie standard : " +
-                c.reason + "\n");
+  const std::string message =
+      "crc16calc: impossible d'\xc3\xa9"
+      "crire sur la sortie standard : " +
+      c.reason + "\n";
+  EXPECT_EQ(run.err, c.reason.empty() ? "" : message);
 }
 
 std::string manyLines() {
@@ -481,12 +502,12 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailureCase{
             "FrameToAFullDevice", {"--frame", "1", "3", "0", "10"}, "", Output::DevFull, "No space left on device"},
         WriteFailureCase{"HelpToAFullDevice", {"--help"}, "", Output::DevFull, "No space left on device"},
-        WriteFailureCase{"CheckToAGoneReader", {"--check", "01030000000AC5CD"}, "", Output::ReaderGone, "Broken pipe"},
+        WriteFailureCase{"CheckToAGoneReader", {"--check", "01030000000AC5CD"}, "", Output::ReaderGone, ""},
         WriteFailureCase{"StreamToAFullDevice", {"--crc"}, manyLines(), Output::DevFull, "No space left on device"},
-        WriteFailureCase{"StreamToAGoneReader", {"--crc"}, manyLines(), Output::ReaderGone, "Broken pipe"}),
+        WriteFailureCase{"StreamToAGoneReader", {"--crc"}, manyLines(), Output::ReaderGone, ""}),
     CaseName{});
 
-TEST(CommandLine, AReaderThatLeavesMidStreamEndsTheToolWithStatusThree) {
+TEST(CommandLine, AReaderThatLeavesMidStreamEndsTheToolQuietlyWithStatusThree) {
   // `crc16calc --crc | head -1`: the reader takes one line and goes.
   const std::string command = std::string("yes 01 03 00 00 00 0A | ") + toolExecutable() +
                               " --crc 2>/tmp/crc16calc-e2e-stderr-$$ | head -n 1; "
@@ -499,10 +520,7 @@ TEST(CommandLine, AReaderThatLeavesMidStreamEndsTheToolWithStatusThree) {
   std::size_t got = 0;
   while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
   pclose(pipe);
-  EXPECT_EQ(out,
-            "01 03 00 00 00 0A C5 CD\nstatus 3\n"
-            "crc16calc: impossible d'\xc3\xa9"
-            "crire sur la sortie standard : Broken pipe\n");
+  EXPECT_EQ(out, "01 03 00 00 00 0A C5 CD\nstatus 3\n");
 }
 
 // Runs a shell command line and returns all it printed.
@@ -621,7 +639,18 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    {"Pas une trame connue : fonction 65 (41) inconnue ici : seules 1 \xc3\xa0 8, 11, 12, 15 \xc3\xa0 "
                     "17, 20 \xc3\xa0 24 et 43 se lisent"}},
-        DecodeCase{"TooShort", {"--decode", "01 03 00"}, "", 2, {}},
+        DecodeCase{
+            "TooShort",
+            {"--decode", "01 03 00"},
+            "",
+            2,
+            {"Pas une trame : trop courte, 3 octets ; il en faut au moins 4, dont les deux derniers sont le CRC"}},
+        DecodeCase{
+            "OneByte",
+            {"--decode", "01"},
+            "",
+            2,
+            {"Pas une trame : trop courte, 1 octet ; il en faut au moins 4, dont les deux derniers sont le CRC"}},
         DecodeCase{"LinesOfStandardInput",
                    {"--decode", "-"},
                    "01 03 00 00 00 0A C5 CD\n\n11 0F 00 13 00 0A 02 CD 01 BF 0B\n",

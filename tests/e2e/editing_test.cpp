@@ -1,12 +1,14 @@
 // Editing a field with the keys as a terminal sends them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "e2e/case_name.hpp"
 #include "e2e/pty_session.hpp"
+#include "e2e/temporary_directory.hpp"
 #include "e2e/tool_steps.hpp"
 
 namespace e2e {
@@ -72,6 +74,29 @@ INSTANTIATE_TEST_SUITE_P(Keys, FieldEditing,
                                                   kPrompt + " 5",
                                                   "numero automate            5"}),
                          CaseName{});
+
+// In an 8-bit locale the terminal sends an é as one byte (E9 in
+// ISO-8859-1): it is read in the locale's character set and typed, and
+// shown as the screen's stand-in for it. The locale is made with localedef
+// in a folder of the test's.
+TEST(Editing, ACharacterTypedInAnEightBitLocaleIsTyped) {
+  const TemporaryDirectory locales;
+  const std::string locale = "fr_FR.ISO-8859-1";
+  ASSERT_EQ(
+      std::system(("localedef -i fr_FR -f ISO-8859-1 " + locales.path().string() + "/" + locale + " 2>&1").c_str()), 0)
+      << "localedef and the locales package are among the test packages";
+  PtySession s({.env = {{"LOCPATH", locales.path().string()}, {"LANG", locale}, {"LC_ALL", locale}}});
+  ASSERT_TRUE(waitForField(s, 0));
+  s.send(
+      "1\xe9"
+      "2");
+  EXPECT_TRUE(s.waitForRow(12, kPrompt + " 1e2"));
+  s.send(std::string(kDel) + std::string(kDel) + std::string(kEnter));
+  ASSERT_TRUE(typeField(s, 1, "3"));
+  ASSERT_TRUE(typeField(s, 2, "0"));
+  ASSERT_TRUE(typeField(s, 3, "10"));
+  EXPECT_TRUE(s.waitForRow(17, "numero automate            1"));
+}
 
 }  // namespace
 }  // namespace e2e

@@ -109,7 +109,7 @@ TEST_P(DroppedInput, LeavesNoTraceAndTheKeysAroundItArrive) {
 }
 
 // One case for each kind of input that names no key: the decoder's own
-// tables (tests/terminal/key_decoder_test.cpp) hold every form, and
+// tables (tests/keys/key_decoder_test.cpp) hold every form, and
 // terminal_input_test.cpp their timeouts; here they come through the
 // terminal, mixed with typed keys.
 INSTANTIATE_TEST_SUITE_P(Kinds, DroppedInput,
@@ -126,6 +126,15 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DroppedInput,
                              // a title string split over writes that are read apart.
                              DroppedCase{"TerminalStringsWholeAndInPieces",
                                          {{"1\x1bP1$r0;1m\x1b\\\x1b[12;40R\x1b]0;ti", 21}, {"tle\x1b", 21}, {"\\2"}},
+                                         "12",
+                                         "12"},
+                             // A clipboard reply longer than any buffer of the tool's, in
+                             // pieces that are read apart.
+                             DroppedCase{"ALongClipboardReply",
+                                         {{"1\x1b]52;c;" + std::string(2100, 'A'), 21},
+                                          {std::string(2100, 'A'), 21},
+                                          {"\x07"
+                                           "2"}},
                                          "12",
                                          "12"}),
                          CaseName{});
@@ -210,23 +219,30 @@ INSTANTIATE_TEST_SUITE_P(Moments, ClosedTerminal,
 
 // ---------------------------------------------------------------- plain mode
 
-class NoStandardInput : public testing::TestWithParam<bool> {};
+struct NoInputCase {
+  const char* name;
+  Input in;
+  int status;  // the end of input, or a read error
+};
 
-TEST_P(NoStandardInput, EndsWithStatusZeroAndPrintsTheStartScreen) {
-  // Standard input on /dev/null or not open at all; standard output and
-  // error on one pipe, read back together.
-  PlainRun run = runPlain({.in = GetParam() ? Input::DevNull : Input::Closed, .err = Output::ToOutput});
-  EXPECT_EQ(run.status, ExitStatus::exited(0));
+class NoStandardInput : public testing::TestWithParam<NoInputCase> {};
+
+TEST_P(NoStandardInput, EndsAndPrintsTheStartScreen) {
+  // Standard input on /dev/null, or not open at all (a read error, which
+  // the plain mode tests read the message of).
+  PlainRun run = runPlain({.in = GetParam().in});
+  EXPECT_EQ(run.status, ExitStatus::exited(GetParam().status));
+  EXPECT_EQ(run.err.empty(), GetParam().status == 0) << run.err;
   auto lines = run.outLines();
   ASSERT_EQ(lines.size(), 25u) << run.out;
   EXPECT_EQ(lines[3], "  ║  CRC 16 calculs   ║");
   EXPECT_EQ(lines[11], kFieldOnePrompt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stdin, NoStandardInput, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& p) {
-                           return std::string(p.param ? "DevNull" : "NotOpen");
-                         });
+INSTANTIATE_TEST_SUITE_P(Stdin, NoStandardInput,
+                         testing::Values(NoInputCase{"DevNull", Input::DevNull, 0},
+                                         NoInputCase{"NotOpen", Input::Closed, 3}),
+                         CaseName{});
 
 }  // namespace
 }  // namespace e2e

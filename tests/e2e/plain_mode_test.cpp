@@ -67,7 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
             {{17, "numero automate            1"}, {21, "CRC16  =  50637  C5CD"}, {23, " Appuyer sur <S>ortir"}}},
         // No terminal sends the bytes: the ESC is the Esc key, which
         // erases the 9, not the start of a string.
-        EndOfInput{"EscapeIsEscNotAString", "9\x1b]5\r3", {{12, " Numero automate ? ]5"}, {17, ""}}}),
+        EndOfInput{"EscapeIsEscNotAString", "9\x1b]5\r3", {{12, " Numero automate ? ]5"}, {17, ""}}},
+        // Nor the start of a cursor key's sequence, in either of its forms.
+        EndOfInput{"EscapeIsEscNotUp", "1\x1b[A2\r3", {{12, " Numero automate ? [A2"}, {17, ""}}},
+        EndOfInput{"EscapeIsEscNotUpInItsOtherForm", "1\x1bOA2\r3", {{12, " Numero automate ? OA2"}, {17, ""}}},
+        EndOfInput{"EscapeIsEscNotF1", "1\x1b[11~2\r3", {{12, " Numero automate ? [11~2"}, {17, ""}}}),
     CaseName{});
 
 TEST(PlainMode, RunTimeStopEndsWithStatusSixAndTheReportOnStandardError) {
@@ -100,16 +104,54 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PlainLineEnds,
                                          LineEnds{"Mixed", "1\r\n3\n0\r10\r\ns"}),
                          CaseName{});
 
-// A standard input that cannot be read is no end of input: the reason is
-// reported and the status says so.
-TEST(PlainMode, AnInputThatCannotBeReadIsReportedWithStatusThree) {
-  PlainRun run = runPlain({.in = Input::Directory});
+struct ExitLine {
+  const char* name;
+  const char* exitKey;  // the exit prompt's key with what follows it, before the second cycle's fields
+};
+
+class PlainExitLine : public testing::TestWithParam<ExitLine> {};
+
+// Answers with the exit prompt's key on a line of its own: its line end is
+// its own, and the next cycle's first field starts after it (each line end
+// is in the decoder's tests).
+TEST_P(PlainExitLine, TheNextCycleStartsAfterTheKeysLine) {
+  PlainRun run = runPlain({.input = std::string("1\n3\n0\n10\n") + GetParam().exitKey + "3\n0\n10\ns\n"});
+  EXPECT_EQ(run.status, ExitStatus::exited(0));
+  auto lines = run.outLines();
+  ASSERT_EQ(lines.size(), 25u) << run.out;
+  EXPECT_EQ(lines[16], "numero automate            2") << run.out;
+  EXPECT_EQ(lines[20], "CRC16  =  50686  C5FE") << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PlainExitLine,
+                         testing::Values(ExitLine{"LineFeed", "x\n2\n"}, ExitLine{"TheFieldRightAfterTheKey", "x2\n"}),
+                         CaseName{});
+
+struct UnreadableInput {
+  const char* name;
+  Input in;
+};
+
+class PlainUnreadableInput : public testing::TestWithParam<UnreadableInput> {};
+
+// A standard input that cannot be read (a directory, or none open at all)
+// is no end of input: the reason is reported as the command line reports
+// it, and the status says so.
+TEST_P(PlainUnreadableInput, IsReportedWithStatusThree) {
+  PlainRun run = runPlain({.in = GetParam().in});
   EXPECT_EQ(run.status, ExitStatus::exited(3));
   const auto errors = run.errLines();
   ASSERT_EQ(errors.size(), 1u) << run.err;
   EXPECT_TRUE(errors[0].starts_with("crc16calc: impossible de lire l'entrée standard : ")) << errors[0];
   EXPECT_GT(errors[0].size(), std::string_view("crc16calc: impossible de lire l'entrée standard : ").size());
+  const PlainRun commandLine = runPlain({.arguments = {"--crc"}, .in = GetParam().in});
+  EXPECT_EQ(run.err, commandLine.err);
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PlainUnreadableInput,
+                         testing::Values(UnreadableInput{"Directory", Input::Directory},
+                                         UnreadableInput{"Closed", Input::Closed}),
+                         CaseName{});
 
 }  // namespace
 }  // namespace e2e

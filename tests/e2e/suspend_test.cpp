@@ -24,23 +24,40 @@ std::string contents(const std::filesystem::path& path) {
   return text.str();
 }
 
-TEST(Suspend, CtrlZGivesTheShellItsTerminalBackAndFgRedrawsTheTool) {
-  const TemporaryDirectory folder("crc16calc-suspend");
-  const std::filesystem::path& dir = folder.path();
-  const std::filesystem::path before = dir / "before";
-  const std::filesystem::path stopped = dir / "stopped";
-  // The shell notes the line settings before the tool starts and once it
-  // has stopped, then resumes it in the foreground.
-  const std::string script = "stty -g > \"$1\"; set -m; \"$0\"; stty -g > \"$2\"; fg";
-  PtySession s({.command = {"/bin/bash", "-c", script, toolExecutable(), before.string(), stopped.string()}});
-  ASSERT_TRUE(waitForField(s, 0));
-  s.send("12");
-  ASSERT_TRUE(s.waitForText(12, 1, " Numero automate ? 12"));
+// The tool started as a job by a shell with job control that runs
+// `script`: $0 is the tool, $1 the file for the line settings at the start
+// ("stty -g > \"$1\"" first), $2 the file the script tells its findings in.
+struct ShellJob {
+  explicit ShellJob(const std::string& script)
+      : session({.command = {"/bin/bash", "-c", script, toolExecutable(), before.string(), findings.string()}}) {}
 
-  s.send("\x1a");  // Ctrl-Z
-  ASSERT_TRUE(
-      s.waitFor([&](const PtySession&) { return !contents(stopped).empty(); }, "the shell to see the tool stopped"));
-  EXPECT_EQ(contents(stopped), contents(before)) << "the line settings while the tool was stopped";
+  // "12" typed in the first field, then Ctrl-Z.
+  testing::AssertionResult typeAndSuspend() {
+    if (auto field = waitForField(session, 0); !field) return field;
+    session.send("12");
+    if (auto typed = session.waitForText(12, 1, " Numero automate ? 12"); !typed) return typed;
+    session.send("\x1a");
+    return testing::AssertionSuccess();
+  }
+  // Once the file `name` has text.
+  testing::AssertionResult waitForFile(const std::filesystem::path& name) {
+    return session.waitFor([&](const PtySession&) { return !contents(name).empty(); }, "text in " + name.string());
+  }
+
+  const TemporaryDirectory folder{"crc16calc-suspend"};
+  const std::filesystem::path before = folder.path() / "before";
+  const std::filesystem::path findings = folder.path() / "findings";
+  PtySession session;
+};
+
+TEST(Suspend, CtrlZGivesTheShellItsTerminalBackAndFgRedrawsTheTool) {
+  // The shell notes the line settings once the tool has stopped, then
+  // resumes it in the foreground.
+  ShellJob job("stty -g > \"$1\"; set -m; \"$0\"; stty -g > \"$2\"; fg");
+  PtySession& s = job.session;
+  ASSERT_TRUE(job.typeAndSuspend());
+  ASSERT_TRUE(job.waitForFile(job.findings));
+  EXPECT_EQ(contents(job.findings), contents(job.before)) << "the line settings while the tool was stopped";
 
   // Back in the foreground: the screen is drawn again, the field still
   // holds what was typed, and typing goes on.
@@ -58,6 +75,44 @@ TEST(Suspend, CtrlZGivesTheShellItsTerminalBackAndFgRedrawsTheTool) {
   EXPECT_EQ(s.waitExit(), ExitStatus::exited(0));
   EXPECT_TRUE(terminalRestored(s));
 }
+
+// Continued in the background (bg), the tool leaves the terminal to the
+// shell and stops again as a read from there would (SIGTTIN, status 149 to
+// wait), until fg brings it back whole.
+TEST(Suspend, ContinuedInTheBackgroundItWaitsForTheForeground) {
+  ShellJob job(
+      "stty -g > \"$1\"; set -m; \"$0\"; bg %1 >/dev/null; wait %1; status=$?; stty -g > \"$2.tty\"; "
+      "echo \"status $status\" > \"$2\"; fg >/dev/null");
+  ASSERT_TRUE(job.typeAndSuspend());
+  ASSERT_TRUE(job.waitForFile(job.findings));
+  EXPECT_EQ(contents(job.findings), "status 149\n");
+  EXPECT_EQ(contents(job.findings.string() + ".tty"), contents(job.before)) << "the line settings in the background";
+  ASSERT_TRUE(job.session.waitForText(12, 1, " Numero automate ? 12"));
+  EXPECT_TRUE(job.session.altScreen());
+  job.session.send("3\r");
+  EXPECT_TRUE(waitForField(job.session, 1));
+}
+
+// A stopped tool is ended by kill as any stopped job is: the shell sends
+// the signal and SIGCONT, the ending signal wins over the resume, and the
+// tool, in the background, leaves the terminal as the shell has it.
+class EndWhileStopped : public testing::TestWithParam<const char*> {};
+
+TEST_P(EndWhileStopped, EndsTheToolWithoutTouchingTheTerminal) {
+  // The job is the tool under a shell that outlives the signal to tell its
+  // status (kill signals the whole job).
+  const std::string tool = "trap \"\" TERM HUP; \"$0\"; echo \"status $?\" > \"$1\"";
+  ShellJob job(std::string("stty -g > \"$1\"; set -m; bash -c '") + tool + "' \"$0\" \"$2\"; kill -" + GetParam() +
+               " %1; wait %1; while kill -0 %1 2>/dev/null; do sleep 0.1; done; stty -g > \"$2.tty\"; exec sleep 30");
+  ASSERT_TRUE(job.typeAndSuspend());
+  ASSERT_TRUE(job.waitForFile(job.findings.string() + ".tty")) << job.session.describe();
+  EXPECT_EQ(contents(job.findings), "status 0\n");
+  EXPECT_EQ(contents(job.findings.string() + ".tty"), contents(job.before)) << "the line settings once it has ended";
+  EXPECT_FALSE(job.session.altScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndWhileStopped, testing::Values("TERM", "HUP"),
+                         [](const testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 }  // namespace
 }  // namespace e2e

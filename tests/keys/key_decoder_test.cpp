@@ -18,7 +18,7 @@ static void PrintTo(const Key& key, std::ostream* os) {
 }
 }  // namespace console
 
-namespace terminal {
+namespace keys {
 namespace {
 
 using console::Key;
@@ -382,12 +382,16 @@ TEST(KeyDecoder, AStringCutOffIsDroppedWhole) {
   });
 }
 
-TEST(KeyDecoder, AStringEndsAfterItsLongestLength) {
-  const std::string body(KeyDecoder::kMaxControlString, 'x');
-  checkCases({
-      {"\x1b]" + body + "ab", {ch('a'), ch('b')}},
-      {"\x1b]" + body.substr(1) + "ab", {ch('b')}},
-  });
+// A clipboard reply (OSC 52) or any other string is dropped up to its
+// terminator however long it is.
+TEST(KeyDecoder, AStringOfAnyLengthIsDroppedWhole) {
+  for (const std::size_t length : {std::size_t{4095}, std::size_t{4096}, std::size_t{4200}, std::size_t{1} << 20}) {
+    const std::string body = "52;c;" + std::string(length, 'A');
+    checkCases({
+        {"1\x1b]" + body + "\x07" + "2", {ch('1'), ch('2')}},
+        {"1\x1bP" + body + "\x1b\\" + "2", {ch('1'), ch('2')}},
+    });
+  }
 }
 
 TEST(KeyDecoder, WithoutControlStringsTheirBytesAreKeys) {
@@ -410,13 +414,15 @@ TEST(KeyDecoder, SaysWhatItHoldsAndWhereItBegan) {
   EXPECT_EQ(decoder.next(), std::nullopt);
   EXPECT_EQ(decoder.hold(), KeyDecoder::Hold::String);
   EXPECT_EQ(decoder.holdStart(), 1u);
-  decoder.feed(std::string(10000, 't'));  // no more is kept than the string's state
-  EXPECT_EQ(decoder.next(), ch('t'));
-  decoder.feed("\x1b[1");  // the string ended long ago; a new sequence
+  decoder.feed(std::string(10000, 't'));  // still the same string
+  EXPECT_EQ(decoder.next(), std::nullopt);
+  EXPECT_EQ(decoder.hold(), KeyDecoder::Hold::String);
+  EXPECT_EQ(decoder.holdStart(), 1u);
+  decoder.feed("\x07\x1b[1");  // the string ends; a new sequence
   while (decoder.next()) {
   }
   EXPECT_EQ(decoder.hold(), KeyDecoder::Hold::Sequence);
-  EXPECT_EQ(decoder.holdStart(), 5u + 10000u);
+  EXPECT_EQ(decoder.holdStart(), 5u + 10001u);
   decoder.feed(";5C");
   EXPECT_EQ(decoder.next(), ext(116));
   EXPECT_EQ(decoder.hold(), KeyDecoder::Hold::None);
@@ -522,6 +528,39 @@ TEST(KeyDecoder, AddingTheSameBytesAgainReplacesTheKey) {
   EXPECT_EQ(drain(decoder), (std::vector<Key>{ext(61), ch('a')}));
 }
 
+// In an 8-bit character set each byte at 0x80 or above is one character,
+// from the set's table: the é of Latin-1 (E9) is code page 437's 130; a
+// byte the table has no character for, or whose character code page 437
+// lacks, is dropped; UTF-8 is not read.
+TEST(KeyDecoder, BytesOfAnEightBitCharacterSetAreItsCharacters) {
+  KeyDecoder::EightBitCharacters latin1{};
+  for (std::size_t i = 0; i < latin1.size(); ++i) latin1[i] = static_cast<char32_t>(0x80 + i);
+  latin1[0xA4 - 0x80] = 0;  // as if the set had no character there
+  KeyDecoder decoder;
+  decoder.setEightBitCharacters(latin1);
+  // A9 is the copyright sign and C3 is \u00c3, neither in code page 437:
+  // "C3 A9", UTF-8's é, is no é here.
+  decoder.feed(
+      "1\xe9\xa4\xa9\xc3\xa9"
+      "2\x1b[A");
+  EXPECT_EQ(drain(decoder), (std::vector<Key>{ch('1'), ch(130), ch('2'), ext(72)}));
+}
+
+// The keys of `bytes`, fed whole or one byte at a time (as the host reads
+// them).
+std::vector<Key> feedAndDrain(KeyDecoder& decoder, const std::string& bytes, bool bytewise) {
+  if (!bytewise) {
+    decoder.feed(bytes);
+    return drain(decoder);
+  }
+  std::vector<Key> keys;
+  for (const char b : bytes) {
+    decoder.feed(std::string(1, b));
+    for (const Key k : drain(decoder)) keys.push_back(k);
+  }
+  return keys;
+}
+
 // Lines of text from a file or a pipe: every line end is one Enter, fed
 // whole or one byte at a time (as the host reads it); without the setting
 // a line feed is code 10.
@@ -543,17 +582,8 @@ TEST(KeyDecoder, TextLineEndsAreEnter) {
     for (const bool bytewise : {false, true}) {
       KeyDecoder decoder;
       decoder.setTextLines(true);
-      std::vector<Key> keys;
-      if (bytewise) {
-        for (const char b : c.bytes) {
-          decoder.feed(std::string(1, b));
-          for (const Key k : drain(decoder)) keys.push_back(k);
-        }
-      } else {
-        decoder.feed(c.bytes);
-        keys = drain(decoder);
-      }
-      EXPECT_EQ(keys, c.keys) << c.name << (bytewise ? ", byte by byte" : ", whole");
+      EXPECT_EQ(feedAndDrain(decoder, c.bytes, bytewise), c.keys)
+          << c.name << (bytewise ? ", byte by byte" : ", whole");
     }
   }
   KeyDecoder terminal;
@@ -561,5 +591,40 @@ TEST(KeyDecoder, TextLineEndsAreEnter) {
   EXPECT_EQ(drain(terminal), (std::vector<Key>{ch(13), ch(10)}));
 }
 
+// A key read on its own (the exit prompt's): in text lines the line end
+// right after it is its own, whichever it is; anything else that follows
+// keeps its meaning, and so does a later line end.
+TEST(KeyDecoder, ALineEndRightAfterAKeyReadAloneBelongsToIt) {
+  const struct {
+    const char* name;
+    std::string after;  // the bytes after the key
+    std::vector<Key> keys;
+  } cases[] = {
+      {"line feed", "\n2\n", {ch('2'), ch(13)}},
+      {"carriage return and line feed", "\r\n2\r\n", {ch('2'), ch(13)}},
+      {"lone carriage return", "\r2\r", {ch('2'), ch(13)}},
+      {"only one line end", "\n\n2", {ch(13), ch('2')}},
+      {"a key first", "2\n", {ch('2'), ch(13)}},
+  };
+  for (const auto& c : cases) {
+    for (const bool bytewise : {false, true}) {
+      KeyDecoder decoder;
+      decoder.setTextLines(true);
+      decoder.feed("x");
+      EXPECT_EQ(decoder.next(), ch('x'));
+      decoder.lineEndBelongsToLastKey();
+      EXPECT_EQ(feedAndDrain(decoder, c.after, bytewise), c.keys)
+          << c.name << (bytewise ? ", byte by byte" : ", whole");
+    }
+  }
+  // From a terminal Enter is a key of its own.
+  KeyDecoder terminal;
+  terminal.feed("x");
+  EXPECT_EQ(terminal.next(), ch('x'));
+  terminal.lineEndBelongsToLastKey();
+  terminal.feed("\r");
+  EXPECT_EQ(drain(terminal), std::vector<Key>{ch(13)});
+}
+
 }  // namespace
-}  // namespace terminal
+}  // namespace keys

@@ -14,6 +14,7 @@ set(crc16calc_layers
   "terminal:platform,keys"
   "sound:platform"
   "windows:platform,keys,streams"
+  "app:calculator,streams,sound"
   "cli:modbus,streams")
 
 # The layering tests: for each library built here, one compilation with the

@@ -70,15 +70,22 @@ std::vector<std::string> readAll(const std::string& input, std::size_t maxLength
 }
 
 TEST(LineReader, LinesInOrderWithBlankOnesAndALastLineWithoutItsEnd) {
-  EXPECT_EQ(readAll("a\n\nbc\r\nlast", 16), (std::vector<std::string>{"a", "", "bc\r", "last"}));
+  EXPECT_EQ(readAll("a\n\nbc\r\nlast\r", 16), (std::vector<std::string>{"a", "", "bc", "last"}));
+  // Only the one CR before the line end belongs to it.
+  EXPECT_EQ(readAll("a\r\r\n\rb\n", 16), (std::vector<std::string>{"a\r", "\rb"}));
   EXPECT_EQ(readAll("", 16), std::vector<std::string>{});
   EXPECT_EQ(readAll("\n", 16), std::vector<std::string>{""});
 }
 
 TEST(LineReader, ALineLongerThanTheLimitIsOneMarkerAndTheNextLineStillComes) {
   const std::string atLimit(16, 'x');
-  EXPECT_EQ(readAll(atLimit + "\n" + atLimit + "y\nafter\n", 16),
-            (std::vector<std::string>{atLimit, "<too long>", "after"}));
+  // The line end, LF or CR LF, is not part of the line.
+  for (const std::string end : {"\n", "\r\n"}) {
+    EXPECT_EQ(readAll(atLimit + end + atLimit + "y" + end + "after" + end, 16),
+              (std::vector<std::string>{atLimit, "<too long>", "after"}));
+    EXPECT_EQ(readAll(atLimit + end, 16), std::vector<std::string>{atLimit});
+  }
+  EXPECT_EQ(readAll(atLimit + "\r", 16), std::vector<std::string>{atLimit}) << "a last line, cut off after its CR";
   // Far longer than the reader's buffer: skipped, not held.
   const std::string huge(std::size_t{3} * 1024 * 1024, '0');
   EXPECT_EQ(readAll("first\n" + huge + "\nafter", 4096), (std::vector<std::string>{"first", "<too long>", "after"}));

@@ -5,9 +5,11 @@
 // the command line on pipes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pseudo_console.hpp"
 #include "reference_screens.hpp"
@@ -351,6 +353,148 @@ TEST(CommandLine, ArgumentsOutsideAsciiReachItAsUtf8) {
   const PlainRun run = runPlain(L"--caf\u00e9", "");
   EXPECT_EQ(run.status, 2U);
   EXPECT_NE(run.err.find("\xc2\xab --caf\\xC3\\xA9 \xc2\xbb"), std::string::npos) << run.err;
+}
+
+// The lines of a text with CR LF line ends, and whether every line ended so.
+std::vector<std::string> crlfLines(const std::string& text, bool* allEnded = nullptr) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(text.substr(at, end - at));
+  }
+  if (allEnded != nullptr) *allEnded = at == text.size();
+  return lines;
+}
+
+// --raw bytes leave exact: a 0A byte gets no CR before it.
+TEST(CommandLine, RawBytesLeaveAsTheyAre) {
+  const struct {
+    const wchar_t* arguments;
+    std::string bytes;
+  } cases[] = {
+      {L"--raw --frame 1 3 0 10", std::string("\x01\x03\x00\x00\x00\x0a\xc5\xcd", 8)},
+      {L"--raw --crc 0A 0D", "\x0a\x0d\xc6\xd5"},
+  };
+  for (const auto& c : cases) {
+    const PlainRun run = runPlain(c.arguments, "");
+    EXPECT_EQ(run.status, 0U) << utf8(c.arguments);
+    EXPECT_EQ(run.out, c.bytes) << utf8(c.arguments);
+  }
+}
+
+// Every line of the help and the version fits 79 columns; "/?" asks for the
+// help as it does of Windows programs.
+TEST(CommandLine, HelpAndVersionFitSeventyNineColumnsAndSlashQuestionMarkIsTheHelp) {
+  const PlainRun help = runPlain(L"--help", "");
+  const PlainRun asked = runPlain(L"/?", "");
+  EXPECT_EQ(asked.status, 0U);
+  EXPECT_EQ(asked.out, help.out);
+  EXPECT_TRUE(asked.out.starts_with("Utilisation : crc16calc\r\n")) << asked.out;
+  for (const wchar_t* option : {L"--help", L"--version"}) {
+    const PlainRun run = runPlain(option, "");
+    bool allEnded = false;
+    const std::vector<std::string> lines = crlfLines(run.out, &allEnded);
+    EXPECT_TRUE(allEnded);
+    EXPECT_GE(lines.size(), 5U);
+    for (const std::string& line : lines) {
+      const auto columns = std::count_if(line.begin(), line.end(),
+                                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+      EXPECT_LE(columns, 79) << line;
+    }
+  }
+}
+
+// Each status the README gives, on Windows.
+TEST(Statuses, EachHoldsOnWindows) {
+  const std::string readError =
+      "crc16calc: impossible de lire l'entr\xc3\xa9"
+      "e standard : ";
+  const HANDLE nul =
+      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(nul, INVALID_HANDLE_VALUE);
+  SetHandleInformation(nul, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  enum class From { Pipe, Nul, Nothing };
+  struct StatusCase {
+    const char* name;
+    const wchar_t* arguments;
+    const char* input;  // on the pipe
+    From from;
+    bool readerGone;  // standard output: a pipe whose reader has gone
+    DWORD status;
+    std::string errorStart;  // empty: nothing on standard error
+  };
+  const std::string writeError =
+      "crc16calc: impossible d'\xc3\xa9"
+      "crire sur la sortie standard : ";
+  const std::vector<StatusCase> cases = {
+      {"the console: S at the exit prompt", L"", "1\r3\r0\r10\rs", From::Pipe, false, 0, ""},
+      {"the console: the end of its input", L"", "1\r3", From::Pipe, false, 0, ""},
+      {"the console: NUL, at its end at once", L"", "", From::Nul, false, 0, ""},
+      {"the console: a run-time stop", L"", "40000\r", From::Pipe, false, 6, "Erreur 6  au cpt-pgm : 309"},
+      {"the console: no standard input", L"", "", From::Nothing, false, 3, readError + "Bad file descriptor"},
+      {"the console: a reader gone", L"", "1\r3", From::Pipe, true, 3, writeError},
+      {"the command line: all well", L"--check 01030000000AC5CD", "", From::Pipe, false, 0, ""},
+      {"the command line: a wrong CRC", L"--check 01030000000AC5CE", "", From::Pipe, false, 1, ""},
+      {"the command line: a bad argument", L"--frame 1 3", "", From::Pipe, false, 2, "crc16calc: "},
+      {"the command line: a bad line", L"--crc", "0G\n", From::Pipe, false, 2, "crc16calc: --crc, ligne 1"},
+      {"the command line: no standard input", L"--crc", "", From::Nothing, false, 2, readError + "Bad file descriptor"},
+      {"the command line: a reader gone, quietly", L"--crc 01", "", From::Pipe, true, 3, ""},
+  };
+  for (const StatusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlainOptions options;
+    options.input = c.input;
+    options.inputHandle = c.from == From::Nul ? nul : nullptr;
+    options.noInput = c.from == From::Nothing;
+    options.readerGone = c.readerGone;
+    const PlainRun run = runPlain(c.arguments, options);
+    EXPECT_EQ(run.status, c.status);
+    if (c.errorStart.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_TRUE(run.err.starts_with(c.errorStart)) << run.err;
+    }
+  }
+  CloseHandle(nul);
+}
+
+// Scripted mode reads only what the console asks for: what follows the S
+// is still in the file for whoever reads it next.
+TEST(Scripted, WhatFollowsTheExitIsLeftInTheInput) {
+  wchar_t folder[MAX_PATH];
+  wchar_t name[MAX_PATH];
+  ASSERT_NE(GetTempPathW(MAX_PATH, folder), 0U);
+  ASSERT_NE(GetTempFileNameW(folder, L"crc", 0, name), 0U);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                  CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::string answers = "1\n3\n0\n10\ns\nthe rest of the input\n";
+  DWORD done = 0;
+  WriteFile(file, answers.data(), static_cast<DWORD>(answers.size()), &done, nullptr);
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  PlainOptions options;
+  options.inputHandle = file;
+  const PlainRun run = runPlain(L"", options);
+  EXPECT_EQ(run.status, 0U) << run.err;
+  EXPECT_EQ(crlfLines(run.out).at(20), "CRC16  =  50637  C5CD");
+  std::string rest(256, '\0');
+  ASSERT_NE(ReadFile(file, rest.data(), static_cast<DWORD>(rest.size()), &done, nullptr), 0);
+  rest.resize(done);
+  EXPECT_EQ(rest, "\nthe rest of the input\n");
+  CloseHandle(file);
+}
+
+// As on Linux: the line end right after the exit prompt's key is that
+// key's; from a pipe ESC is always Esc.
+TEST(Scripted, KeysAsLinuxReadsThem) {
+  const PlainRun exitLine = runPlain(L"", "1\n3\n0\n10\nx\n2\n3\n0\n10\ns\n");
+  const std::vector<std::string> lines = crlfLines(exitLine.out);
+  ASSERT_EQ(lines.size(), 25U) << exitLine.out;
+  EXPECT_EQ(lines[16], "numero automate            2");
+  EXPECT_EQ(lines[20], "CRC16  =  50686  C5FE");
+  const PlainRun escape = runPlain(L"", "1\x1b[A2\r3");
+  EXPECT_EQ(crlfLines(escape.out).at(11), " Numero automate ? [A2");
 }
 
 }  // namespace

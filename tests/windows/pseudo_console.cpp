@@ -240,19 +240,30 @@ std::string PseudoConsoleSession::standardError() {
 }
 
 PlainRun runPlain(const std::wstring& arguments, const std::string& input) {
+  return runPlain(arguments, PlainOptions{.input = input});
+}
+
+PlainRun runPlain(const std::wstring& arguments, const PlainOptions& options) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr, errRead = nullptr,
          errWrite = nullptr;
-  CreatePipe(&inRead, &inWrite, &inherit, 0);
+  const bool fed = options.inputHandle == nullptr && !options.noInput;
+  if (fed) {
+    CreatePipe(&inRead, &inWrite, &inherit, 0);
+    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+  }
   CreatePipe(&outRead, &outWrite, &inherit, 0);
   CreatePipe(&errRead, &errWrite, &inherit, 0);
-  SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  if (options.readerGone) {
+    CloseHandle(outRead);
+    outRead = nullptr;
+  }
   STARTUPINFOW info{};
   info.cb = sizeof info;
   info.dwFlags = STARTF_USESTDHANDLES;
-  info.hStdInput = inRead;
+  info.hStdInput = fed ? inRead : options.inputHandle;
   info.hStdOutput = outWrite;
   info.hStdError = errWrite;
   PROCESS_INFORMATION process{};
@@ -264,23 +275,26 @@ PlainRun runPlain(const std::wstring& arguments, const std::string& input) {
     run.status = 1000;
     return run;
   }
-  CloseHandle(inRead);
+  if (fed) CloseHandle(inRead);
   CloseHandle(outWrite);
   CloseHandle(errWrite);
-  std::thread feeder([inWrite, &input] {
+  std::thread feeder([inWrite, &options] {
+    if (inWrite == nullptr) return;
     DWORD written = 0;
-    if (!input.empty()) WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+    if (!options.input.empty()) {
+      WriteFile(inWrite, options.input.data(), static_cast<DWORD>(options.input.size()), &written, nullptr);
+    }
     CloseHandle(inWrite);
   });
   std::thread errors([errRead, &run] { run.err = readAll(errRead); });
-  run.out = readAll(outRead);
+  if (outRead != nullptr) run.out = readAll(outRead);
   errors.join();
   feeder.join();
   WaitForSingleObject(process.hProcess, 10000);
   GetExitCodeProcess(process.hProcess, &run.status);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
-  CloseHandle(outRead);
+  if (outRead != nullptr) CloseHandle(outRead);
   CloseHandle(errRead);
   return run;
 }

@@ -85,4 +85,15 @@ struct PlainRun {
 };
 PlainRun runPlain(const std::wstring& arguments, const std::string& input);
 
+// The same with standard input and output chosen: a pipe fed `input`, or a
+// handle of the test's (a file: the tool shares its position), or none at
+// all; standard output captured, or a pipe whose reader has gone.
+struct PlainOptions {
+  std::string input = {};
+  HANDLE inputHandle = nullptr;  // inheritable; used when set
+  bool noInput = false;
+  bool readerGone = false;
+};
+PlainRun runPlain(const std::wstring& arguments, const PlainOptions& options);
+
 }  // namespace wintest

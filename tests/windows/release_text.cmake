@@ -1,0 +1,26 @@
+# cmake -DDIR=<staged release folder> -P release_text.cmake: the release's
+# README.txt is a text for Windows users, with CR LF line ends: it names the
+# executable and its statuses, and nothing of the Linux build or terminals.
+file(READ ${DIR}/README.txt text)
+foreach(wanted "crc16calc.exe" "Exit status" "--frame" "Ctrl-Break" "/?")
+  string(FIND "${text}" "${wanted}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "README.txt lacks \"${wanted}\"")
+  endif()
+endforeach()
+foreach(unwanted "./tools" "apt-get" "SIGTERM" "SIGHUP" "terminfo" "TERM=" "Ctrl-Z" "screenshot" ".svg")
+  string(FIND "${text}" "${unwanted}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "README.txt speaks of \"${unwanted}\"")
+  endif()
+endforeach()
+# Every line end CR LF: as many CR LF pairs as LF bytes.
+file(READ ${DIR}/README.txt bytes HEX)
+string(REGEX REPLACE "(..)" " \\1" bytes "${bytes}")
+string(REGEX MATCHALL " 0a" lineFeeds "${bytes}")
+string(REGEX MATCHALL " 0d 0a" pairs "${bytes}")
+list(LENGTH lineFeeds lineFeedCount)
+list(LENGTH pairs pairCount)
+if(lineFeedCount EQUAL 0 OR NOT lineFeedCount EQUAL pairCount)
+  message(FATAL_ERROR "README.txt: ${lineFeedCount} line ends, ${pairCount} of them CR LF")
+endif()
