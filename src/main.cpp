@@ -47,7 +47,7 @@ struct Setting {
 // serve. A read of standard input that fails ends the run with the reason
 // on standard error.
 app::Outcome runOn(const Setting& setting, console::Display& display, sound::SoundChoice soundChoice,
-              std::function<void()> bell) {
+                   std::function<void()> bell) {
   terminal::LinuxHost host(STDIN_FILENO, setting.signals, setting.session);
   for (const auto& [bytes, key] : setting.check.keys) host.decoder().addSequence(bytes, key);
   // Keys come in the locale's character set, as the screen is written.
