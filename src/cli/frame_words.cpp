@@ -366,11 +366,12 @@ void dataLines(const Frame& frame, const modbus::PduLayout& layout, const WordVi
             "es (",
             byteCount(frame.data.size()), ") : ", bytesText(frame.data), "\n");
       } else {
-        for (const std::uint16_t word : words)
+        for (const std::uint16_t word : words) {
           put(out,
               "  donn\xc3\xa9"
               "e : ",
               hex4(word), "\n");
+        }
       }
       break;
     case DataKind::FileReadRequests:

@@ -54,14 +54,14 @@ void prepareStandardStreams() {
 // stand-in that the screen shows for its code page 437 glyph (é as e, « as
 // <), or as ? when code page 437 has none.
 std::string textForPeople(std::string_view utf8) {
-  const std::string text = console::withoutControls(utf8);
+  std::string text = console::withoutControls(utf8);
+  // In a UTF-8 locale every character is written as it is: the bytes that
+  // wcrtomb() would give again.
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return text;
   std::string out;
   out.reserve(text.size());
   std::mbstate_t state{};
   char bytes[MB_LEN_MAX];
-  // In a UTF-8 locale a character is written as it came: the bytes that
-  // wcrtomb() would give again.
-  const bool sameSet = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   std::size_t at = 0;
   while (at < text.size()) {
     // Every character is whole and no control character now.
@@ -70,10 +70,6 @@ std::string textForPeople(std::string_view utf8) {
     const char32_t c = decoded.character;
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
-      continue;
-    }
-    if (sameSet) {
-      out.append(utf8.substr(at - decoded.length, decoded.length));
       continue;
     }
     const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(c), &state);

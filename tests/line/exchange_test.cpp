@@ -337,7 +337,7 @@ TEST(ScriptedSerialPeer, FaultsOfTheAnswer) {
          writeBytes(fd, more);
        },
        0,
-       {"1 octets apr\xc3\xa8s la fin"},
+       {"1 octet apr\xc3\xa8s la fin de la r\xc3\xa9ponse, ignor\xc3\xa9\n"},
        {}},
   };
   for (const PeerCase& c : cases) {
