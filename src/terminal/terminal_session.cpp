@@ -29,9 +29,12 @@ TerminalSession::~TerminalSession() {
   if (ownFd_ >= 0) close(ownFd_);
 }
 
+// The closing bytes undo the opening ones, so they go, at the end or from
+// a signal, only once the opening has gone: a session that drew nothing
+// leaves the terminal's screen and cursor as they were.
 void TerminalSession::setClosing(std::string bytes) {
   closing_ = std::move(bytes);
-  if (active_ && output_) recordClosingBytes(output_->fd(), closing_);
+  if (active_ && !openingDue_ && output_) recordClosingBytes(output_->fd(), closing_);
 }
 
 void TerminalSession::begin() {
@@ -39,14 +42,14 @@ void TerminalSession::begin() {
   applyRaw();
   openingDue_ = true;
   active_ = true;
-  if (output_) recordClosingBytes(output_->fd(), closing_);
 }
 
 void TerminalSession::end() {
   if (!active_) return;
   active_ = false;
   recordClosingBytes(-1, {});
-  if (output_) output_->finish(closing_);
+  if (output_ && !openingDue_) output_->finish(closing_);
+  openingDue_ = false;
   restoreLine();
 }
 
@@ -89,6 +92,7 @@ void TerminalSession::send(const std::string& bytes) {
   if (openingDue_) {
     openingDue_ = false;
     output_->send(opening_ + bytes);
+    recordClosingBytes(output_->fd(), closing_);
   } else {
     output_->send(bytes);
   }

@@ -51,14 +51,16 @@ public:
 
   // The bytes sent before the first bytes drawn after begin() (entering the
   // alternate screen), and those that end the tool's screen (at most
-  // kMaxClosingBytes): at end(), and from a signal that ends the process.
+  // kMaxClosingBytes): at end(), and from a signal that ends the process,
+  // once the opening bytes have gone.
   void setOpening(std::string bytes) { opening_ = std::move(bytes); }
   void setClosing(std::string bytes);
 
   // Sets the terminal up: raw line settings, the opening bytes due.
   void begin();
   // Gives the terminal back as it was found: what it has not taken is
-  // dropped, the closing bytes written, the line settings put back.
+  // dropped, the closing bytes written if anything was drawn, the line
+  // settings put back.
   void end();
   bool active() const { return active_; }
 
