@@ -1,9 +1,10 @@
 // The one owner of the terminal the tool runs on: its line settings (saved
-// at start, raw while the tool runs, put back on every way out), the
-// descriptor of the tool's own that writes to it without blocking, the
-// bytes that start and end the tool's screen on it (the alternate screen),
-// and suspending. A signal that ends the process puts the terminal back
-// from the restore record (signals.hpp), which the session keeps up to date.
+// at start and again after a stop, raw while the tool runs, put back on
+// every way out), the descriptor of the tool's own that writes to it
+// without blocking, the bytes that start and end the tool's screen on it
+// (the alternate screen), and suspending. A signal that ends the process
+// puts the terminal back from the restore record (signals.hpp), which the
+// session keeps up to date.
 #pragma once
 
 #include <termios.h>
@@ -83,13 +84,15 @@ public:
 private:
   void applyRaw();
   void restoreLine();
+  void takeLineAgain();
 
   int inputFd_;
   int outputFd_;
   bool lineSaved_ = false;
-  bool raw_ = false;  // applyRaw() has changed the line settings
-  termios original_{};
-  int ownFd_ = -1;  // the tool's own descriptor on the terminal, when it has one
+  bool raw_ = false;    // applyRaw() has changed the line settings
+  termios original_{};  // the settings to give back
+  termios rawLine_{};   // the settings applyRaw() set
+  int ownFd_ = -1;      // the tool's own descriptor on the terminal, when it has one
   std::optional<TerminalOutput> output_;
   Presenter* presenter_ = nullptr;
   std::string opening_;

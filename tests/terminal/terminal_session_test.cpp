@@ -70,5 +70,35 @@ INSTANTIATE_TEST_SUITE_P(Draws, Session,
                                          Case{"Twice", {"A", "B"}, "<open>AB<close>"}),
                          [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
+// Continued after a stop it did not see coming: settings someone else set
+// meanwhile are the ones the end gives back; its own raw ones, still in
+// place when nobody else had the terminal, are not.
+TEST(SessionContinued, GivesBackTheSettingsSetWhileItWasStopped) {
+  for (const bool changedMeanwhile : {false, true}) {
+    SCOPED_TRACE(changedMeanwhile ? "changed meanwhile" : "left as the tool set it");
+    const testsupport::PtyPair pty{25, 80, false};
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty.terminal(), &before), 0);
+    termios changed = before;
+    changed.c_cc[VERASE] = 0x18;  // as `stty erase ^X` sets it
+    {
+      TerminalSession session(pty.terminal(), pty.terminal());
+      session.begin();
+      session.send("A");
+      if (changedMeanwhile) {
+        ASSERT_EQ(tcsetattr(pty.terminal(), TCSANOW, &changed), 0);
+      }
+      session.continued();
+      session.end();
+    }
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.terminal(), &after), 0);
+    const termios& wanted = changedMeanwhile ? changed : before;
+    EXPECT_EQ(after.c_lflag, wanted.c_lflag);
+    EXPECT_EQ(after.c_iflag, wanted.c_iflag);
+    EXPECT_EQ(std::memcmp(after.c_cc, wanted.c_cc, sizeof after.c_cc), 0);
+  }
+}
+
 }  // namespace
 }  // namespace terminal
