@@ -56,6 +56,11 @@ std::vector<Sequence> buildLookup() {
   }
   for (const CharacterSequence& sequence : kCharacterSequences) {
     out.push_back({sequence.bytes, {std::nullopt, {}, sequence.key}});
+    // The keypad with a modifier held (xterm puts it after ESC O) types
+    // its character all the same.
+    const std::string_view bytes = sequence.bytes;
+    if (bytes.starts_with("\x1bO"))
+      out.push_back({"\x1bO_" + std::string(bytes.substr(2)), {std::nullopt, {}, sequence.key}});
   }
   std::sort(out.begin(), out.end(), [](const Sequence& a, const Sequence& b) { return a.bytes < b.bytes; });
   return out;

@@ -70,7 +70,8 @@ inline constexpr KeyRow kKeyRows[] = {
 // clang-format on
 
 // Sequences that type a character or a key of their own: the keypad in
-// application mode and Shift+Tab.
+// application mode (ESC O x, and ESC O _ x with a modifier held, which
+// changes nothing) and Shift+Tab.
 struct CharacterSequence {
   const char* bytes;
   console::Key key;

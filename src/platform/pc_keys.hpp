@@ -80,9 +80,6 @@ constexpr Key namedKey(Named named, Modifiers modifiers) {
   return Key{0, forms.plain};
 }
 
-// F1 to F12 by their number, 1..12.
-constexpr Named functionKey(int number) { return static_cast<Named>(static_cast<int>(Named::F1) + number - 1); }
-
 // Scan codes of Alt with a letter (a..z) and with a digit (0..9).
 inline constexpr std::array<std::uint8_t, 26> kAltLetters = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                                              49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};

@@ -257,13 +257,13 @@ DrawnView drawFrame(const TerminalCapabilities& caps, const ShownView& shown, co
 
 std::string closingBytes(const TerminalCapabilities& caps, int rows) {
   std::string out = caps[Cap::ResetStyle] + caps[Cap::ShowCursor];
-  if (!caps[Cap::LeaveScreen].empty()) {
-    out += caps[Cap::LeaveScreen];
-  } else if (!caps[Cap::CursorAddress].empty()) {
-    // No screen to go back to: the shell goes on from the bottom row,
-    // cleared in its own colours.
-    out += cursorTo(caps, rows, 1) + caps[Cap::EraseLine];
-  }
+  // The shell goes on from the bottom row, cleared in its own colours,
+  // wherever the terminal does not give its own screen back: no alternate
+  // screen in the description, or one the terminal leaves undone (GNU
+  // screen's default). Leaving the alternate screen then puts the shell's
+  // screen and cursor back over it.
+  if (!caps[Cap::CursorAddress].empty()) out += cursorTo(caps, rows, 1) + caps[Cap::EraseLine];
+  out += caps[Cap::LeaveScreen];
   return out;
 }
 

@@ -45,8 +45,8 @@ struct DrawnView {
 DrawnView drawFrame(const TerminalCapabilities& caps, const ShownView& shown, const TerminalView& wanted);
 
 // The bytes that give the terminal back at the end, on a terminal of
-// `rows` rows: the renditions reset, the cursor shown, and the alternate
-// screen left (without one, the cursor on the bottom row, cleared).
+// `rows` rows: the renditions reset, the cursor shown, the cursor on the
+// bottom row, cleared, and the alternate screen left.
 std::string closingBytes(const TerminalCapabilities& caps, int rows);
 
 }  // namespace terminal

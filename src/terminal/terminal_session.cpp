@@ -4,12 +4,22 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "terminal/own_terminal.hpp"
 #include "terminal/signals.hpp"
 
 namespace terminal {
+namespace {
+
+bool sameLine(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+}  // namespace
 
 TerminalSession::TerminalSession(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
   if (isatty(inputFd_) != 0 && tcgetattr(inputFd_, &original_) == 0) lineSaved_ = true;
@@ -29,9 +39,12 @@ TerminalSession::~TerminalSession() {
   if (ownFd_ >= 0) close(ownFd_);
 }
 
+// The closing bytes undo the opening ones, so they go, at the end or from
+// a signal, only once the opening has gone: a session that drew nothing
+// leaves the terminal's screen and cursor as they were.
 void TerminalSession::setClosing(std::string bytes) {
   closing_ = std::move(bytes);
-  if (active_ && output_) recordClosingBytes(output_->fd(), closing_);
+  if (active_ && !openingDue_ && output_) recordClosingBytes(output_->fd(), closing_);
 }
 
 void TerminalSession::begin() {
@@ -39,14 +52,14 @@ void TerminalSession::begin() {
   applyRaw();
   openingDue_ = true;
   active_ = true;
-  if (output_) recordClosingBytes(output_->fd(), closing_);
 }
 
 void TerminalSession::end() {
   if (!active_) return;
   active_ = false;
   recordClosingBytes(-1, {});
-  if (output_) output_->finish(closing_);
+  if (output_ && !openingDue_) output_->finish(closing_);
+  openingDue_ = false;
   restoreLine();
 }
 
@@ -60,7 +73,9 @@ void TerminalSession::suspend() {
   const bool wasActive = active_;
   end();
   const bool continued = SignalEvents::stopProcess();
-  if (!inForegroundOnceContinued(continued) || !wasActive) return;
+  if (!inForegroundOnceContinued(continued)) return;
+  takeLineAgain();
+  if (!wasActive) return;
   begin();
   if (presenter_ != nullptr) presenter_->redraw();
 }
@@ -70,6 +85,7 @@ void TerminalSession::suspend() {
 // again whole, once in the foreground.
 void TerminalSession::continued() {
   if (!active_ || !inForegroundOnceContinued(true)) return;
+  takeLineAgain();
   end();
   begin();
   if (presenter_ != nullptr) presenter_->redraw();
@@ -106,6 +122,7 @@ void TerminalSession::send(const std::string& bytes) {
   if (openingDue_) {
     openingDue_ = false;
     output_->send(opening_ + bytes);
+    recordClosingBytes(output_->fd(), closing_);
   } else {
     output_->send(bytes);
   }
@@ -138,7 +155,22 @@ void TerminalSession::applyRaw() {
   // changed, and a terminal that has stopped reading must not hold the
   // tool (its signals are let in only inside its wait).
   tcsetattr(inputFd_, TCSANOW, &raw);
+  // As the terminal holds them, to know them again.
+  if (tcgetattr(inputFd_, &rawLine_) != 0) rawLine_ = raw;
   raw_ = true;
+}
+
+// After a stop, the line settings the terminal has now are the ones to
+// give back at the end: whoever had the terminal meanwhile (the shell, a
+// user typing stty) may have changed them. Unless they are still the
+// tool's own raw ones: then nothing else had the terminal.
+void TerminalSession::takeLineAgain() {
+  if (!lineSaved_) return;
+  termios now{};
+  if (tcgetattr(inputFd_, &now) != 0) return;
+  if (raw_ && sameLine(now, rawLine_)) return;
+  original_ = now;
+  recordLineSettings(inputFd_, &original_);
 }
 
 // Only what applyRaw() changed is put back: the session touches the line

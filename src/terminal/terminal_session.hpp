@@ -1,9 +1,10 @@
 // The one owner of the terminal the tool runs on: its line settings (saved
-// at start, raw while the tool runs, put back on every way out), the
-// descriptor of the tool's own that writes to it without blocking, the
-// bytes that start and end the tool's screen on it (the alternate screen),
-// and suspending. A signal that ends the process puts the terminal back
-// from the restore record (signals.hpp), which the session keeps up to date.
+// at start and again after a stop, raw while the tool runs, put back on
+// every way out), the descriptor of the tool's own that writes to it
+// without blocking, the bytes that start and end the tool's screen on it
+// (the alternate screen), and suspending. A signal that ends the process
+// puts the terminal back from the restore record (signals.hpp), which the
+// session keeps up to date.
 #pragma once
 
 #include <termios.h>
@@ -51,14 +52,16 @@ public:
 
   // The bytes sent before the first bytes drawn after begin() (entering the
   // alternate screen), and those that end the tool's screen (at most
-  // kMaxClosingBytes): at end(), and from a signal that ends the process.
+  // kMaxClosingBytes): at end(), and from a signal that ends the process,
+  // once the opening bytes have gone.
   void setOpening(std::string bytes) { opening_ = std::move(bytes); }
   void setClosing(std::string bytes);
 
   // Sets the terminal up: raw line settings, the opening bytes due.
   void begin();
   // Gives the terminal back as it was found: what it has not taken is
-  // dropped, the closing bytes written, the line settings put back.
+  // dropped, the closing bytes written if anything was drawn, the line
+  // settings put back.
   void end();
   bool active() const { return active_; }
 
@@ -82,13 +85,15 @@ private:
   void applyRaw();
   void restoreLine();
   bool inForegroundOnceContinued(bool continued) const;
+  void takeLineAgain();
 
   int inputFd_;
   int outputFd_;
   bool lineSaved_ = false;
-  bool raw_ = false;  // applyRaw() has changed the line settings
-  termios original_{};
-  int ownFd_ = -1;  // the tool's own descriptor on the terminal, when it has one
+  bool raw_ = false;    // applyRaw() has changed the line settings
+  termios original_{};  // the settings to give back
+  termios rawLine_{};   // the settings applyRaw() set
+  int ownFd_ = -1;      // the tool's own descriptor on the terminal, when it has one
   std::optional<TerminalOutput> output_;
   Presenter* presenter_ = nullptr;
   std::string opening_;

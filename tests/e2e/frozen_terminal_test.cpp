@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -26,11 +27,20 @@ using e2e::PrintTo;  // names the cases where gtest prints them
 using Clock = std::chrono::steady_clock;
 
 // What xterm-256color's description gives for resetting the renditions,
-// showing the cursor and leaving the alternate screen.
-const std::string kRestore =
-    "\x1b(B\x1b[m"
-    "\x1b[?12l\x1b[?25h"
-    "\x1b[?1049l\x1b[23;0;0t";
+// showing the cursor, clearing the bottom row of a terminal of `rows` rows
+// and leaving the alternate screen.
+std::string restoreFor(int rows) {
+  return "\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[" + std::to_string(rows) + ";1H\x1b[K\x1b[?1049l\x1b[23;0;0t";
+}
+
+// The restore at the end of `out`, for the last size the terminal had (the
+// resizes below leave it 25 or 26 rows high): its length, or 0.
+std::size_t restoreAtEnd(const std::string& out) {
+  for (const int rows : {25, 26}) {
+    if (out.ends_with(restoreFor(rows))) return restoreFor(rows).size();
+  }
+  return 0;
+}
 
 // Reads what the master side holds until `enough` says it is all there, or
 // for at most `wait` (a guard against a hang, not a measure).
@@ -96,9 +106,10 @@ TEST_P(FrozenTerminal, EndsAtOnceAndItsLastBytesGiveTheTerminalBack) {
 
   // The tool has ended: all it wrote is in the line, the restore last.
   const std::string tail = readUntil(
-      tool.master(), [](const std::string& out) { return out.ends_with(kRestore); }, kDefaultTimeout);
-  ASSERT_GE(tail.size(), kRestore.size());
-  EXPECT_EQ(tail.substr(tail.size() - kRestore.size()), kRestore) << "the terminal's last bytes";
+      tool.master(), [](const std::string& out) { return restoreAtEnd(out) > 0; }, kDefaultTimeout);
+  EXPECT_GT(restoreAtEnd(tail), 0U) << "the terminal's last bytes: "
+                                    << testing::PrintToString(
+                                           tail.substr(tail.size() - std::min<std::size_t>(tail.size(), 60)));
   // Read back as a terminal shows it.
   testsupport::TerminalEmulator terminal(26, 80, -1);
   terminal.feed(start);

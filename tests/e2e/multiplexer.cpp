@@ -243,7 +243,8 @@ public:
       std::ofstream config(config_);
       // Messages (hardcopy's "written to") go at once: they would take the
       // terminal's cursor.
-      config << "startup_message off\ndefutf8 on\naltscreen on\nhardcopy_append off\ndefscrollback 0\n"
+      config << "startup_message off\ndefutf8 on\naltscreen " << (options.screenAltScreen ? "on" : "off")
+             << "\nhardcopy_append off\ndefscrollback 0\n"
              << "msgwait 0\nmsgminwait 0\n";
       if (!options.windowTerm.empty()) config << "term " << options.windowTerm << "\n";
     }

@@ -29,6 +29,9 @@ struct MultiplexerOptions {
   std::string windowTerm = {};
   // Variables for the command in the window (PS1, ...).
   EnvChanges env = {};
+  // Whether screen carries out the alternate screen; off is its own
+  // default, where the sequences that enter and leave it do nothing.
+  bool screenAltScreen = true;
 };
 
 // One multiplexer server with one window of 80 × 25 running `command`.

@@ -191,6 +191,48 @@ TEST_P(RealTerminals, RedrawTheScreenAfterCtrlZAndFgAndTakeKeys) {
   EXPECT_TRUE(m->waitForRow(1, std::string("TERM is ") + t.seen));
 }
 
+// screen as it comes, without the alternate screen: what the tool leaves
+// stays, and the shell goes on from the bottom row, cleared, not in the
+// middle of the tool's last row. Ended in a field and by Ctrl-Z, both.
+TEST(RealTerminalWithoutAlternateScreen, GivesTheShellACleanBottomRow) {
+  const RealTerminal t{"ScreenAsItsDefault", MultiplexerKind::Screen, "", nullptr, "screen.xterm-256color"};
+  const auto m = Multiplexer::start({.kind = t.kind,
+                                     .env = {{"PS1", "$ "}, {"HISTFILE", "/dev/null"}, {"TOOL", toolExecutable()}},
+                                     .screenAltScreen = false},
+                                    inWindow(t, "exec /bin/bash --norc --noprofile -i"));
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(m->waitForRow(2, "$"));
+  m->type("\"$TOOL\"\r");
+  ASSERT_TRUE(m->waitForRow(3, "  ╔═══════════════════╗"));
+  m->type("12");
+  ASSERT_TRUE(m->waitForRow(kFields[0].row, std::string(kFields[0].prompt) + " 12"));
+  const auto startsARow = [&](std::string_view text) {
+    return [&m, text](const std::vector<std::string>& rows) {
+      for (const std::string& row : rows) {
+        if (row.starts_with(m->as(text))) return true;
+      }
+      return false;
+    };
+  };
+
+  m->type("\x1a");
+  ASSERT_TRUE(m->waitFor(startsARow("[1]+  Stopped"), "the shell's \"Stopped\" at the start of a row"));
+  m->type("fg\r");
+  ASSERT_TRUE(m->waitForRow(kFields[0].row, std::string(kFields[0].prompt) + " 12"));
+  m->type(kCtrlC);
+  // The shell's prompt, "$ ", a row of its own; the tool's rows above it.
+  const auto promptAlone = [](const std::vector<std::string>& rows) {
+    for (const std::string& row : rows) {
+      if (row == "$") return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(m->waitFor(promptAlone, "the shell's prompt alone on a row"));
+  EXPECT_TRUE(m->waitForRow(kFields[0].row, std::string(kFields[0].prompt) + " 12"));
+  m->type("echo \"tool ended with status $?\"\r");
+  EXPECT_TRUE(m->waitFor(startsARow("tool ended with status 0"), "the shell's echo at the start of a row"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Multiplexers, RealTerminals, testing::ValuesIn(kRealTerminals), CaseName{});
 
 }  // namespace

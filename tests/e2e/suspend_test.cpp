@@ -114,5 +114,26 @@ TEST_P(EndWhileStopped, EndsTheToolWithoutTouchingTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndWhileStopped, testing::Values("TERM", "HUP"),
                          [](const testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
+// Settings changed at the shell while the tool was stopped are the ones
+// found when it continues, and the ones it gives back at its end. They are
+// read in the tool's own job, as it leaves them: the shell puts its own
+// back once a job it stopped has ended.
+TEST(Suspend, GivesBackTheLineSettingsFoundWhenItContinued) {
+  const TemporaryDirectory folder("crc16calc-suspend");
+  const std::filesystem::path changed = folder.path() / "changed";
+  const std::filesystem::path after = folder.path() / "after";
+  const std::string script =
+      "set -m; sh -c 'trap : INT; \"$0\"; stty -g > \"$1\"' \"$0\" \"$2\"; stty erase ^X; stty -g > \"$1\"; fg";
+  PtySession s({.command = {"/bin/bash", "-c", script, toolExecutable(), changed.string(), after.string()}});
+  ASSERT_TRUE(waitForField(s, 0));
+  s.send("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(
+      s.waitFor([&](const PtySession&) { return !contents(changed).empty(); }, "the shell to change the settings"));
+  ASSERT_TRUE(s.waitForText(4, 3, "\u2551  CRC 16 calculs   \u2551"));
+  s.send(kCtrlC);  // in a field: ends at once
+  ASSERT_TRUE(s.waitFor([&](const PtySession&) { return !contents(after).empty(); }, "the tool to end"));
+  EXPECT_EQ(contents(after), contents(changed)) << "the line settings the tool gave back";
+}
+
 }  // namespace
 }  // namespace e2e

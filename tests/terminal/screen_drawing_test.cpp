@@ -204,8 +204,8 @@ TEST(Draw, ALargerTerminalHasItsOwnColoursAroundTheConsole) {
   EXPECT_NE(bytes.find("\x1b[25;81H\x1b[K\n\x1b[K\n\x1b[K"), std::string::npos) << bytes;
 }
 
-TEST(Closing, LeavesTheAlternateScreenOrTheBottomRowCleared) {
-  EXPECT_EQ(closingBytes(ansi(), 25), "\x1b[0m\x1b[?25h\x1b[?1049l");
+TEST(Closing, ClearsTheBottomRowThenLeavesTheAlternateScreen) {
+  EXPECT_EQ(closingBytes(ansi(), 25), "\x1b[0m\x1b[?25h\x1b[25;1H\x1b[K\x1b[?1049l");
   TerminalCapabilities caps = ansi();
   caps[Cap::LeaveScreen].clear();
   EXPECT_EQ(closingBytes(caps, 30), "\x1b[0m\x1b[?25h\x1b[30;1H\x1b[K");
