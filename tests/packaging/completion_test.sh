@@ -41,7 +41,7 @@ check_every_help_option() {
     return
   }
   missing=$(LC_ALL=C comm -23 <(echo "$help") <(offered_by "$1" -))
-  [[ -z $missing ]] || fail "options of the help that the completion does not offer: $(echo $missing)"
+  [[ -z $missing ]] || fail "options of the help that the completion does not offer: $(tr '\n' ' ' <<<"$missing")"
 }
 
 case $check in
@@ -50,7 +50,7 @@ case $check in
     ;;
   only_help_options)
     unknown=$(LC_ALL=C comm -13 <(help_options) <(offered_by "$completion" -))
-    [[ -z $unknown ]] || fail "options the completion offers that the help does not name: $(echo $unknown)"
+    [[ -z $unknown ]] || fail "options the completion offers that the help does not name: $(tr '\n' ' ' <<<"$unknown")"
     ;;
   catches_a_gap)
     # The same file without --decode: the first check must see the gap.
@@ -92,6 +92,9 @@ case $check in
     expect "$work/capture.bin $work/capture.txt" --split "$work/cap"
     expect "$work/capture.txt" --split "$work/capture.bin" "$work/capture.t"
     expect '--decode' --dec
+    # Nothing typed as the first word: every option, as after "-".
+    [[ $(offered_by "$completion" '') == "$(offered_by "$completion" -)" ]] ||
+      fail "crc16calc <TAB>: not the options that crc16calc - <TAB> offers"
     expect '-V' --frame -V
     ;;
   *)
