@@ -83,8 +83,7 @@ TEST(LineReader, ALineLongerThanTheLimitIsOneMarkerAndTheNextLineStillComes) {
   for (const std::string end : {"\n", "\r\n"}) {
     std::string input = atLimit;
     input.append(end).append(atLimit).append("y").append(end).append("after").append(end);
-    EXPECT_EQ(readAll(input, 16),
-              (std::vector<std::string>{atLimit, "<too long>", "after"}));
+    EXPECT_EQ(readAll(input, 16), (std::vector<std::string>{atLimit, "<too long>", "after"}));
     EXPECT_EQ(readAll(atLimit + end, 16), std::vector<std::string>{atLimit});
   }
   EXPECT_EQ(readAll(atLimit + "\r", 16), std::vector<std::string>{atLimit}) << "a last line, cut off after its CR";
