@@ -1,8 +1,9 @@
 # Installation and the Debian package: the executable, its manual page
-# (compressed), the copyright file and the changelog, laid out as Debian
-# policy wants them so that lintian has nothing to report. debian/ is the
-# one source of the package's fields, copyright file, changelog and lintian
-# overrides, for the package cpack makes and for the one debhelper makes.
+# (compressed), its bash completion, the copyright file and the changelog,
+# laid out as Debian policy wants them so that lintian has nothing to report.
+# debian/ is the one source of the package's fields, copyright file,
+# changelog and lintian overrides, for the package cpack makes and for the
+# one debhelper makes.
 
 include(GNUInstallDirs)
 find_program(CRC16CALC_GZIP gzip REQUIRED)
@@ -73,6 +74,10 @@ install(CODE "
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 install(FILES ${PROJECT_BINARY_DIR}/crc16calc.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# bash-completion loads a command's completion on demand from this folder,
+# by the command's name.
+install(FILES ${PROJECT_SOURCE_DIR}/completion/crc16calc
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 if(CRC16CALC_INSTALL_PACKAGE_FILES)
   install(FILES ${debian_dir}/copyright ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # lintian's overrides belong only in the system's own /usr tree: the

@@ -34,3 +34,19 @@ crc16calc_lintian_clean() {
     return 1
   fi
 }
+
+# Package $1 holds the files a user of the package expects: the executable,
+# the manual page and the bash completion, where the system looks for them.
+# Reports each one missing and fails.
+crc16calc_check_contents() {
+  local listing file status=0
+  listing=$(dpkg-deb --contents "$1" | awk '{ print $NF }')
+  for file in ./usr/bin/crc16calc ./usr/share/man/man1/crc16calc.1.gz \
+    ./usr/share/bash-completion/completions/crc16calc; do
+    if ! grep -qxF -- "$file" <<<"$listing"; then
+      echo "$(basename "$0"): $1 lacks $file" >&2
+      status=1
+    fi
+  done
+  return "$status"
+}
