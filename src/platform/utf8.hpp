@@ -90,6 +90,12 @@ inline Utf8Step decodeUtf8(std::string_view text) {
 // to a terminal: C0 but the line end and the tab, DEL, and C1.
 inline bool isControlCharacter(char32_t c) { return (c < 0x20 && c != U'\n' && c != U'\t') || (c >= 0x7F && c < 0xA0); }
 
+// Whether a decoded step may go into a text for people as it is: a whole
+// character that is no control character. Any other step becomes ?.
+inline bool isTextForPeople(const Utf8Step& step) {
+  return step.kind == Utf8Step::Kind::Character && !isControlCharacter(step.character);
+}
+
 // `utf8` with every control character (as above) and every byte that does
 // not form UTF-8 replaced by ?, so that a message quoting outside text (an
 // argument, a variable) cannot send the terminal a control sequence. The
@@ -99,7 +105,7 @@ inline std::string withoutControls(std::string_view utf8) {
   out.reserve(utf8.size());
   while (!utf8.empty()) {
     const Utf8Step step = decodeUtf8(utf8);
-    if (step.kind == Utf8Step::Kind::Character && !isControlCharacter(step.character)) {
+    if (isTextForPeople(step)) {
       out.append(utf8.substr(0, step.length));
     } else {
       out.push_back('?');

@@ -48,25 +48,27 @@ void prepareStandardStreams() {
   std::setlocale(LC_MESSAGES, "");
 }
 
-// Control characters and bytes that do not form UTF-8 become ? first, as
-// on every system (console::withoutControls). Each character that the
-// locale's set holds is then written as itself; any other as the ASCII
+// Control characters and bytes that do not form UTF-8 become ?, by the
+// same rule as on every system (console::isTextForPeople). Each character
+// that the locale's set holds is written as itself; any other as the ASCII
 // stand-in that the screen shows for its code page 437 glyph (é as e, « as
-// <), or as ? when code page 437 has none.
+// <), or as ? when code page 437 has none. One pass over the text: --decode
+// writes every reading through here.
 std::string textForPeople(std::string_view utf8) {
-  std::string text = console::withoutControls(utf8);
   // In a UTF-8 locale every character is written as it is: the bytes that
   // wcrtomb() would give again.
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return text;
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return console::withoutControls(utf8);
   std::string out;
-  out.reserve(text.size());
+  out.reserve(utf8.size());
   std::mbstate_t state{};
   char bytes[MB_LEN_MAX];
-  std::size_t at = 0;
-  while (at < text.size()) {
-    // Every character is whole and no control character now.
-    const console::Utf8Step decoded = console::decodeUtf8(std::string_view(text).substr(at));
-    at += decoded.length;
+  while (!utf8.empty()) {
+    const console::Utf8Step decoded = console::decodeUtf8(utf8);
+    utf8.remove_prefix(decoded.length);
+    if (!console::isTextForPeople(decoded)) {
+      out.push_back(kUnknown);
+      continue;
+    }
     const char32_t c = decoded.character;
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
