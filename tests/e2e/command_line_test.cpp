@@ -607,9 +607,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    0,
                    {"Trame RTU : 01 03 00 00 00 0A C5 CD", "CRC correct", "Requ\xc3\xaate :", "  esclave : 1",
-                    "  fonction : 3, lecture de mots",
-                    "  adresse : 0 (0x0000), r\xc3\xa9"
-                    "f\xc3\xa9rence 40001",
+                    "  fonction : 3, lecture de mots", "  adresse : 0 (0x0000), r\u00e9f\u00e9rence 40001",
                     "  nombre de mots : 10"}},
         DecodeCase{"ReadReplyWrongCrc",
                    {"--decode", "01030200 0A3844"},
