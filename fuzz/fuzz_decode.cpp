@@ -20,10 +20,14 @@ namespace {
 
 using modbus::Framing;
 
-const cli::WordViews kEveryView{{{modbus::ValueType::Float32, modbus::WordOrder::Cdab},
-                                 {modbus::ValueType::Float64, modbus::WordOrder::Dcba},
-                                 {modbus::ValueType::Int16},
-                                 {modbus::ValueType::Text, modbus::WordOrder::Badc}}};
+// Views of every kind of value, made at the first use.
+const cli::WordViews& everyView() {
+  static const cli::WordViews views{{{modbus::ValueType::Float32, modbus::WordOrder::Cdab},
+                                     {modbus::ValueType::Float64, modbus::WordOrder::Dcba},
+                                     {modbus::ValueType::Int16},
+                                     {modbus::ValueType::Text, modbus::WordOrder::Badc}}};
+  return views;
+}
 
 void checkReadings(std::span<const std::uint8_t> body) {
   const std::vector<modbus::Frame> readings = modbus::readFrame(body);
@@ -31,7 +35,7 @@ void checkReadings(std::span<const std::uint8_t> body) {
   for (const modbus::Frame& reading : readings) {
     const std::vector<std::uint8_t> rebuilt = modbus::frameBytes(reading);
     FUZZ_REQUIRE(std::equal(rebuilt.begin(), rebuilt.end(), body.begin(), body.end()));
-    FUZZ_REQUIRE(!cli::describe(reading, kEveryView).empty());
+    FUZZ_REQUIRE(!cli::describe(reading, everyView()).empty());
     // The length the splitter would tell is this frame's.
     const modbus::FrameLength length = reading.kind == modbus::Frame::Kind::Request ? lengths.request : lengths.reply;
     FUZZ_REQUIRE(length.status == modbus::FrameLength::Status::Open ||
