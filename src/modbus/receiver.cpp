@@ -22,9 +22,10 @@ void AnswerReader::feed(std::span<const std::uint8_t> bytes, std::uint64_t micro
   if (bytes.empty()) return;
   if (empty()) {
     first_ = micros;
-  } else if (bytes_.size() < kMaxFrameBytes) {
+  } else if (characterMicros_ > 0 && bytes_.size() < kMaxFrameBytes) {
     // The silence before these bytes: the time since the last ones came,
-    // less the time these took on the line after it.
+    // less the time these took on the line after it. Without a line (TCP,
+    // no character time) the spacing of segments is no silence.
     const double onLine = characterMicros_ * static_cast<double>(bytes.size());
     const double since = static_cast<double>(micros - last_);
     if (since - onLine > t15Micros_) {

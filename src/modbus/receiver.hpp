@@ -25,8 +25,8 @@ public:
     std::uint64_t micros = 0;
   };
 
-  // `characterMicros`: one character's time on the line (0 for TCP);
-  // `t15Micros` the longest silence inside a frame.
+  // `characterMicros`: one character's time on the line (0 for TCP: no
+  // silence is then named); `t15Micros` the longest silence inside a frame.
   AnswerReader(Framing framing, double characterMicros, double t15Micros);
   // An answer of `expected` bytes whatever they are (the echo of a request).
   AnswerReader(std::size_t expected, double characterMicros, double t15Micros);

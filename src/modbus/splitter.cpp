@@ -106,12 +106,14 @@ std::optional<FrameSplitter::Found> FrameSplitter::rtuFrameAt(std::size_t at, bo
           return;
         }
         // Both readings often give the same length: its CRC is checked once.
+        // Once one reading is confirmed, a reading of another length is
+        // neither taken nor reported, so its CRC is not worked out.
+        if (found.length != 0 && found.length != length.bytes) return;
         if (found.length != length.bytes) {
           if (length.bytes < 4 || !crcCorrect(at, length.bytes)) {
             found.wrongCheckLength = std::max(found.wrongCheckLength, length.bytes);
             return;
           }
-          if (found.length != 0) return;
         }
         found.length = length.bytes;
         (request ? found.asRequest : found.asReply) = true;

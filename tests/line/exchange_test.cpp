@@ -461,6 +461,17 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
        {"transaction 7 au lieu de 1"},
        {}},
       {"closed before answering", {}, [](int fd) { shutdown(fd, SHUT_WR); }, 4, {"la ligne a disparu"}, {}},
+      // TCP has no line timing: segments far apart are not a silence in a frame.
+      {"segments apart",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x00, 0x01, 0x00, 0x00});
+         pause(60);
+         writeBytes(fd, {0x00, 0x07, 0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B});
+       },
+       0,
+       {"transaction 1 correcte", "mot 2 : 11"},
+       {"Silence"}},
   };
   for (const PeerCase& c : cases) {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -492,6 +503,7 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
     EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.out << result.err;
     for (const char* text : c.shown)
       EXPECT_TRUE(contains(result.out + result.err, text)) << c.name << "\n" << result.out << result.err;
+    for (const char* text : c.notShown) EXPECT_FALSE(contains(result.out, text)) << c.name << "\n" << result.out;
   }
 }
 

@@ -67,6 +67,21 @@ TEST(AnswerReader, NamesSilencesLongerThanT15ButNotTheBytesOwnTime) {
   EXPECT_NEAR(static_cast<double>(reader.gaps()[0].micros), 5000 - 3 * kCharacter, 2.0);
 }
 
+// Over TCP there is no line: no character time and no t1.5 (both 0), and
+// however the peer's segments are spaced, none of it is a silence in a frame.
+TEST(AnswerReader, TcpSegmentsApartAreNoSilence) {
+  for (const Framing framing : {Framing::Tcp, Framing::Rtu}) {
+    AnswerReader reader(framing, 0, 0);
+    const Bytes reply = framing == Framing::Tcp
+                            ? Bytes{0x00, 0x01, 0x00, 0x00, 0x00, 0x05, 0x01, 0x03, 0x02, 0x03, 0xE8}
+                            : Bytes{0x01, 0x03, 0x02, 0x03, 0xE8, 0xB8, 0xFA};
+    reader.feed(std::span(reply).first(4), 10000);
+    reader.feed(std::span(reply).subspan(4), 60000);
+    ASSERT_TRUE(reader.complete());
+    EXPECT_TRUE(reader.gaps().empty()) << reader.gaps().front().micros;
+  }
+}
+
 TEST(AnswerReader, FloodingPeerKeepsOneFrameAtMost) {
   AnswerReader reader(Framing::Rtu, kCharacter, kT15);
   // A function that never says its length, then a megabyte in small
