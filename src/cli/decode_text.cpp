@@ -149,7 +149,9 @@ int decodeAnswer(const AnswerOptions& options, TypedFrame frame, OutputBuffer& o
   }
   text += " : ";
   if (frame.ascii) {
-    text += asText(frame.bytes);
+    // The characters as given, but any that is not printable ASCII shown
+    // as \xNN: an input line cannot send the terminal a control sequence.
+    text += safeForMessage(asText(frame.bytes), frame.bytes.size());
   } else {
     text += bytesText(frame.bytes);
   }

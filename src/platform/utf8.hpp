@@ -90,6 +90,17 @@ inline Utf8Step decodeUtf8(std::string_view text) {
 // to a terminal: C0 but the line end and the tab, DEL, and C1.
 inline bool isControlCharacter(char32_t c) { return (c < 0x20 && c != U'\n' && c != U'\t') || (c >= 0x7F && c < 0xA0); }
 
+// Whether `utf8` is whole characters and no control character (as above):
+// the text withoutControls() leaves as it is.
+inline bool isSafeText(std::string_view utf8) {
+  while (!utf8.empty()) {
+    const Utf8Step step = decodeUtf8(utf8);
+    if (step.kind != Utf8Step::Kind::Character || isControlCharacter(step.character)) return false;
+    utf8.remove_prefix(step.length);
+  }
+  return true;
+}
+
 // `utf8` with every control character (as above) and every byte that does
 // not form UTF-8 replaced by ?, so that a message quoting outside text (an
 // argument, a variable) cannot send the terminal a control sequence. The

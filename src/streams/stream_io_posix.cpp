@@ -48,6 +48,8 @@ void prepareStandardStreams() {
   std::setlocale(LC_MESSAGES, "");
 }
 
+bool writesUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
 // Control characters and bytes that do not form UTF-8 become ? first, as
 // on every system (console::withoutControls). Each character that the
 // locale's set holds is then written as itself; any other as the ASCII
@@ -57,7 +59,7 @@ std::string textForPeople(std::string_view utf8) {
   std::string text = console::withoutControls(utf8);
   // In a UTF-8 locale every character is written as it is: the bytes that
   // wcrtomb() would give again.
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return text;
+  if (writesUtf8()) return text;
   std::string out;
   out.reserve(text.size());
   std::mbstate_t state{};
