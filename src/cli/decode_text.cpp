@@ -127,6 +127,7 @@ std::string checkText(const FramedReading& reading, Framing framing) {
 int decodeAnswer(const AnswerOptions& options, TypedFrame frame, OutputBuffer& out) {
   // The framings this frame is read in, each with its reading.
   std::vector<std::pair<Framing, FramedReading>> framed;
+  framed.reserve(2);
   if (frame.ascii || options.framing) {
     const Framing framing = frame.ascii ? Framing::Ascii : *options.framing;
     framed.emplace_back(framing, readTyped(frame, framing));
