@@ -4,7 +4,7 @@
 // input. Whatever the arguments, the tool ends with one of its statuses,
 // status 2 always comes with its reason, and an answer of --crc on arguments is one
 // line of upper-case pairs ending in the CRC of the others, however many
-// bytes there are.
+// bytes there are; no answer or message carries a control character.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -110,6 +110,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(raw || answer.empty() || answer.back() == '\n');
   // --to and --frame in ASCII end with the frame's own CR LF.
   FUZZ_REQUIRE(messages.empty() || messages.back() == '\n');
+  // No answer and no message carries a control character to the terminal:
+  // the line end and the tab only, and in an answer the CR of an ASCII
+  // frame's own CR LF.
+  const auto controlIn = [](std::string_view text, bool crAllowed) {
+    return std::any_of(text.begin(), text.end(), [crAllowed](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 0x20 && c != '\n' && c != '\t' && !(crAllowed && c == '\r')) || byte == 0x7F;
+    });
+  };
+  FUZZ_REQUIRE(raw || !controlIn(answer, true));
+  FUZZ_REQUIRE(!controlIn(messages, false));
   // Status 2 is a mistake, reported on standard error, or bytes that
   // --decode answers cannot be a frame.
   if (status == 2)

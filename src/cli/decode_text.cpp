@@ -41,16 +41,22 @@ int readingsText(const FramedReading& reading, Framing framing, const WordViews&
     const char* kind = frame.kind == modbus::Frame::Kind::Request ? "requ\xc3\xaate"
                        : frame.kind == modbus::Frame::Kind::Reply ? "r\xc3\xa9ponse"
                                                                   : "r\xc3\xa9ponse d'exception";
-    std::string heading = readings.size() > 1 ? std::string("Lue comme ") + kind : kind;
-    heading[0] = heading[0] == 'r' ? 'R' : heading[0];
+    // Each kind starts with r, made a capital when it starts the line.
+    if (readings.size() > 1) {
+      text += "Lue comme ";
+      text += kind;
+    } else {
+      text += 'R';
+      text += kind + 1;
+    }
     const modbus::FunctionLayout* layout = modbus::findFunction(frame.function);
     if (frame.kind == modbus::Frame::Kind::Reply && layout != nullptr &&
         layout->request.fieldCount == layout->reply.fieldCount && layout->request.data == layout->reply.data) {
-      heading +=
+      text +=
           " (l'\xc3\xa9"
           "cho de la requ\xc3\xaate)";
     }
-    text += heading + " :\n";
+    text += " :\n";
     describeInto(text, frame, views);
   }
   return 0;
@@ -127,6 +133,7 @@ std::string checkText(const FramedReading& reading, Framing framing) {
 int decodeAnswer(const AnswerOptions& options, TypedFrame frame, OutputBuffer& out) {
   // The framings this frame is read in, each with its reading.
   std::vector<std::pair<Framing, FramedReading>> framed;
+  framed.reserve(2);
   if (frame.ascii || options.framing) {
     const Framing framing = frame.ascii ? Framing::Ascii : *options.framing;
     framed.emplace_back(framing, readTyped(frame, framing));
@@ -149,9 +156,11 @@ int decodeAnswer(const AnswerOptions& options, TypedFrame frame, OutputBuffer& o
   }
   text += " : ";
   if (frame.ascii) {
-    text += asText(frame.bytes);
+    // The characters as given, but any that is not printable ASCII shown
+    // as \xNN: an input line cannot send the terminal a control sequence.
+    text += safeForMessage(asText(frame.bytes), frame.bytes.size());
   } else {
-    text += bytesText(frame.bytes);
+    appendBytesText(text, frame.bytes);
   }
   text += '\n';
   if (!frame.ascii && framed.front().first == Framing::Rtu && frame.bytes.size() < kLeastRtu && framed.size() == 1) {

@@ -178,9 +178,15 @@ char* formatBytes(std::span<const std::uint8_t> bytes, char* out) {
 }
 
 std::string bytesText(std::span<const std::uint8_t> bytes) {
-  std::string text(3 * bytes.size() + 1, ' ');
-  text.resize(static_cast<std::size_t>(formatBytes(bytes, text.data()) - text.data()));
+  std::string text;
+  appendBytesText(text, bytes);
   return text;
+}
+
+void appendBytesText(std::string& text, std::span<const std::uint8_t> bytes) {
+  const std::size_t start = text.size();
+  text.resize(start + 3 * bytes.size() + 1);
+  text.resize(static_cast<std::size_t>(formatBytes(bytes, text.data() + start) - text.data()));
 }
 
 std::string byteCount(std::size_t size) { return std::to_string(size) + " octet" + (size > 1 ? "s" : ""); }

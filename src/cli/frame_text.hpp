@@ -41,6 +41,8 @@ bool isBlank(std::string_view text);
 // end may be overwritten).
 char* formatBytes(std::span<const std::uint8_t> bytes, char* out);
 std::string bytesText(std::span<const std::uint8_t> bytes);
+// The same, added at the end of `text`.
+void appendBytesText(std::string& text, std::span<const std::uint8_t> bytes);
 
 // A count of bytes in words: "1 octet", "2 octets".
 std::string byteCount(std::size_t size);

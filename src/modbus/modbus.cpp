@@ -245,6 +245,8 @@ std::vector<Frame> readFrame(std::span<const std::uint8_t> body) {
   }
   const FunctionLayout* layout = findFunction(code);
   if (layout == nullptr) return readings;
+  // A request and a reply at most: room for both at once.
+  readings.reserve(2);
   if (auto request = readIn(body, layout->request, Frame::Kind::Request)) readings.push_back(std::move(*request));
   if (auto reply = readIn(body, layout->reply, Frame::Kind::Reply)) readings.push_back(std::move(*reply));
   return readings;

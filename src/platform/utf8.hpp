@@ -96,6 +96,26 @@ inline bool isTextForPeople(const Utf8Step& step) {
   return step.kind == Utf8Step::Kind::Character && !isControlCharacter(step.character);
 }
 
+// Whether `utf8` is whole characters and no control character (as above):
+// the text withoutControls() leaves as it is. It is asked of every answer
+// of the command line, so an ASCII byte, the usual case, is judged by
+// itself without decoding.
+inline bool isSafeText(std::string_view utf8) {
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    const auto byte = static_cast<std::uint8_t>(utf8[at]);
+    if (byte < 0x80) {
+      if (isControlCharacter(byte)) return false;
+      ++at;
+      continue;
+    }
+    const Utf8Step step = decodeUtf8(utf8.substr(at));
+    if (!isTextForPeople(step)) return false;
+    at += step.length;
+  }
+  return true;
+}
+
 // `utf8` with every control character (as above) and every byte that does
 // not form UTF-8 replaced by ?, so that a message quoting outside text (an
 // argument, a variable) cannot send the terminal a control sequence. The

@@ -22,6 +22,11 @@ void prepareStandardStreams();
 // argument, a variable) cannot send the terminal a control sequence.
 std::string textForPeople(std::string_view utf8);
 
+// Whether textForPeople() gives whole characters without control
+// characters back as they are: the locale's character set is UTF-8 (on
+// Windows the text always stays UTF-8).
+bool writesUtf8();
+
 // From now on what is written to `fd` leaves as bytes, exactly: no line
 // end is changed on the way (Windows writes text with CR LF otherwise).
 void setBinaryOutput(int fd);

@@ -48,6 +48,8 @@ void prepareStandardStreams() {
   std::setlocale(LC_MESSAGES, "");
 }
 
+bool writesUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
 // Control characters and bytes that do not form UTF-8 become ?, by the
 // same rule as on every system (console::isTextForPeople). Each character
 // that the locale's set holds is written as itself; any other as the ASCII
@@ -57,7 +59,7 @@ void prepareStandardStreams() {
 std::string textForPeople(std::string_view utf8) {
   // In a UTF-8 locale every character is written as it is: the bytes that
   // wcrtomb() would give again.
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return console::withoutControls(utf8);
+  if (writesUtf8()) return console::withoutControls(utf8);
   std::string out;
   out.reserve(utf8.size());
   std::mbstate_t state{};

@@ -43,6 +43,8 @@ void setBinaryOutput(int fd) { gBinary[fd == 1 ? 1 : 2] = true; }
 // A console is written UTF-16 and a pipe UTF-8: the text stays UTF-8 here.
 std::string textForPeople(std::string_view utf8) { return console::withoutControls(utf8); }
 
+bool writesUtf8() { return true; }
+
 // The buffer around this may cut a character in two; a console, which is
 // written UTF-16, is given only whole characters, the rest at the next call.
 int writeOut(int fd, std::string_view text) {

@@ -6,19 +6,30 @@
 #include <string>
 #include <utility>
 
+#include "platform/utf8.hpp"
 #include "streams/stream_io.hpp"
 
 namespace streams {
 
 void OutputBuffer::appendText(std::string_view utf8) {
-  // ASCII, most of every answer, is the same in every character set: it is
-  // appended as it is, and only the runs of other characters are converted.
-  const auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  // Most answers need no change: in a UTF-8 locale a text of whole
+  // characters without control characters goes in one piece.
+  if (writesUtf8() && console::isSafeText(utf8)) {
+    append(utf8);
+    return;
+  }
+  // Printable ASCII, the line end and the tab are the same in every
+  // character set: appended as they are. The runs of anything else (other
+  // characters, control characters, broken UTF-8) go through
+  // textForPeople(), which converts them or makes them '?'.
+  const auto isPlain = [](char c) {
+    return static_cast<unsigned char>(c) < 0x80 && !console::isControlCharacter(static_cast<unsigned char>(c));
+  };
   while (!utf8.empty()) {
-    const auto ascii = static_cast<std::size_t>(std::find_if_not(utf8.begin(), utf8.end(), isAscii) - utf8.begin());
-    append(utf8.substr(0, ascii));
-    utf8.remove_prefix(ascii);
-    const auto other = static_cast<std::size_t>(std::find_if(utf8.begin(), utf8.end(), isAscii) - utf8.begin());
+    const auto plain = static_cast<std::size_t>(std::find_if_not(utf8.begin(), utf8.end(), isPlain) - utf8.begin());
+    append(utf8.substr(0, plain));
+    utf8.remove_prefix(plain);
+    const auto other = static_cast<std::size_t>(std::find_if(utf8.begin(), utf8.end(), isPlain) - utf8.begin());
     if (other != 0) append(textForPeople(utf8.substr(0, other)));
     utf8.remove_prefix(other);
   }

@@ -185,7 +185,7 @@ testing::AssertionResult waitForOutput(PtySession& s, std::string_view text, std
         at = t.transcript().find(text, seen);
         return at != std::string::npos;
       },
-      "\"" + std::string(text) + "\" written");
+      std::string("\"").append(text).append("\" written"));
   if (written) seen = at + text.size();
   return written;
 }

@@ -404,7 +404,7 @@ testing::AssertionResult Multiplexer::waitForText(std::string_view utf8, Duratio
         }
         return false;
       },
-      "\"" + std::string(utf8) + "\" shown", timeout);
+      std::string("\"").append(utf8).append("\" shown"), timeout);
 }
 
 }  // namespace e2e

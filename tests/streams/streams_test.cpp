@@ -149,6 +149,24 @@ TEST(OutputBuffer, WritesEverythingInOrderAcrossFlushes) {
   EXPECT_EQ(got, expected);
 }
 
+// Text for people never carries a control character to the terminal, in
+// any locale: each becomes '?', the line end and the tab stay.
+TEST(OutputBuffer, TextForPeopleHasItsControlCharactersReplaced) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    OutputBuffer out(fds[1]);
+    out.appendText("a\x1b[2Jb\x07\n\tz\x7f\x1b]0;x\n");
+    EXPECT_TRUE(out.flush());
+  }
+  close(fds[1]);
+  char buffer[64];
+  const ssize_t n = read(fds[0], buffer, sizeof buffer);
+  close(fds[0]);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), "a?[2Jb?\n\tz??]0;x\n");
+}
+
 TEST(OutputBuffer, RefusesARoomLargerThanItselfLoudly) {
   OutputBuffer out(-1);
   EXPECT_NE(out.reserve(OutputBuffer::kCapacity), nullptr);
