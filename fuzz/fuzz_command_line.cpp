@@ -115,7 +115,10 @@ void checkLines(std::string_view input, std::size_t maxLength) {
     std::size_t end = input.find('\n', start);
     const bool last = end == std::string_view::npos;
     if (last) end = input.size();
-    const std::string_view line = input.substr(start, end - start);
+    std::string_view line = input.substr(start, end - start);
+    // The line end, LF or CR LF (a CR alone at the very end too), is no
+    // part of the line.
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const streams::LineReader::Next next = reader.next();
     if (line.size() > maxLength) {
       FUZZ_REQUIRE(next.kind == streams::LineReader::Kind::TooLong);
