@@ -64,12 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "00 09 00 00 00 06 01 03 00 00 00 0A\n",
                    0},
         // A control sequence in a line is shown escaped, never sent to the terminal.
-        OutputCase{"DecodeAsciiWithControls",
-                   {"--decode", ":01\x1b[2J\x9b" "03"},
-                   "Trame ASCII : :01\\x1B[2J\\x9B03\nPas une trame : caract\xc3\xa8re 4 \xc2\xab \\x1B \xc2\xbb : pas un "
-                   "chiffre hexad\xc3\xa9"
-                   "cimal\n",
-                   2},
+        OutputCase{
+            "DecodeAsciiWithControls",
+            {"--decode",
+             ":01\x1b[2J\x9b"
+             "03"},
+            "Trame ASCII : :01\\x1B[2J\\x9B03\nPas une trame : caract\xc3\xa8re 4 \xc2\xab \\x1B \xc2\xbb : pas un "
+            "chiffre hexad\xc3\xa9"
+            "cimal\n",
+            2},
         OutputCase{"ToRtuFromAscii", {"--to", "rtu", ":01030000000AF2"}, "01 03 00 00 00 0A C5 CD\n", 0},
         OutputCase{
             "ToAsciiFromTcp", {"--to", "ascii", "00 01 00 00 00 06 01 03 00 00 00 0A"}, ":01030000000AF2\r\n", 0},

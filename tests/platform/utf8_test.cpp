@@ -67,7 +67,9 @@ TEST(WithoutControls, KeepsTheLineEndTheTabAndEveryPrintableCharacterOnly) {
     EXPECT_EQ(withoutControls(c.text), c.kept) << testing::PrintToString(c.text);
     // isSafeText() says whether the text is kept whole, wherever the fault
     // falls among the bytes it takes eight at a time.
-    for (const std::string before : {"", "1234567", "12345678", "\xc3\xa9" "abcdefghijklmnop"}) {
+    for (const std::string before : {"", "1234567", "12345678",
+                                     "\xc3\xa9"
+                                     "abcdefghijklmnop"}) {
       const std::string text = before + c.text + "0123456789";
       EXPECT_EQ(isSafeText(text), c.kept == c.text) << testing::PrintToString(text);
     }
