@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -97,20 +98,39 @@ inline bool isTextForPeople(const Utf8Step& step) {
 }
 
 // Whether `utf8` is whole characters and no control character (as above):
-// the text withoutControls() leaves as it is. It is asked of every answer
-// of the command line, so an ASCII byte, the usual case, is judged by
-// itself without decoding.
+// the text withoutControls() leaves as it is.
+// It is asked of every answer of the command line, so it goes in two quick
+// passes rather than decoding each character.
 inline bool isSafeText(std::string_view utf8) {
+  // 1. No control character of ASCII. The loop has no early end and no
+  // branch, so that the compiler takes many bytes at a time.
+  unsigned control = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    control |=
+        static_cast<unsigned>(byte < 0x20) & static_cast<unsigned>(byte != '\n') & static_cast<unsigned>(byte != '\t');
+    control |= static_cast<unsigned>(byte == 0x7F);
+  }
+  if (control != 0) return false;
+  // 2. Every character beyond ASCII whole and not a control character. Eight
+  // bytes none of which has its high bit set are ASCII: skipped together.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080U;
   std::size_t at = 0;
   while (at < utf8.size()) {
-    const auto byte = static_cast<std::uint8_t>(utf8[at]);
-    if (byte < 0x80) {
-      if (isControlCharacter(byte)) return false;
+    if (utf8.size() - at >= 8) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, utf8.data() + at, 8);
+      if ((eight & kHighBits) == 0) {
+        at += 8;
+        continue;
+      }
+    }
+    if (static_cast<std::uint8_t>(utf8[at]) < 0x80) {
       ++at;
       continue;
     }
     const Utf8Step step = decodeUtf8(utf8.substr(at));
-    if (!isTextForPeople(step)) return false;
+    if (step.kind != Utf8Step::Kind::Character || isControlCharacter(step.character)) return false;
     at += step.length;
   }
   return true;
