@@ -1,12 +1,14 @@
 // The answer reader: any bytes arriving in any pieces at any times, in
-// each framing. It never keeps more than the longest frame, every byte fed
-// is kept or counted, and once complete its answer has the length its
-// first bytes give.
+// each framing. It never keeps more than the longest frame (nor more than
+// the header of a TCP answer that announces more), every byte fed is kept
+// or counted, and once complete its answer has the length its first bytes
+// give.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "fuzz_check.hpp"
+#include "modbus/framing.hpp"
 #include "modbus/functions.hpp"
 #include "modbus/receiver.hpp"
 
@@ -25,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(reader.answer().size() + reader.extra() == fed);
     FUZZ_REQUIRE(reader.answer().size() <= modbus::kMaxFrameBytes);
     FUZZ_REQUIRE(reader.gaps().size() <= modbus::kMaxFrameBytes);
+    // A TCP header beyond the longest frame is all that is kept.
+    FUZZ_REQUIRE(reader.mbapLengthOverLimit() == 0 || reader.answer().size() <= modbus::kMbapSize);
   }
   if (reader.complete()) {
     const modbus::FrameLength length = modbus::frameLengths(reader.answer(), framing).reply;

@@ -138,6 +138,9 @@ public:
 
   OutputBuffer& out() { return out_; }
   line::Error lastError() const { return error_; }
+  // The bytes read before the line failed in the middle of an answer (or
+  // of the echo).
+  std::span<const std::uint8_t> cutShort() const { return cutShort_; }
   std::uint64_t lastRoundTrip() const { return roundTrip_; }
 
 private:
@@ -165,14 +168,17 @@ private:
   std::array<std::uint8_t, 1024> chunk_{};
   std::vector<std::uint8_t> echoRest_;
   std::uint64_t echoRestAt_ = 0;
+  std::vector<std::uint8_t> cutShort_;
 };
 
 bool Exchanger::readAnswer(modbus::AnswerReader& reader, std::uint64_t firstDeadline) {
   std::uint64_t deadline = firstDeadline;
-  while (!reader.complete()) {
+  // A header that announces more than any frame ends the reading too.
+  while (!reader.complete() && reader.mbapLengthOverLimit() == 0) {
     const line::Line::Received received = line_->receive(chunk_, deadline);
     if (received.error.failed()) {
       error_ = received.error;
+      cutShort_.assign(reader.answer().begin(), reader.answer().end());
       return false;
     }
     if (received.count == 0) break;
@@ -206,6 +212,7 @@ bool Exchanger::waitForSilence() {
 
 Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
   error_ = {};
+  cutShort_.clear();
   roundTrip_ = 0;
   if (!poll) say("Requ\xc3\xaate : " + bytesText(request) + "\n");
   line_->discardInput();
@@ -272,7 +279,14 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
   const modbus::FramedReading framed = modbus::readFramed(answer, framing_);
   std::string check;
   Outcome outcome = Outcome::Correct;
-  if (reader.dropped() > 0 && !reader.complete()) {
+  if (reader.mbapLengthOverLimit() != 0) {
+    check = "longueur MBAP " + std::to_string(reader.mbapLengthOverLimit()) + " au-del\xc3\xa0 de la limite de " +
+            std::to_string(modbus::kMaxMbapLength) + " (une trame TCP compte " +
+            std::to_string(modbus::kMaxTcpFrameBytes) +
+            " octets au plus) : lecture arr\xc3\xaat\xc3\xa9"
+            "e";
+    outcome = Outcome::Wrong;
+  } else if (reader.dropped() > 0 && !reader.complete()) {
     check = "r\xc3\xa9ponse plus longue que toute trame (plus de " + std::to_string(modbus::kMaxFrameBytes) +
             " octets) : lecture arr\xc3\xaat\xc3\xa9"
             "e";
@@ -314,7 +328,8 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
   }
   say("R\xc3\xa9ponse : " + bytesText(answer) + "\n");
   say(check + "\n");
-  if (reader.extra() > 0) {
+  // After a header beyond the limit, nothing more is read as an answer.
+  if (reader.extra() > 0 && reader.mbapLengthOverLimit() == 0) {
     say(byteCount(reader.extra()) + " apr\xc3\xa8s la fin de la r\xc3\xa9ponse, ignor\xc3\xa9" +
         (reader.extra() > 1 ? "s\n" : "\n"));
   }
@@ -428,7 +443,12 @@ int runSend(const Streams& io, const SendOptions& options, std::span<const std::
       tally.count(outcome, exchanger.lastRoundTrip());
       if (error.failed()) {
         exchanger.out().flush();
-        message(io, "--send, " + quoted(options.port) + " : " + faultText(error));
+        std::string text = "--send, " + quoted(options.port) + " : " + faultText(error);
+        if (const std::span<const std::uint8_t> cut = exchanger.cutShort(); !cut.empty()) {
+          text += ", apr\xc3\xa8s " + byteCount(cut.size()) + " re\xc3\xa7u" + (cut.size() > 1 ? "s : " : " : ") +
+                  bytesText(cut);
+        }
+        message(io, text);
         status = std::max(status, statusOf(outcome));
         break;
       }

@@ -26,6 +26,10 @@ std::vector<std::uint8_t> encodeFrame(std::span<const std::uint8_t> body, Framin
 
 // The MBAP header's size, the unit included.
 inline constexpr std::size_t kMbapSize = 7;
+// The longest TCP frame: the header and a PDU of 253 bytes. Its MBAP
+// length counts what follows the length field: the unit and the PDU.
+inline constexpr std::size_t kMaxTcpFrameBytes = kMbapSize + 253;
+inline constexpr std::size_t kMaxMbapLength = kMaxTcpFrameBytes - (kMbapSize - 1);
 
 // A frame read back to its body.
 struct FramedReading {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "modbus/framing.hpp"
+
 namespace modbus {
 
 AnswerReader::AnswerReader(Framing framing, double characterMicros, double t15Micros)
@@ -20,6 +22,10 @@ AnswerReader::AnswerReader(std::size_t expected, double characterMicros, double 
 
 void AnswerReader::feed(std::span<const std::uint8_t> bytes, std::uint64_t micros) {
   if (bytes.empty()) return;
+  if (mbapLengthOverLimit_ != 0) {
+    dropped_ += bytes.size();
+    return;
+  }
   if (empty()) {
     first_ = micros;
   } else if (characterMicros_ > 0 && bytes_.size() < kMaxFrameBytes) {
@@ -41,6 +47,19 @@ void AnswerReader::feed(std::span<const std::uint8_t> bytes, std::uint64_t micro
 
 void AnswerReader::updateLength() {
   if (expected_ != 0 || endsOnSilence_) return;
+  // A TCP header that announces more than any frame: what follows it is
+  // no answer worth reading.
+  if (framing_ == Framing::Tcp && bytes_.size() >= kMbapSize - 1 && bytes_[2] == 0 && bytes_[3] == 0) {
+    const std::size_t length = std::size_t{bytes_[4]} << 8U | bytes_[5];
+    if (length > kMaxMbapLength) {
+      mbapLengthOverLimit_ = length;
+      if (bytes_.size() > kMbapSize) {
+        dropped_ += bytes_.size() - kMbapSize;
+        bytes_.resize(kMbapSize);
+      }
+      return;
+    }
+  }
   const FrameLength length = frameLengths(bytes_, framing_).reply;
   switch (length.status) {
     case FrameLength::Status::Complete:

@@ -53,6 +53,11 @@ public:
   std::span<const std::uint8_t> rest() const;
   // Bytes not kept: past the longest frame.
   std::size_t dropped() const { return dropped_; }
+  // The MBAP length of a TCP answer whose header announces more than the
+  // longest TCP frame, 0 otherwise. Such an answer ends at its header:
+  // `answer()` is the header, and what came after it is only counted
+  // (`dropped()`).
+  std::size_t mbapLengthOverLimit() const { return mbapLengthOverLimit_; }
   // Silences longer than t1.5 inside the answer, at most one per chunk
   // kept, so bounded by the longest frame too.
   const std::vector<Gap>& gaps() const { return gaps_; }
@@ -68,6 +73,7 @@ private:
   std::vector<Gap> gaps_;
   std::size_t expected_ = 0;
   std::size_t dropped_ = 0;
+  std::size_t mbapLengthOverLimit_ = 0;
   bool endsOnSilence_ = false;
   std::uint64_t first_ = 0;
   std::uint64_t last_ = 0;

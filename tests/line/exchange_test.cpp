@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -368,13 +369,20 @@ TEST(ScriptedSerialPeer, EchoOfTwoWireAdapterIsCheckedAndSkipped) {
 
 TEST(ScriptedSerialPeer, DeviceGoneMidwayIsSaid) {
   Pty pty;
-  const Result result = againstPeer(pty.path, {"--timeout", "3000"}, pty.master, [&pty](int fd) {
+  const Result result = againstPeer(pty.path, {"--timeout", "10000"}, pty.master, [&pty](int fd) {
     writeBytes(fd, Bytes(kReply.begin(), kReply.begin() + 3));
+    // Gone once the tool has read them: a hang-up drops what is still
+    // waiting in the line's queue. The bytes reach the queue a moment
+    // after the write, then wait there until the tool reads them.
+    pause(50);
+    int waiting = 1;
+    for (int i = 0; i < 300 && ioctl(pty.slave, FIONREAD, &waiting) == 0 && waiting > 0; ++i) pause(10);
     close(fd);
     pty.master = -1;
   });
   EXPECT_EQ(result.status, 4) << result.out << result.err;
   EXPECT_TRUE(contains(result.err, "la ligne a disparu")) << result.err;
+  EXPECT_TRUE(contains(result.err, "apr\xc3\xa8s 3 octets re\xc3\xa7us : 01 03 04\n")) << result.err;
 }
 
 TEST(ScriptedSerialPeer, CtrlCWhileWaitingPutsTheSettingsBackAndEndsAsTheSignal) {
@@ -461,6 +469,40 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
        {"transaction 7 au lieu de 1"},
        {}},
       {"closed before answering", {}, [](int fd) { shutdown(fd, SHUT_WR); }, 4, {"la ligne a disparu"}, {}},
+      // What came before the peer left is shown with the message.
+      {"closed in the middle of the answer",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x00, 0x01, 0x00, 0x00, 0x00, 0x07, 0x01, 0x03, 0x04, 0x00});
+         shutdown(fd, SHUT_WR);
+       },
+       4,
+       {"la ligne a disparu", "apr\xc3\xa8s 10 octets re\xc3\xa7us : 00 01 00 00 00 07 01 03 04 00\n"},
+       {}},
+      // A header that announces more than any TCP frame ends the reading
+      // there, with one message: whether more bytes follow or none.
+      {"MBAP length beyond the limit",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x00, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B});
+       },
+       1,
+       {"R\xc3\xa9ponse : 00 01 00 00 FF FF 01\n"
+        "longueur MBAP 65535 au-del\xc3\xa0 de la limite de 254 (une trame TCP compte 260 octets au plus) : "
+        "lecture arr\xc3\xaat\xc3\xa9"
+        "e\n"},
+       {"illisible"}},
+      {"MBAP length beyond the limit, then a flood",
+       {},
+       [](int fd) {
+         Bytes flood{0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x03};
+         flood.resize(2000, 0x64);
+         writeBytes(fd, flood);
+       },
+       1,
+       {"R\xc3\xa9ponse : 00 01 00 00 01 00 01\n"
+        "longueur MBAP 256 au-del\xc3\xa0 de la limite de 254"},
+       {"plus longue que toute trame", "ignor", "illisible"}},
       // TCP has no line timing: segments far apart are not a silence in a frame.
       {"segments apart",
        {},

@@ -93,6 +93,36 @@ TEST(AnswerReader, FloodingPeerKeepsOneFrameAtMost) {
   EXPECT_LE(reader.gaps().size(), modbus::kMaxFrameBytes / chunk.size() + 1);
 }
 
+// The MBAP length counts the unit and the PDU: 254 at most, a frame of 260
+// bytes. Beyond it the answer ends at its header, whatever follows.
+TEST(AnswerReader, MbapLengthBeyondTheTcpLimitEndsTheAnswerAtItsHeader) {
+  struct Case {
+    std::uint8_t high;
+    std::uint8_t low;
+    std::size_t overLimit;
+  };
+  for (const Case c : {Case{0x00, 0xFE, 0}, Case{0x00, 0xFF, 255}, Case{0xFF, 0xFF, 65535}}) {
+    AnswerReader reader(Framing::Tcp, 0, 0);
+    Bytes answer{0x00, 0x01, 0x00, 0x00, c.high, c.low, 0x01, 0x03, 0xFA};
+    answer.resize(300, 0x64);
+    // The header in two pieces, then the rest.
+    reader.feed(std::span(answer).first(5), 0);
+    EXPECT_EQ(reader.mbapLengthOverLimit(), 0U);
+    reader.feed(std::span(answer).subspan(5, 5), 10);
+    reader.feed(std::span(answer).subspan(10), 20);
+    EXPECT_EQ(reader.mbapLengthOverLimit(), c.overLimit) << c.overLimit;
+    if (c.overLimit == 0) {
+      ASSERT_TRUE(reader.complete());
+      EXPECT_EQ(reader.answer().size(), 260U);
+    } else {
+      EXPECT_FALSE(reader.complete());
+      EXPECT_EQ(Bytes(reader.answer().begin(), reader.answer().end()), Bytes(answer.begin(), answer.begin() + 7));
+      // Every byte fed is kept or counted.
+      EXPECT_EQ(reader.dropped(), answer.size() - 7);
+    }
+  }
+}
+
 TEST(AnswerReader, EchoOfAKnownLengthWhateverItsBytes) {
   // Function 8's loop-back request: as a reply it would end on silence.
   const Bytes request{0x01, 0x08, 0x00, 0x00, 0x12, 0x34, 0xED, 0x7C};
