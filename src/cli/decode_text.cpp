@@ -160,11 +160,12 @@ int decodeAnswer(const AnswerOptions& options, TypedFrame frame, OutputBuffer& o
   } else {
     FramedReading rtu = modbus::readFramed(frame.bytes, Framing::Rtu);
     const bool rightCrc = frame.bytes.size() >= kLeastRtu && rtu.ok() && rtu.checkCorrect();
-    if (rightCrc) framings[count++] = {Framing::Rtu, std::move(rtu)};
     FramedReading tcp = modbus::readFramed(frame.bytes, Framing::Tcp);
-    if (tcp.ok()) framings[count++] = {Framing::Tcp, std::move(tcp)};
-    // Neither: an RTU frame with a wrong CRC is the likeliest.
-    if (count == 0) framings[count++] = {Framing::Rtu, modbus::readFramed(frame.bytes, Framing::Rtu)};
+    const bool rightHeader = tcp.ok();
+    // RTU when its CRC is right, and when neither fits: an RTU frame with a
+    // wrong CRC is the likeliest.
+    if (rightCrc || !rightHeader) framings[count++] = {Framing::Rtu, std::move(rtu)};
+    if (rightHeader) framings[count++] = {Framing::Tcp, std::move(tcp)};
   }
   const std::span<const Framed> framed(framings.data(), count);
   // One text for every frame, its room kept from one frame to the next.
