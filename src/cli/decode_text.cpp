@@ -1,6 +1,7 @@
 #include "cli/decode_text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -119,51 +120,72 @@ std::string faultText(const FramedReading& reading, Framing framing, TypedFrame 
 }
 
 std::string checkText(const FramedReading& reading, Framing framing) {
+  std::string text;
+  appendCheckText(text, reading, framing);
+  return text;
+}
+
+void appendCheckText(std::string& out, const FramedReading& reading, Framing framing) {
   if (framing == Framing::Tcp) {
-    return "En-t\xc3\xaate MBAP : transaction " + std::to_string(reading.transaction) + ", protocole 0, longueur " +
-           std::to_string(reading.body.size());
+    out += "En-t\xc3\xaate MBAP : transaction ";
+    out += std::to_string(reading.transaction);
+    out += ", protocole 0, longueur ";
+    out += std::to_string(reading.body.size());
+    return;
   }
-  const char* name = framing == Framing::Rtu ? "CRC" : "LRC";
-  if (reading.checkCorrect()) return std::string(name) + " correct";
+  out += framing == Framing::Rtu ? "CRC" : "LRC";
+  if (reading.checkCorrect()) {
+    out += " correct";
+    return;
+  }
   const std::span<const std::uint8_t> computed(reading.computedCheck.data(), reading.checkSize);
   const std::span<const std::uint8_t> found(reading.foundCheck.data(), reading.checkSize);
-  return std::string(name) + " incorrect : attendu " + bytesText(computed) + ", trouv\xc3\xa9 " + bytesText(found);
+  out += " incorrect : attendu ";
+  appendBytesText(out, computed);
+  out += ", trouv\xc3\xa9 ";
+  appendBytesText(out, found);
 }
 
 int decodeAnswer(const AnswerOptions& options, TypedFrame frame, OutputBuffer& out) {
-  // The framings this frame is read in, each with its reading.
-  std::vector<std::pair<Framing, FramedReading>> framed;
-  framed.reserve(2);
+  // The framings this frame is read in (one or two), each with its reading.
+  struct Framed {
+    Framing framing = Framing::Rtu;
+    FramedReading reading;
+  };
+  std::array<Framed, 2> framings;
+  std::size_t count = 0;
   if (frame.ascii || options.framing) {
     const Framing framing = frame.ascii ? Framing::Ascii : *options.framing;
-    framed.emplace_back(framing, readTyped(frame, framing));
+    framings[count++] = {framing, readTyped(frame, framing)};
   } else {
     FramedReading rtu = modbus::readFramed(frame.bytes, Framing::Rtu);
     const bool rightCrc = frame.bytes.size() >= kLeastRtu && rtu.ok() && rtu.checkCorrect();
-    if (rightCrc) framed.emplace_back(Framing::Rtu, std::move(rtu));
     FramedReading tcp = modbus::readFramed(frame.bytes, Framing::Tcp);
-    if (tcp.ok()) framed.emplace_back(Framing::Tcp, std::move(tcp));
-    // Neither: an RTU frame with a wrong CRC is the likeliest.
-    if (framed.empty()) framed.emplace_back(Framing::Rtu, modbus::readFramed(frame.bytes, Framing::Rtu));
+    const bool rightHeader = tcp.ok();
+    // RTU when its CRC is right, and when neither fits: an RTU frame with a
+    // wrong CRC is the likeliest.
+    if (rightCrc || !rightHeader) framings[count++] = {Framing::Rtu, std::move(rtu)};
+    if (rightHeader) framings[count++] = {Framing::Tcp, std::move(tcp)};
   }
+  const std::span<const Framed> framed(framings.data(), count);
   // One text for every frame, its room kept from one frame to the next.
   thread_local std::string text;
   text.assign("Trame ");
-  text += framingName(framed.front().first);
+  text += framingName(framed.front().framing);
   if (framed.size() > 1) {
     text += " ou ";
-    text += framingName(framed.back().first);
+    text += framingName(framed.back().framing);
   }
   text += " : ";
   if (frame.ascii) {
     // The characters as given, but any that is not printable ASCII shown
     // as \xNN: an input line cannot send the terminal a control sequence.
-    text += safeForMessage(asText(frame.bytes), frame.bytes.size());
+    appendSafeForMessage(text, asText(frame.bytes), frame.bytes.size());
   } else {
     appendBytesText(text, frame.bytes);
   }
   text += '\n';
-  if (!frame.ascii && framed.front().first == Framing::Rtu && frame.bytes.size() < kLeastRtu && framed.size() == 1) {
+  if (!frame.ascii && framed.front().framing == Framing::Rtu && frame.bytes.size() < kLeastRtu && framed.size() == 1) {
     out.appendText(text + "Pas une trame : trop courte, " + byteCount(frame.bytes.size()) +
                    " ; il en faut au moins 4, dont les deux derniers sont le CRC\n");
     return 2;
@@ -181,7 +203,7 @@ int decodeAnswer(const AnswerOptions& options, TypedFrame frame, OutputBuffer& o
       status = std::min(status, 2);
       continue;
     }
-    text += checkText(reading, framing);
+    appendCheckText(text, reading, framing);
     text += '\n';
     const int read = readingsText(reading, framing, options.views, text);
     status = std::min(status, std::max(read, reading.checkCorrect() ? 0 : 1));

@@ -24,6 +24,8 @@ std::string faultText(const modbus::FramedReading& reading, modbus::Framing fram
 
 // "CRC correct", "LRC incorrect : attendu F2, trouvé F3", "En-tête MBAP : ...".
 std::string checkText(const modbus::FramedReading& reading, modbus::Framing framing);
+// The same, appended to `out`.
+void appendCheckText(std::string& out, const modbus::FramedReading& reading, modbus::Framing framing);
 
 // The reading of a captured frame, field by field, in the framing given or
 // in each that it fits; its status: 0 for a right check, 1 for a wrong

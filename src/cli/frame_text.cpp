@@ -207,23 +207,27 @@ CheckResult checkFrame(std::span<const std::uint8_t> frame) {
 
 std::string safeForMessage(std::string_view text, std::size_t limit) {
   std::string result;
+  appendSafeForMessage(result, text, limit);
+  return result;
+}
+
+void appendSafeForMessage(std::string& out, std::string_view text, std::size_t limit) {
   std::size_t shown = 0;
   for (const char c : text) {
     if (shown == limit) {
-      result += "...";
+      out += "...";
       break;
     }
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7F && c != '\\') {
-      result += c;
+      out += c;
     } else {
-      result += "\\x";
-      result += kHexPairs[2 * std::size_t{byte}];
-      result += kHexPairs[2 * std::size_t{byte} + 1];
+      out += "\\x";
+      out += kHexPairs[2 * std::size_t{byte}];
+      out += kHexPairs[2 * std::size_t{byte} + 1];
     }
     ++shown;
   }
-  return result;
 }
 
 std::string millisecondsText(std::uint64_t micros) {

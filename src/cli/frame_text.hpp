@@ -64,5 +64,7 @@ std::string millisecondsText(std::uint64_t micros);
 // `limit` characters with "...", so that no terminal control and no invalid
 // text reaches stderr, and each text shown stands for one text only.
 std::string safeForMessage(std::string_view text, std::size_t limit = 40);
+// The same, appended to `out`.
+void appendSafeForMessage(std::string& out, std::string_view text, std::size_t limit = 40);
 
 }  // namespace cli

@@ -1,9 +1,9 @@
 #include "cli/frame_words.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "cli/frame_text.hpp"
@@ -37,9 +37,9 @@ std::string hex2(std::uint8_t value) { return {kHexDigits[value >> 4U], kHexDigi
 
 // "40001", "00020", "465536": five digits where they reach, six beyond.
 std::string referenceText(modbus::RegisterTable table, std::uint16_t address) {
-  char text[8];
-  const unsigned number = modbus::referenceNumber(table, address);
-  std::snprintf(text, sizeof text, "%0*u", address < 9999 ? 5 : 6, number);
+  std::string text = std::to_string(modbus::referenceNumber(table, address));
+  const std::size_t width = address < 9999 ? 5 : 6;
+  if (text.size() < width) text.insert(0, width - text.size(), '0');
   return text;
 }
 
@@ -50,17 +50,17 @@ void put(std::string& out, const Pieces&... pieces) {
   (out.append(std::string_view(pieces)), ...);
 }
 
-std::string wordText(std::uint16_t value) { return std::to_string(value) + " (" + hex4(value) + ")"; }
+// Appends a word in decimal and in hexadecimal: "19 (0x0013)".
+void putWord(std::string& out, std::uint16_t value) { put(out, std::to_string(value), " (", hex4(value), ")"); }
 
 std::string range(std::uint32_t low, std::uint32_t high) {
   return "de " + std::to_string(low) + " \xc3\xa0 " + std::to_string(high);
 }
 
-// Eight bits of a byte, low bit first: " 1 0 1 1 ...", "-" past `count`.
-std::string bitsText(std::uint8_t byte, std::size_t count = 8) {
-  std::string text;
-  for (unsigned bit = 0; bit < 8; ++bit) text += bit < count ? ((byte >> bit) & 1U) != 0 ? " 1" : " 0" : " -";
-  return text;
+// Appends the eight bits of a byte, low bit first: " 1 0 1 1 ...", "-"
+// past `count`.
+void putBits(std::string& out, std::uint8_t byte, std::size_t count = 8) {
+  for (unsigned bit = 0; bit < 8; ++bit) out += bit < count ? ((byte >> bit) & 1U) != 0 ? " 1" : " 0" : " -";
 }
 
 const char* subFunctionName(std::uint16_t sub) {
@@ -244,7 +244,7 @@ void fieldLine(std::string& out, const Frame& frame, const modbus::FunctionLayou
                                          : ""));
         return;
       }
-      put(out, wordText(value));
+      putWord(out, value);
       return;
     case FieldId::AndMask:
     case FieldId::OrMask:
@@ -254,8 +254,8 @@ void fieldLine(std::string& out, const Frame& frame, const modbus::FunctionLayou
       put(out, std::to_string(value), ", ", subFunctionName(value));
       return;
     case FieldId::ExceptionStatus:
-      put(out, hex2(static_cast<std::uint8_t>(value)),
-          ", bits 1 \xc3\xa0 8 :", bitsText(static_cast<std::uint8_t>(value)));
+      put(out, hex2(static_cast<std::uint8_t>(value)), ", bits 1 \xc3\xa0 8 :");
+      putBits(out, static_cast<std::uint8_t>(value));
       return;
     case FieldId::Status:
       put(out, hex4(value), (value == 0xFFFF ? ", occup\xc3\xa9" : value == 0 ? ", libre" : ""));
@@ -283,7 +283,7 @@ void fieldLine(std::string& out, const Frame& frame, const modbus::FunctionLayou
       break;
   }
   if (modbus::isAddressField(field.id)) {
-    put(out, wordText(value));
+    putWord(out, value);
     if (function.table != modbus::RegisterTable::NoTable) {
       put(out,
           ", r\xc3\xa9"
@@ -307,7 +307,9 @@ void wordLines(const Frame& frame, std::span<const std::uint16_t> words, const W
   for (std::size_t i = 0; i < words.size(); ++i) {
     put(out, "  mot ", std::to_string(i + 1));
     if (first) put(out, " (adresse ", std::to_string(*first + i), ")");
-    put(out, " : ", wordText(words[i]), "\n");
+    put(out, " : ");
+    putWord(out, words[i]);
+    out += '\n';
   }
   if (!carriesRegisterValues(frame)) return;
   for (const modbus::ValueFormat& format : views.formats) {
@@ -322,8 +324,9 @@ void bitLines(const Frame& frame, std::string& out) {
   const std::size_t count = request ? fieldValue(frame, FieldId::Quantity).value_or(0) : 8 * frame.data.size();
   for (std::size_t i = 0; i < frame.data.size(); ++i) {
     put(out, "  octet ", std::to_string(i + 1), " (", hex2(frame.data[i]), "), bits ", std::to_string(8 * i + 1),
-        " \xc3\xa0 ", std::to_string(8 * i + 8), " :", bitsText(frame.data[i], count > 8 * i ? count - 8 * i : 0),
-        "\n");
+        " \xc3\xa0 ", std::to_string(8 * i + 8), " :");
+    putBits(out, frame.data[i], count > 8 * i ? count - 8 * i : 0);
+    out += '\n';
   }
 }
 
@@ -625,12 +628,10 @@ void describeInto(std::string& out, const Frame& frame, const WordViews& views) 
     put(out, "  fonction : ", std::to_string(f), ", ", functionName(f), "\n");
     const modbus::PduLayout& layout = *modbus::layoutOf(frame);
     // The fields as the bytes hold them, byte counts included.
-    const std::vector<std::uint8_t> bytes = modbus::frameBytes(frame);
-    std::size_t at = 2;
-    for (const Field& field : layout.fieldList()) {
-      const bool one = field.kind == FieldKind::Byte || field.kind == FieldKind::ByteCount;
-      const auto value = static_cast<std::uint16_t>(one ? bytes[at] : bytes[at] << 8U | bytes[at + 1]);
-      at += one ? 1 : 2;
+    const std::array<std::uint16_t, modbus::kMaxLayoutFields> values = modbus::fieldsAsSent(frame);
+    for (std::size_t i = 0; i < layout.fieldCount; ++i) {
+      const Field& field = layout.fields[i];
+      const std::uint16_t value = values[i];
       fieldLine(out, frame, *function, field, value);
       out += '\n';
       if (field.id == FieldId::Value && carriesRegisterValues(frame)) {

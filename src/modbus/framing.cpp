@@ -40,38 +40,41 @@ FramedReading readAscii(std::span<const std::uint8_t> frame) {
   }
   std::size_t end = frame.size();
   if (end >= 2 && frame[end - 2] == '\r' && frame[end - 1] == '\n') end -= 2;
-  std::vector<std::uint8_t> bytes;
+  // The bytes the pairs stand for, the LRC last, go straight into the
+  // body; the LRC is taken off it at the end. A faulty frame has no body.
+  std::vector<std::uint8_t>& bytes = reading.body;
+  const auto fail = [&reading](Fault fault, std::size_t at) {
+    reading.fault = fault;
+    reading.at = at;
+    reading.body.clear();
+  };
   bytes.reserve(end / 2);
   for (std::size_t i = 1; i < end; i += 2) {
     const int high = hexValue(frame[i]);
     if (high < 0) {
-      reading.fault = Fault::NotHex;
-      reading.at = i;
+      fail(Fault::NotHex, i);
       return reading;
     }
     if (i + 1 == end) {
-      reading.fault = Fault::OddDigits;
-      reading.at = i;
+      fail(Fault::OddDigits, i);
       return reading;
     }
     const int low = hexValue(frame[i + 1]);
     if (low < 0) {
-      reading.fault = Fault::NotHex;
-      reading.at = i + 1;
+      fail(Fault::NotHex, i + 1);
       return reading;
     }
     bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
   }
   // The address, the function and the LRC at least.
   if (bytes.size() < 3) {
-    reading.fault = Fault::TooShort;
-    reading.at = end;
+    fail(Fault::TooShort, end);
     return reading;
   }
-  reading.body.assign(bytes.begin(), bytes.end() - 1);
   reading.checkSize = 1;
-  reading.computedCheck[0] = lrc(reading.body);
   reading.foundCheck[0] = bytes.back();
+  bytes.pop_back();
+  reading.computedCheck[0] = lrc(reading.body);
   return reading;
 }
 

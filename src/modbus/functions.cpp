@@ -150,10 +150,19 @@ bool isAddressField(FieldId id) {
 
 std::span<const FunctionLayout> functionLayouts() { return kFunctions; }
 
+// Each function code's place in kFunctions, kNoFunction for a code it does
+// not hold: every reading asks for its layout several times.
+constexpr std::uint8_t kNoFunction = 0xFF;
+constexpr std::array<std::uint8_t, 256> kFunctionIndex = [] {
+  std::array<std::uint8_t, 256> index{};
+  index.fill(kNoFunction);
+  for (std::size_t i = 0; i < kFunctions.size(); ++i) index[kFunctions[i].code] = static_cast<std::uint8_t>(i);
+  return index;
+}();
+
 const FunctionLayout* findFunction(std::uint8_t code) {
-  const auto* found = std::find_if(kFunctions.begin(), kFunctions.end(),
-                                   [code](const FunctionLayout& layout) { return layout.code == code; });
-  return found == kFunctions.end() ? nullptr : found;
+  const std::uint8_t index = kFunctionIndex[code];
+  return index == kNoFunction ? nullptr : &kFunctions[index];
 }
 
 FrameLengths pduLengths(std::span<const std::uint8_t> pdu) {

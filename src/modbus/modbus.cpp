@@ -1,6 +1,7 @@
 #include "modbus/modbus.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace modbus {
 namespace {
@@ -67,7 +68,7 @@ bool walkObjects(std::span<const std::uint8_t> data, std::vector<DeviceObject>* 
 }
 
 // True when `data` has the shape the layout's data kind asks.
-bool dataFits(const PduLayout& layout, const std::vector<std::uint16_t>& fields, std::span<const std::uint8_t> data) {
+bool dataFits(const PduLayout& layout, std::span<const std::uint16_t> fields, std::span<const std::uint8_t> data) {
   switch (layout.data) {
     case DataKind::Empty:
       return data.empty();
@@ -92,13 +93,12 @@ bool dataFits(const PduLayout& layout, const std::vector<std::uint16_t>& fields,
   return false;
 }
 
-// The reading of `body` in `layout`, if it fits.
+// The reading of `body` in `layout`, if it fits. The fields are checked in
+// a fixed array first, so that a layout that does not fit costs no
+// allocation (readFrame tries both of a function's).
 std::optional<Frame> readIn(std::span<const std::uint8_t> body, const PduLayout& layout, Frame::Kind kind) {
-  Frame frame;
-  frame.kind = kind;
-  frame.slave = body[0];
-  frame.function = body[1];
-  frame.fields.reserve(layout.fieldCount);
+  std::array<std::uint16_t, kMaxLayoutFields> fields{};
+  std::size_t fieldCount = 0;
   std::size_t at = 2;
   for (const Field& field : layout.fieldList()) {
     const std::size_t size = fieldSize(field);
@@ -110,10 +110,17 @@ std::optional<Frame> readIn(std::span<const std::uint8_t> body, const PduLayout&
       continue;
     }
     if (field.kind == FieldKind::Byte && field.min == field.max && value != field.min) return std::nullopt;
-    frame.fields.push_back(value);
+    fields[fieldCount++] = value;
   }
-  frame.data.assign(body.begin() + static_cast<std::ptrdiff_t>(at), body.end());
-  if (!dataFits(layout, frame.fields, frame.data)) return std::nullopt;
+  const std::span<const std::uint16_t> read(fields.data(), fieldCount);
+  const std::span<const std::uint8_t> data = body.subspan(at);
+  if (!dataFits(layout, read, data)) return std::nullopt;
+  Frame frame;
+  frame.kind = kind;
+  frame.slave = body[0];
+  frame.function = body[1];
+  frame.fields.assign(read.begin(), read.end());
+  frame.data.assign(data.begin(), data.end());
   return frame;
 }
 
@@ -223,6 +230,32 @@ std::vector<std::uint8_t> frameBytes(const Frame& frame) {
     }
   }
   return bytes;
+}
+
+std::array<std::uint16_t, kMaxLayoutFields> fieldsAsSent(const Frame& frame) {
+  std::array<std::uint16_t, kMaxLayoutFields> values{};
+  const PduLayout* layout = layoutOf(frame);
+  if (layout == nullptr) return values;
+  const std::span<const Field> fields = layout->fieldList();
+  const auto notCount = static_cast<std::size_t>(
+      std::count_if(fields.begin(), fields.end(), [](const Field& field) { return !isCount(field); }));
+  // Values past the layout's fields go as words before the data.
+  const std::size_t extra = frame.fields.size() > notCount ? 2 * (frame.fields.size() - notCount) : 0;
+  std::size_t index = 0;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Field& field = fields[i];
+    if (isCount(field)) {
+      std::size_t after = extra + frame.data.size();
+      for (const Field& later : fields.subspan(i + 1)) after += fieldSize(later);
+      values[i] =
+          field.kind == FieldKind::ByteCount ? static_cast<std::uint8_t>(after) : static_cast<std::uint16_t>(after);
+      continue;
+    }
+    const std::uint16_t value = index < frame.fields.size() ? frame.fields[index] : std::uint16_t{0};
+    ++index;
+    values[i] = field.kind == FieldKind::Byte ? static_cast<std::uint8_t>(value) : value;
+  }
+  return values;
 }
 
 std::vector<Frame> readFrame(std::span<const std::uint8_t> body) {

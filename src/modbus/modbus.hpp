@@ -4,6 +4,7 @@
 // values only: the command line words them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -72,6 +73,12 @@ Frame makeFrame(Frame::Kind kind, std::uint8_t slave, std::uint8_t function, std
 
 // The bytes of the frame as sent (slave and PDU), its framing not included.
 std::vector<std::uint8_t> frameBytes(const Frame& frame);
+
+// The value of each field of the reading's layout, in layout order, as
+// frameBytes() sends it: byte counts included (what follows them), a Byte
+// field cut to its byte. Zeros past the layout's fields, and all zeros for
+// an exception or a function the table does not hold.
+std::array<std::uint16_t, kMaxLayoutFields> fieldsAsSent(const Frame& frame);
 
 // Every reading whose layout fits `body` (slave and PDU), requests first;
 // none when it cannot be a frame of the table. frameBytes() of each gives

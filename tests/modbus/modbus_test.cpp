@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,20 @@ struct ReadingCase {
 // Names the case where gtest prints it.
 void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.name; }
 
+// The layout's fields as the bytes hold them, read straight from the
+// bytes: the oracle of fieldsAsSent().
+std::vector<std::uint16_t> fieldsInBytes(const std::vector<std::uint8_t>& bytes, const PduLayout& layout) {
+  std::vector<std::uint16_t> values;
+  std::size_t at = 2;
+  for (const Field& field : layout.fieldList()) {
+    const bool one = field.kind == FieldKind::Byte || field.kind == FieldKind::ByteCount;
+    values.push_back(static_cast<std::uint16_t>(one ? bytes.at(at) : bytes.at(at) << 8U | bytes.at(at + 1)));
+    at += one ? 1 : 2;
+  }
+  values.resize(kMaxLayoutFields);
+  return values;
+}
+
 class Readings : public testing::TestWithParam<ReadingCase> {};
 
 TEST_P(Readings, FitTheLayoutsAndRebuildTheSameBytes) {
@@ -34,6 +49,10 @@ TEST_P(Readings, FitTheLayoutsAndRebuildTheSameBytes) {
   for (const Frame& reading : readings) {
     kinds.push_back(reading.kind);
     EXPECT_EQ(frameBytes(reading), c.body);
+    if (const PduLayout* layout = layoutOf(reading)) {
+      const std::array<std::uint16_t, kMaxLayoutFields> sent = fieldsAsSent(reading);
+      EXPECT_EQ(std::vector<std::uint16_t>(sent.begin(), sent.end()), fieldsInBytes(c.body, *layout));
+    }
   }
   ASSERT_EQ(kinds, c.kinds);
   if (readings.empty()) return;
@@ -215,6 +234,25 @@ TEST(FieldValue, FindsAFieldByNameInItsLayout) {
   EXPECT_EQ(fieldValue(frame, FieldId::WriteAddress), 20);
   EXPECT_EQ(fieldValue(frame, FieldId::WriteQuantity), 1);
   EXPECT_EQ(fieldValue(frame, FieldId::Address), std::nullopt);
+}
+
+TEST(FieldsAsSent, AreTheFieldsOfTheBytesOfABuiltFrame) {
+  const std::vector<Frame> frames = {
+      // A missing field is 0, a value past the layout's fields goes
+      // before the data and counts in the byte count, a byte field keeps
+      // its low byte, a count past 255 keeps its low byte.
+      makeFrame(Kind::Request, 1, 16, {5}),
+      makeFrame(Kind::Request, 1, 16, {1, 2, 99}, {0x00, 0x01, 0x00, 0x02}),
+      makeFrame(Kind::Request, 1, 43, {0x10E, 0x104, 0x101}),
+      makeFrame(Kind::Request, 1, 15, {0, 2400}, std::vector<std::uint8_t>(300, 0xAA)),
+  };
+  for (const Frame& frame : frames) {
+    const std::array<std::uint16_t, kMaxLayoutFields> sent = fieldsAsSent(frame);
+    EXPECT_EQ(std::vector<std::uint16_t>(sent.begin(), sent.end()), fieldsInBytes(frameBytes(frame), *layoutOf(frame)))
+        << "function " << int{frame.function};
+  }
+  EXPECT_EQ(fieldsAsSent(readFrame(std::vector<std::uint8_t>{0x01, 0x83, 0x02}).at(0)),
+            (std::array<std::uint16_t, kMaxLayoutFields>{}));
 }
 
 }  // namespace
