@@ -97,6 +97,13 @@ std::optional<FrameSplitter::Found> FrameSplitter::rtuFrameAt(std::size_t at, bo
   const FrameLengths lengths = frameLengths(rest, Framing::Rtu);
   Found found;
   bool pending = false;
+  // Of two readings that are both right, the shorter is the frame: a
+  // stream fed in pieces reaches the shorter one first and does not wait
+  // for the longer, so the whole stream must choose it too.
+  auto take = [&found](std::size_t end, bool request) {
+    if (found.length == 0 || end < found.length) found = Found{end, false, false, found.wrongCheckLength};
+    (request ? found.asRequest : found.asReply) = true;
+  };
   auto consider = [&](const FrameLength& length, bool request) {
     switch (length.status) {
       case FrameLength::Status::Complete:
@@ -106,17 +113,16 @@ std::optional<FrameSplitter::Found> FrameSplitter::rtuFrameAt(std::size_t at, bo
           return;
         }
         // Both readings often give the same length: its CRC is checked once.
-        // Once one reading is confirmed, a reading of another length is
-        // neither taken nor reported, so its CRC is not worked out.
-        if (found.length != 0 && found.length != length.bytes) return;
+        // Once one reading is confirmed, a longer one is neither taken nor
+        // reported, so its CRC is not worked out.
+        if (found.length != 0 && length.bytes > found.length) return;
         if (found.length != length.bytes) {
           if (length.bytes < 4 || !crcCorrect(at, length.bytes)) {
             found.wrongCheckLength = std::max(found.wrongCheckLength, length.bytes);
             return;
           }
         }
-        found.length = length.bytes;
-        (request ? found.asRequest : found.asReply) = true;
+        take(length.bytes, request);
         return;
       case FrameLength::Status::NeedMore:
         // Beyond the longest frame there is nothing more to wait for.
@@ -124,14 +130,15 @@ std::optional<FrameSplitter::Found> FrameSplitter::rtuFrameAt(std::size_t at, bo
         return;
       case FrameLength::Status::Open: {
         // Only its CRC tells where it ends: the first place it is right,
-        // found with one running CRC over the bytes.
+        // found with one running CRC over the bytes (up to a frame already
+        // confirmed, which a longer one would lose to).
         const std::size_t least = std::max<std::size_t>(length.bytes, 4);
+        const std::size_t last = found.length != 0 ? found.length : rest.size();
         unsigned crc = 0xFFFFU;
-        for (std::size_t end = 1; end <= rest.size(); ++end) {
+        for (std::size_t end = 1; end <= last; ++end) {
           crc = (crc >> 8U) ^ detail::kCrcTables[0][(crc ^ rest[end - 1]) & 0xFFU];
           if (end >= least && crc == 0) {
-            if (found.length == 0) found.length = end;
-            if (found.length == end) (request ? found.asRequest : found.asReply) = true;
+            take(end, request);
             return;
           }
         }
@@ -144,7 +151,7 @@ std::optional<FrameSplitter::Found> FrameSplitter::rtuFrameAt(std::size_t at, bo
   };
   consider(lengths.request, true);
   consider(lengths.reply, false);
-  // A shorter reading that is right wins over a longer one still coming.
+  // A reading still coming would be longer than one that is right here.
   if (found.length != 0) return found;
   if (pending) return std::nullopt;
   return found;

@@ -76,6 +76,10 @@ Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 TEST(FrameSplitter, CutsStreamsIntoFramesWhateverThePieces) {
   Bytes badReply = kReply;
   badReply.back() ^= 0x01;
+  // Read as a reply, 11 01 00 and its CRC is a whole frame (no coils);
+  // read as a request, the same bytes and three more end in a right CRC too.
+  const Bytes emptyCoils = withCrc({0x11, 0x01, 0x00});
+  const Bytes twoReadings = withCrc(join({emptyCoils, {0x01}}));
   const std::vector<SplitCase> cases{
       {"request and reply glued",
        Framing::Rtu,
@@ -108,6 +112,10 @@ TEST(FrameSplitter, CutsStreamsIntoFramesWhateverThePieces) {
        Framing::Rtu,
        join({kRequest, Bytes(kReply.begin(), kReply.begin() + 5)}),
        {{Kind::Frame, 0, 8, true, false}, {Kind::Noise, 8, 5}}},
+      {"two right readings: the shorter",
+       Framing::Rtu,
+       join({twoReadings, kRequest}),
+       {{Kind::Frame, 0, 5, false, true}, {Kind::Noise, 5, 3}, {Kind::Frame, 8, 8, true, false}}},
       {"ascii with junk",
        Framing::Ascii,
        text("xx:01030000000AF2\r\n\n:0103020064\r\n:0183017B\r\n"),
