@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/capture.hpp"
+#include "cli/decode_text.hpp"
 #include "cli/frame_text.hpp"
 #include "cli/frame_words.hpp"
 #include "modbus/framing.hpp"
@@ -23,37 +24,29 @@ namespace {
 
 using Piece = modbus::FrameSplitter::Piece;
 
-const char* framingName(modbus::Framing framing) {
-  switch (framing) {
-    case modbus::Framing::Rtu:
-      return "RTU";
-    case modbus::Framing::Ascii:
-      return "ASCII";
-    case modbus::Framing::Tcp:
-      return "TCP";
-  }
-  return "";
-}
-
-// The one-line reading of a frame: its kind and function. Made once per
-// function code and kind: most captures hold few.
+// The end of a correct frame's line: its check and its one-line reading
+// (kind and function), "  CRC correct  requ\xc3\xaate, fonction 3 (...)". Made once
+// per function code and kind: most captures hold few.
 class ShortReadings {
 public:
+  explicit ShortReadings(std::string_view check) : check_(check) {}
+
   const std::string& of(std::span<const std::uint8_t> body, bool asRequest, bool asReply) {
     const std::uint8_t function = body.size() >= 2 ? body[1] : 0;
     const std::size_t kind = (asRequest ? 1U : 0U) | (asReply ? 2U : 0U);
     std::string& text = cache_[std::size_t{function} * 4 + kind];
     if (!text.empty()) return text;
+    text = "  " + std::string(check_) + "  ";
     if ((function & modbus::kExceptionBit) != 0) {
       const auto code = static_cast<std::uint8_t>(function & ~modbus::kExceptionBit);
-      text = "exception de la fonction " + std::to_string(code);
+      text += "exception de la fonction " + std::to_string(code);
       if (const char* name = functionName(code); name != nullptr && *name != '\0')
         text += std::string(" (") + name + ")";
     } else {
-      text = kind == 3   ? "requ\xc3\xaate ou r\xc3\xa9ponse"
-             : kind == 1 ? "requ\xc3\xaate"
-             : kind == 2 ? "r\xc3\xa9ponse"
-                         : "trame";
+      text += kind == 3   ? "requ\xc3\xaate ou r\xc3\xa9ponse"
+              : kind == 1 ? "requ\xc3\xaate"
+              : kind == 2 ? "r\xc3\xa9ponse"
+                          : "trame";
       text += ", fonction " + std::to_string(function);
       if (const char* name = functionName(function); name != nullptr && *name != '\0')
         text += std::string(" (") + name + ")";
@@ -63,71 +56,68 @@ public:
   }
 
 private:
+  std::string_view check_;
   std::array<std::string, std::size_t{256} * 4> cache_;
 };
 
 class Printer {
 public:
   Printer(const Streams& io, const SplitOptions& options, const FrameReading& reading)
-      : options_(options), reading_(reading), out_(io.out), timing_(modbus::lineTiming(options.serial)) {}
+      : options_(options),
+        reading_(reading),
+        out_(io.out),
+        timing_(modbus::lineTiming(options.serial)),
+        framing_(std::string(framingName(options.framing)) + "  "),
+        wrongCheck_(options.framing == modbus::Framing::Tcp     ? "  MBAP incorrect"
+                    : options.framing == modbus::Framing::Ascii ? "  LRC incorrect"
+                                                                : "  CRC incorrect"),
+        shortReadings_(options.framing == modbus::Framing::Tcp     ? "MBAP correct"
+                       : options.framing == modbus::Framing::Ascii ? "LRC correct"
+                                                                   : "CRC correct") {}
 
   // One piece of the stream of direction `direction` (0 without).
   void print(const Piece& piece, char direction) {
-    char* start = out_.reserve(64);
-    char* at = std::to_chars(start, start + 24, piece.offset).ptr;
-    *at++ = ' ';
-    *at++ = ' ';
+    const bool frame = piece.kind != Piece::Kind::Noise;
+    const bool correct = piece.kind == Piece::Kind::Frame;
+    if (!correct) wrong_ = true;
+    const std::span<const std::uint8_t> body = frame ? bodyOf(piece) : std::span<const std::uint8_t>();
+    const std::string_view tail =
+        correct ? std::string_view(shortReadings_.of(body, piece.asRequest, piece.asReply)) : wrongCheck_;
+    // A frame's whole line in one piece of the buffer: offset, direction,
+    // time, framing, bytes, check and reading, line end.
+    char* line = out_.reserve(kHeadRoom + framing_.size() + 3 * piece.bytes.size() + tail.size() + 1);
+    line = std::to_chars(line, line + 20, piece.offset).ptr;
+    *line++ = ' ';
+    *line++ = ' ';
     if (direction != 0) {
-      *at++ = direction;
-      *at++ = ' ';
+      *line++ = direction;
+      *line++ = ' ';
     }
-    out_.commit(at);
-    if (piece.micros && piece.kind != Piece::Kind::Noise) {
-      // The time of day of its first byte, as the capture wrote it.
-      const std::uint64_t ofDay = *piece.micros % (std::uint64_t{86400} * 1000000U);
-      std::array<char, 32> time{};
-      std::snprintf(time.data(), time.size(), "%02u:%02u:%02u.%06u  ", static_cast<unsigned>(ofDay / 3600000000U),
-                    static_cast<unsigned>(ofDay / 60000000U % 60), static_cast<unsigned>(ofDay / 1000000U % 60),
-                    static_cast<unsigned>(ofDay % 1000000U));
-      out_.append(time.data());
-    }
-    if (piece.kind == Piece::Kind::Noise) {
-      wrong_ = true;
+    if (!frame) {
+      out_.commit(line);
       out_.appendText("octets hors trame : " + std::to_string(piece.count) + "\n");
       return;
     }
-    // The frame's line in one piece of the buffer: framing, bytes, check
-    // and the one-line reading.
-    const std::span<const std::uint8_t> body = bodyOf(piece);
-    const bool correct = piece.kind == Piece::Kind::Frame;
-    if (!correct) wrong_ = true;
-    const char* check = options_.framing == modbus::Framing::Tcp     ? (correct ? "MBAP correct" : "MBAP incorrect")
-                        : options_.framing == modbus::Framing::Ascii ? (correct ? "LRC correct" : "LRC incorrect")
-                                                                     : (correct ? "CRC correct" : "CRC incorrect");
-    const std::string_view reading =
-        correct ? std::string_view(shortReadings_.of(body, piece.asRequest, piece.asReply)) : std::string_view();
-    const std::string_view framing = framingName(options_.framing);
-    char* line = out_.reserve(framing.size() + 3 * piece.bytes.size() + std::strlen(check) + reading.size() + 8);
-    line = std::copy(framing.begin(), framing.end(), line);
-    *line++ = ' ';
-    *line++ = ' ';
-    line = formatBytes(piece.bytes, line);
-    *line++ = ' ';
-    *line++ = ' ';
-    line = std::copy(check, check + std::strlen(check), line);
-    if (correct) {
-      *line++ = ' ';
-      *line++ = ' ';
-      line = std::copy(reading.begin(), reading.end(), line);
+    if (piece.micros) {
+      // The time of day of its first byte, as the capture wrote it.
+      const std::uint64_t ofDay = *piece.micros % (std::uint64_t{86400} * 1000000U);
+      line += std::snprintf(line, kTimeRoom, "%02u:%02u:%02u.%06u  ", static_cast<unsigned>(ofDay / 3600000000U),
+                            static_cast<unsigned>(ofDay / 60000000U % 60),
+                            static_cast<unsigned>(ofDay / 1000000U % 60), static_cast<unsigned>(ofDay % 1000000U));
     }
-    out_.commit(line);
+    line = std::copy(framing_.begin(), framing_.end(), line);
+    line = formatBytes(piece.bytes, line);
+    line = std::copy(tail.begin(), tail.end(), line);
     if (piece.longestGapMicros > static_cast<std::uint64_t>(timing_.t15Micros)) {
+      out_.commit(line);
       const bool overT35 = static_cast<double>(piece.longestGapMicros) > timing_.t35Micros;
       out_.appendText("  silence de " + millisecondsText(piece.longestGapMicros) + " ms dans la trame" +
                       (overT35 ? ", plus long que t3,5" : ", plus long que t1,5"));
+      line = out_.reserve(1);
     }
-    out_.append("\n");
-    if (options_.decode && piece.kind == Piece::Kind::Frame) {
+    *line++ = '\n';
+    out_.commit(line);
+    if (options_.decode && correct) {
       for (const std::string& text : reading_(body, piece.asRequest, piece.asReply)) {
         out_.appendText(text);
         out_.append("\n");
@@ -141,6 +131,11 @@ public:
   double characterMicros() const { return timing_.characterMicros; }
 
 private:
+  // Room before the framing: the offset (20 digits at most), the
+  // direction and the time of day with their blanks.
+  static constexpr std::size_t kTimeRoom = 24;
+  static constexpr std::size_t kHeadRoom = 20 + 4 + kTimeRoom;
+
   // The slave and the PDU of a frame the splitter found: without its CRC
   // (RTU) or MBAP header (TCP), or read from its characters (ASCII).
   std::span<const std::uint8_t> bodyOf(const Piece& piece) {
@@ -160,6 +155,8 @@ private:
   const FrameReading& reading_;
   OutputBuffer out_;
   modbus::LineTiming timing_;
+  const std::string framing_;          // "RTU  "
+  const std::string_view wrongCheck_;  // "  CRC incorrect"
   ShortReadings shortReadings_;
   std::vector<std::uint8_t> asciiBody_;
   bool wrong_ = false;

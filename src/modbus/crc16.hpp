@@ -33,10 +33,12 @@ constexpr CrcTables makeCrcTables() {
 inline constexpr CrcTables kCrcTables = makeCrcTables();
 }  // namespace detail
 
-// Inline: the command line computes one per input line.
-inline std::uint16_t crc16Modbus(std::span<const std::uint8_t> bytes) {
+// The register after `bytes`, from the register `crc` that the bytes
+// before them left: a frame's CRC can be carried on from a shorter
+// reading of its length instead of started again. Inline: the command line
+// computes one per input line.
+inline unsigned crc16Continue(unsigned crc, std::span<const std::uint8_t> bytes) {
   const auto& t = detail::kCrcTables;
-  unsigned crc = 0xFFFFU;
   std::size_t i = 0;
   for (; i + 4 <= bytes.size(); i += 4) {
     crc = t[3][(crc ^ bytes[i]) & 0xFFU] ^ t[2][(crc >> 8U) ^ bytes[i + 1]] ^ t[1][bytes[i + 2]] ^ t[0][bytes[i + 3]];
@@ -46,7 +48,13 @@ inline std::uint16_t crc16Modbus(std::span<const std::uint8_t> bytes) {
     i += 2;
   }
   if (i < bytes.size()) crc = (crc >> 8U) ^ t[0][(crc ^ bytes[i]) & 0xFFU];
-  return static_cast<std::uint16_t>(crc);
+  return crc;
+}
+
+inline constexpr unsigned kCrcStart = 0xFFFFU;
+
+inline std::uint16_t crc16Modbus(std::span<const std::uint8_t> bytes) {
+  return static_cast<std::uint16_t>(crc16Continue(kCrcStart, bytes));
 }
 
 // The two bytes that follow a frame on the line: low byte, then high byte.

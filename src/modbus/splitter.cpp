@@ -49,6 +49,31 @@ bool pduFits(std::span<const std::uint8_t> pdu, const FrameLength& length) {
          length.status == FrameLength::Status::Open;
 }
 
+// The CRC of the first bytes of a place, for the lengths its readings
+// give: each is carried on from the last one asked when it is longer, so
+// the bytes of a request reading that failed are not worked through again
+// for the reply reading after it, nor a length that both readings give.
+class PrefixCrc {
+public:
+  explicit PrefixCrc(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  // True when the first `length` bytes end in their CRC.
+  bool correctAt(std::size_t length) {
+    if (length < done_) {
+      crc_ = kCrcStart;
+      done_ = 0;
+    }
+    crc_ = crc16Continue(crc_, bytes_.subspan(done_, length - done_));
+    done_ = length;
+    return crc_ == 0;
+  }
+
+private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t done_ = 0;
+  unsigned crc_ = kCrcStart;
+};
+
 }  // namespace
 
 FrameSplitter::FrameSplitter(Framing framing, Sink sink, double characterMicros)
@@ -72,10 +97,6 @@ void FrameSplitter::finish() {
   flushNoise();
   window_.clear();
   at_ = 0;
-}
-
-bool FrameSplitter::crcCorrect(std::size_t at, std::size_t length) const {
-  return crc16Modbus(std::span(window_).subspan(at, length)) == 0;
 }
 
 std::optional<FrameSplitter::Found> FrameSplitter::frameAt(std::size_t at, bool final) const {
@@ -104,6 +125,7 @@ std::optional<FrameSplitter::Found> FrameSplitter::rtuFrameAt(std::size_t at, bo
     if (found.length == 0 || end < found.length) found = Found{end, false, false, found.wrongCheckLength};
     (request ? found.asRequest : found.asReply) = true;
   };
+  PrefixCrc prefixCrc(rest);
   auto consider = [&](const FrameLength& length, bool request) {
     switch (length.status) {
       case FrameLength::Status::Complete:
@@ -112,12 +134,12 @@ std::optional<FrameSplitter::Found> FrameSplitter::rtuFrameAt(std::size_t at, bo
           pending = pending || !final;
           return;
         }
-        // Both readings often give the same length: its CRC is checked once.
         // Once one reading is confirmed, a longer one is neither taken nor
         // reported, so its CRC is not worked out.
         if (found.length != 0 && length.bytes > found.length) return;
+        // A length the other reading confirmed is not checked again.
         if (found.length != length.bytes) {
-          if (length.bytes < 4 || !crcCorrect(at, length.bytes)) {
+          if (length.bytes < 4 || !prefixCrc.correctAt(length.bytes)) {
             found.wrongCheckLength = std::max(found.wrongCheckLength, length.bytes);
             return;
           }
@@ -134,7 +156,7 @@ std::optional<FrameSplitter::Found> FrameSplitter::rtuFrameAt(std::size_t at, bo
         // confirmed, which a longer one would lose to).
         const std::size_t least = std::max<std::size_t>(length.bytes, 4);
         const std::size_t last = found.length != 0 ? found.length : rest.size();
-        unsigned crc = 0xFFFFU;
+        unsigned crc = kCrcStart;
         for (std::size_t end = 1; end <= last; ++end) {
           crc = (crc >> 8U) ^ detail::kCrcTables[0][(crc ^ rest[end - 1]) & 0xFFU];
           if (end >= least && crc == 0) {

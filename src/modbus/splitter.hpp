@@ -66,8 +66,6 @@ private:
   std::optional<Found> rtuFrameAt(std::size_t at, bool final) const;
   std::optional<Found> asciiFrameAt(std::size_t at, bool final) const;
   std::optional<Found> tcpFrameAt(std::size_t at, bool final) const;
-  // True when the `length` bytes at `at` of the window end in their CRC.
-  bool crcCorrect(std::size_t at, std::size_t length) const;
   void split(bool final);
   void emitFrame(Piece::Kind kind, const Found& found, std::size_t length);
   void flushNoise();

@@ -38,5 +38,19 @@ TEST(Crc16Modbus, RandomStringsMatchTheBitwiseModel) {
   }
 }
 
+TEST(Crc16Modbus, CarriedOnFromAnyCutIsTheWholeStringsCrc) {
+  std::mt19937 random(20270103);
+  std::uniform_int_distribution<std::size_t> length(0, 40);
+  for (int i = 0; i < 500; ++i) {
+    const auto bytes = testsupport::randomBytes(random, length(random));
+    const std::span<const std::uint8_t> all(bytes);
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+      const unsigned head = crc16Continue(kCrcStart, all.first(cut));
+      ASSERT_EQ(crc16Continue(head, all.subspan(cut)), testsupport::referenceCrc16Modbus(bytes))
+          << "length " << bytes.size() << ", cut at " << cut;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace modbus
