@@ -102,8 +102,8 @@ public:
       // The time of day of its first byte, as the capture wrote it.
       const std::uint64_t ofDay = *piece.micros % (std::uint64_t{86400} * 1000000U);
       line += std::snprintf(line, kTimeRoom, "%02u:%02u:%02u.%06u  ", static_cast<unsigned>(ofDay / 3600000000U),
-                            static_cast<unsigned>(ofDay / 60000000U % 60),
-                            static_cast<unsigned>(ofDay / 1000000U % 60), static_cast<unsigned>(ofDay % 1000000U));
+                            static_cast<unsigned>(ofDay / 60000000U % 60), static_cast<unsigned>(ofDay / 1000000U % 60),
+                            static_cast<unsigned>(ofDay % 1000000U));
     }
     line = std::copy(framing_.begin(), framing_.end(), line);
     line = formatBytes(piece.bytes, line);
