@@ -217,7 +217,10 @@ bool splitInput(const Streams& io, const SplitOptions& options, const std::strin
   };
   CaptureText text(
       [&](const CaptureText::Chunk& chunk) { splitterFor(chunk.direction).feed(chunk.bytes, chunk.micros); });
-  std::vector<char> buffer(std::size_t{256} * 1024);
+  // As much as the splitter takes at a time: the bytes read are still in
+  // the processor's cache when they are copied into its window (a buffer
+  // four times as large made the split of a clean capture an eighth slower).
+  std::vector<char> buffer(std::size_t{64} * 1024);
   bool readable = true;
   for (;;) {
     const long count = input.read(buffer.data(), buffer.size());

@@ -12,9 +12,12 @@ namespace modbus {
 namespace detail {
 // kCrcTables[0][x]: the register after eight bit steps from the low byte x,
 // so that one byte costs one look-up. kCrcTables[k][x]: the same followed
-// by k zero bytes, so that four (or two) bytes cost look-ups that do not
-// wait on each other.
-using CrcTables = std::array<std::array<std::uint16_t, 256>, 4>;
+// by k zero bytes, so that eight (or four, or two) bytes cost look-ups
+// that do not wait on each other: only the first two bytes meet the
+// register, the others are shifted out of it by the bytes after them.
+// Eight at a time: splitting a capture checks a CRC or two per frame, and
+// a frame of a few dozen bytes takes half the steps that four at a time do.
+using CrcTables = std::array<std::array<std::uint16_t, 256>, 8>;
 constexpr CrcTables makeCrcTables() {
   CrcTables tables{};
   for (unsigned byte = 0; byte < 256; ++byte) {
@@ -39,15 +42,23 @@ inline constexpr CrcTables kCrcTables = makeCrcTables();
 // computes one per input line.
 inline unsigned crc16Continue(unsigned crc, std::span<const std::uint8_t> bytes) {
   const auto& t = detail::kCrcTables;
-  std::size_t i = 0;
-  for (; i + 4 <= bytes.size(); i += 4) {
-    crc = t[3][(crc ^ bytes[i]) & 0xFFU] ^ t[2][(crc >> 8U) ^ bytes[i + 1]] ^ t[1][bytes[i + 2]] ^ t[0][bytes[i + 3]];
+  const std::uint8_t* b = bytes.data();
+  std::size_t left = bytes.size();
+  for (; left >= 8; left -= 8, b += 8) {
+    crc = t[7][(crc ^ b[0]) & 0xFFU] ^ t[6][(crc >> 8U) ^ b[1]] ^ t[5][b[2]] ^ t[4][b[3]] ^ t[3][b[4]] ^ t[2][b[5]] ^
+          t[1][b[6]] ^ t[0][b[7]];
   }
-  if (i + 2 <= bytes.size()) {
-    crc = t[1][(crc ^ bytes[i]) & 0xFFU] ^ t[0][(crc >> 8U) ^ bytes[i + 1]];
-    i += 2;
+  if (left >= 4) {
+    crc = t[3][(crc ^ b[0]) & 0xFFU] ^ t[2][(crc >> 8U) ^ b[1]] ^ t[1][b[2]] ^ t[0][b[3]];
+    left -= 4;
+    b += 4;
   }
-  if (i < bytes.size()) crc = (crc >> 8U) ^ t[0][(crc ^ bytes[i]) & 0xFFU];
+  if (left >= 2) {
+    crc = t[1][(crc ^ b[0]) & 0xFFU] ^ t[0][(crc >> 8U) ^ b[1]];
+    left -= 2;
+    b += 2;
+  }
+  if (left == 1) crc = (crc >> 8U) ^ t[0][(crc ^ b[0]) & 0xFFU];
   return crc;
 }
 

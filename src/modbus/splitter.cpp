@@ -118,38 +118,37 @@ std::optional<FrameSplitter::Found> FrameSplitter::rtuFrameAt(std::size_t at, bo
   const FrameLengths lengths = frameLengths(rest, Framing::Rtu);
   Found found;
   bool pending = false;
-  // Of two readings that are both right, the shorter is the frame: a
-  // stream fed in pieces reaches the shorter one first and does not wait
-  // for the longer, so the whole stream must choose it too.
-  auto take = [&found](std::size_t end, bool request) {
-    if (found.length == 0 || end < found.length) found = Found{end, false, false, found.wrongCheckLength};
-    (request ? found.asRequest : found.asReply) = true;
-  };
   PrefixCrc prefixCrc(rest);
-  auto consider = [&](const FrameLength& length, bool request) {
+  // The shorter reading first. Of two readings that are both right, the
+  // shorter is the frame: a stream fed in pieces reaches the shorter one
+  // first and does not wait for the longer, so the whole stream must
+  // choose it too. And the longer one's CRC carries on from the shorter's.
+  // A loop rather than a function for each: `found` stays in registers.
+  const bool replyFirst = lengths.reply.bytes < lengths.request.bytes;
+  for (const bool request : {!replyFirst, replyFirst}) {
+    const FrameLength& length = request ? lengths.request : lengths.reply;
+    std::size_t end = 0;  // where the reading ends with a right CRC; 0 if it does not
     switch (length.status) {
       case FrameLength::Status::Complete:
-        if (length.bytes > kMaxRtuFrame) return;
+        if (length.bytes > kMaxRtuFrame) break;
         if (length.bytes > rest.size()) {
           pending = pending || !final;
-          return;
+          break;
         }
         // Once one reading is confirmed, a longer one is neither taken nor
         // reported, so its CRC is not worked out.
-        if (found.length != 0 && length.bytes > found.length) return;
+        if (found.length != 0 && length.bytes > found.length) break;
         // A length the other reading confirmed is not checked again.
-        if (found.length != length.bytes) {
-          if (length.bytes < 4 || !prefixCrc.correctAt(length.bytes)) {
-            found.wrongCheckLength = std::max(found.wrongCheckLength, length.bytes);
-            return;
-          }
+        if (found.length != length.bytes && (length.bytes < 4 || !prefixCrc.correctAt(length.bytes))) {
+          found.wrongCheckLength = std::max(found.wrongCheckLength, length.bytes);
+          break;
         }
-        take(length.bytes, request);
-        return;
+        end = length.bytes;
+        break;
       case FrameLength::Status::NeedMore:
         // Beyond the longest frame there is nothing more to wait for.
         pending = pending || (!final && rest.size() < kMaxRtuFrame);
-        return;
+        break;
       case FrameLength::Status::Open: {
         // Only its CRC tells where it ends: the first place it is right,
         // found with one running CRC over the bytes (up to a frame already
@@ -157,22 +156,20 @@ std::optional<FrameSplitter::Found> FrameSplitter::rtuFrameAt(std::size_t at, bo
         const std::size_t least = std::max<std::size_t>(length.bytes, 4);
         const std::size_t last = found.length != 0 ? found.length : rest.size();
         unsigned crc = kCrcStart;
-        for (std::size_t end = 1; end <= last; ++end) {
-          crc = (crc >> 8U) ^ detail::kCrcTables[0][(crc ^ rest[end - 1]) & 0xFFU];
-          if (end >= least && crc == 0) {
-            take(end, request);
-            return;
-          }
+        for (std::size_t count = 1; count <= last && end == 0; ++count) {
+          crc = (crc >> 8U) ^ detail::kCrcTables[0][(crc ^ rest[count - 1]) & 0xFFU];
+          if (count >= least && crc == 0) end = count;
         }
-        pending = pending || (!final && rest.size() < kMaxRtuFrame);
-        return;
+        if (end == 0) pending = pending || (!final && rest.size() < kMaxRtuFrame);
+        break;
       }
       case FrameLength::Status::NotAFrame:
-        return;
+        break;
     }
-  };
-  consider(lengths.request, true);
-  consider(lengths.reply, false);
+    if (end == 0) continue;
+    if (found.length == 0 || end < found.length) found = Found{end, false, false, found.wrongCheckLength};
+    (request ? found.asRequest : found.asReply) = true;
+  }
   // A reading still coming would be longer than one that is right here.
   if (found.length != 0) return found;
   if (pending) return std::nullopt;
