@@ -67,6 +67,7 @@ public:
         reading_(reading),
         out_(io.out),
         timing_(modbus::lineTiming(options.serial)),
+        namedGapMicros_(static_cast<std::uint64_t>(timing_.t15Micros)),
         framing_(std::string(framingName(options.framing)) + "  "),
         wrongCheck_(options.framing == modbus::Framing::Tcp     ? "  MBAP incorrect"
                     : options.framing == modbus::Framing::Ascii ? "  LRC incorrect"
@@ -108,7 +109,7 @@ public:
     line = std::copy(framing_.begin(), framing_.end(), line);
     line = formatBytes(piece.bytes, line);
     line = std::copy(tail.begin(), tail.end(), line);
-    if (piece.longestGapMicros > static_cast<std::uint64_t>(timing_.t15Micros)) {
+    if (piece.longestGapMicros > namedGapMicros_) {
       out_.commit(line);
       const bool overT35 = static_cast<double>(piece.longestGapMicros) > timing_.t35Micros;
       out_.appendText("  silence de " + millisecondsText(piece.longestGapMicros) + " ms dans la trame" +
@@ -155,8 +156,9 @@ private:
   const FrameReading& reading_;
   OutputBuffer out_;
   modbus::LineTiming timing_;
-  const std::string framing_;          // "RTU  "
-  const std::string_view wrongCheck_;  // "  CRC incorrect"
+  const std::uint64_t namedGapMicros_;  // a silence in a frame longer than this is named: t1.5
+  const std::string framing_;           // "RTU  "
+  const std::string_view wrongCheck_;   // "  CRC incorrect"
   ShortReadings shortReadings_;
   std::vector<std::uint8_t> asciiBody_;
   bool wrong_ = false;
