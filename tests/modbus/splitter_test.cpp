@@ -63,6 +63,7 @@ const Bytes kReply = withCrc({0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B});     //
 const Bytes kWrite = withCrc({0x11, 0x06, 0x00, 0x01, 0x00, 0x03});           // request and its echo
 const Bytes kException = withCrc({0x01, 0x83, 0x02});                         // 5 bytes
 const Bytes kLoopBack = withCrc({0x01, 0x08, 0x00, 0x00, 0x12, 0x34, 0x56});  // 8's data to the end
+const Bytes kShortReply = withCrc({0x01, 0x03, 0x02, 0x00, 0x64});            // 7 bytes, shorter than a request
 
 struct SplitCase {
   const char* name;
@@ -80,6 +81,8 @@ TEST(FrameSplitter, CutsStreamsIntoFramesWhateverThePieces) {
   // read as a request, the same bytes and three more end in a right CRC too.
   const Bytes emptyCoils = withCrc({0x11, 0x01, 0x00});
   const Bytes twoReadings = withCrc(join({emptyCoils, {0x01}}));
+  Bytes badWrite = kWrite;
+  badWrite[5] ^= 0x01;
   const std::vector<SplitCase> cases{
       {"request and reply glued",
        Framing::Rtu,
@@ -104,6 +107,14 @@ TEST(FrameSplitter, CutsStreamsIntoFramesWhateverThePieces) {
        Framing::Rtu,
        join({kRequest, badReply, kRequest}),
        {{Kind::Frame, 0, 8, true, false}, {Kind::WrongCheck, 8, 9, false, false}, {Kind::Frame, 17, 8, true, false}}},
+      {"a reply shorter than its request reading, then a request",
+       Framing::Rtu,
+       join({kShortReply, kRequest}),
+       {{Kind::Frame, 0, 7, false, true}, {Kind::Frame, 7, 8, true, false}}},
+      {"a wrong CRC of the length both readings give",
+       Framing::Rtu,
+       join({kWrite, badWrite, kWrite}),
+       {{Kind::Frame, 0, 8, true, true}, {Kind::WrongCheck, 8, 8, false, false}, {Kind::Frame, 16, 8, true, true}}},
       {"wrong CRC at the end",
        Framing::Rtu,
        join({kRequest, badReply}),
