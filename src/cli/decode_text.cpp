@@ -113,10 +113,18 @@ std::string faultText(const FramedReading& reading, Framing framing, TypedFrame 
     case Fault::Length:
       return "octets 5 et 6 : longueur MBAP " + std::to_string(reading.found) + ", mais " +
              std::to_string(reading.expected) + " octets la suivent";
+    case Fault::TooLong:
+      return "octets 5 et 6 : " + mbapLengthOverLimit(reading.found);
     case Fault::None:
       break;
   }
   return {};
+}
+
+std::string mbapLengthOverLimit(std::uint32_t length) {
+  return "longueur MBAP " + std::to_string(length) + " au-del\xc3\xa0 de la limite de " +
+         std::to_string(modbus::kMaxMbapLength) + " (une trame TCP compte " +
+         std::to_string(modbus::kMaxTcpFrameBytes) + " octets au plus)";
 }
 
 std::string checkText(const FramedReading& reading, Framing framing) {

@@ -21,6 +21,9 @@ modbus::FramedReading readTyped(TypedFrame frame, modbus::Framing framing);
 
 // Why the frame breaks its framing, naming the byte or the character.
 std::string faultText(const modbus::FramedReading& reading, modbus::Framing framing, TypedFrame frame);
+// An MBAP length beyond the longest TCP frame, said the same way by
+// --decode and by --send.
+std::string mbapLengthOverLimit(std::uint32_t length);
 
 // "CRC correct", "LRC incorrect : attendu F2, trouvé F3", "En-tête MBAP : ...".
 std::string checkText(const modbus::FramedReading& reading, modbus::Framing framing);

@@ -10,6 +10,7 @@
 
 #include "cli/frame_text.hpp"
 #include "cli/answers.hpp"
+#include "cli/decode_text.hpp"
 #include "streams/stream_io.hpp"
 #include "line/line.hpp"
 #include "modbus/framing.hpp"
@@ -280,10 +281,8 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
   std::string check;
   Outcome outcome = Outcome::Correct;
   if (reader.mbapLengthOverLimit() != 0) {
-    check = "longueur MBAP " + std::to_string(reader.mbapLengthOverLimit()) + " au-del\xc3\xa0 de la limite de " +
-            std::to_string(modbus::kMaxMbapLength) + " (une trame TCP compte " +
-            std::to_string(modbus::kMaxTcpFrameBytes) +
-            " octets au plus) : lecture arr\xc3\xaat\xc3\xa9"
+    check = mbapLengthOverLimit(static_cast<std::uint32_t>(reader.mbapLengthOverLimit())) +
+            " : lecture arr\xc3\xaat\xc3\xa9"
             "e";
     outcome = Outcome::Wrong;
   } else if (reader.dropped() > 0 && !reader.complete()) {

@@ -96,6 +96,14 @@ FramedReading readTcp(std::span<const std::uint8_t> frame) {
     reading.found = protocol;
     return reading;
   }
+  // Beyond the longest TCP frame, whatever follows: the splitter and the
+  // answer reader take no such frame either.
+  if (length > kMaxMbapLength) {
+    reading.fault = Fault::TooLong;
+    reading.at = 4;
+    reading.found = length;
+    return reading;
+  }
   if (length != frame.size() - (kMbapSize - 1)) {
     reading.fault = Fault::Length;
     reading.at = 4;

@@ -41,6 +41,7 @@ struct FramedReading {
     OddDigits,  // ASCII: an odd number of digits; `at` is the one left alone
     Protocol,   // TCP: protocol identifier `found`, not 0
     Length,     // TCP: MBAP length `found`; the frame holds `expected` after it
+    TooLong,    // TCP: MBAP length `found`, beyond kMaxMbapLength
   };
   Fault fault = Fault::None;
   std::size_t at = 0;

@@ -180,6 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--to", "rtu", "--tcp", "00 01 00 00 00 07 01 03 00 00 00 0A"},
                     "crc16calc: --to : octets 5 et 6 : longueur MBAP 7, mais 6 octets la suivent",
                     2},
+        // 255 bytes after the length: one beyond the longest TCP frame.
+        MistakeCase{"TcpTooLong",
+                    {"--check", "--tcp", "00 01 00 00 00 FF 01 03 " + std::string(506, '0')},
+                    "crc16calc: --check : octets 5 et 6 : longueur MBAP 255 au-del\xc3\xa0 de la limite de 254 (une "
+                    "trame TCP compte 260 octets au plus)",
+                    2},
         MistakeCase{"TcpTooShort",
                     {"--check", "--tcp", "00 01 00 00 00 01 01"},
                     "crc16calc: --check : trame de 7 octets ; il en faut au moins 8, l'en-t\xc3\xaate MBAP et le code "

@@ -17,6 +17,14 @@ using Fault = FramedReading::Fault;
 
 Bytes text(const std::string& characters) { return {characters.begin(), characters.end()}; }
 
+// A TCP frame whose MBAP length is `length`, with as many bytes after it:
+// unit 1, function 3, then zeros.
+Bytes tcpFrame(std::size_t length) {
+  Bytes frame{0, 1, 0, 0, static_cast<std::uint8_t>(length >> 8U), static_cast<std::uint8_t>(length & 0xFFU), 1, 3};
+  frame.resize(6 + length);
+  return frame;
+}
+
 // The LRC the other way: each pair of characters read with strtoul, summed
 // with the LRC pair itself, must give 0 modulo 256.
 bool lrcSumsToZero(const std::string& ascii) {
@@ -90,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"TcpProtocol", Framing::Tcp, {0, 1, 0, 2, 0, 2, 1, 7}, Fault::Protocol, 2},
                     FaultCase{"TcpLengthLong", Framing::Tcp, {0, 1, 0, 0, 0, 3, 1, 7}, Fault::Length, 4},
                     FaultCase{"TcpLengthShort", Framing::Tcp, {0, 1, 0, 0, 0, 1, 1, 7}, Fault::Length, 4},
+                    // The unit and 254 bytes of PDU: one byte beyond the longest frame.
+                    FaultCase{"TcpTooLong", Framing::Tcp, tcpFrame(255), Fault::TooLong, 4},
                     FaultCase{"TcpTooShort", Framing::Tcp, {0, 1, 0, 0, 0, 1, 1}, Fault::TooShort, 7}),
     [](const testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
 
