@@ -14,7 +14,7 @@ namespace streams {
 void OutputBuffer::appendText(std::string_view utf8) {
   // Most answers need no change: in a UTF-8 locale a text of whole
   // characters without control characters goes in one piece.
-  if (writesUtf8() && console::isSafeText(utf8)) {
+  if (utf8_ && console::isSafeText(utf8)) {
     append(utf8);
     return;
   }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "streams/stream_io.hpp"
+
 namespace streams {
 
 // Output collected in a fixed buffer and written to `fd` when it fills or
@@ -18,7 +20,7 @@ class OutputBuffer {
 public:
   static constexpr std::size_t kCapacity = std::size_t{64} * 1024;
 
-  explicit OutputBuffer(int fd) : fd_(fd), buffer_(kCapacity) {}
+  explicit OutputBuffer(int fd) : fd_(fd), buffer_(kCapacity), utf8_(writesUtf8()) {}
 
   // Room for `size` characters at the end of the buffer, writing out what
   // it holds first when needed; fill it, then commit() the end of what was
@@ -43,6 +45,9 @@ private:
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   int error_ = 0;
+  // Whether the locale's character set is UTF-8, asked once: a buffer
+  // serves one command, in the locale it started in.
+  bool utf8_;
 };
 
 // Reads `fd` one line at a time through a fixed buffer: a line longer than
