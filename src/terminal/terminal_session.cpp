@@ -72,6 +72,11 @@ void TerminalSession::end() {
 void TerminalSession::suspend() {
   const bool wasActive = active_;
   end();
+  // An end that came while the terminal was given back wins too: a shell
+  // reports a job of several processes stopped once one of them is, so its
+  // kill and SIGCONT may come before this process stops, and a stop after
+  // them would last.
+  if (SignalEvents::endPending()) return;
   const bool continued = SignalEvents::stopProcess();
   if (!inForegroundOnceContinued(continued)) return;
   takeLineAgain();
