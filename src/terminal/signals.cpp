@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 namespace terminal {
 namespace {
@@ -169,6 +170,23 @@ bool SignalEvents::stopProcess(int sig) {
   sigaddset(&stopAndContinue, SIGCONT);
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &stopAndContinue, &previous);
+  // A SIGCONT already waiting means the shell has continued the job before
+  // this process stopped (it reports a job of several processes stopped once
+  // one of them is): raising the stop would discard it, and the process
+  // would stay stopped with no one left to continue it. It is taken instead
+  // of stopping.
+  sigset_t pending;
+  if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1) {
+    sigset_t continueOnly;
+    sigemptyset(&continueOnly);
+    sigaddset(&continueOnly, SIGCONT);
+    const timespec now{};
+    sigtimedwait(&continueOnly, nullptr, &now);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    sigaction(sig, &handler, nullptr);
+    grab(gRecord.came[kContinue]);
+    return true;
+  }
   raise(sig);  // pending while it is blocked
   // Let in, the signal stops the process here; the SIGCONT that continues
   // it comes in at once and is dropped below.
@@ -177,6 +195,15 @@ bool SignalEvents::stopProcess(int sig) {
   sigaction(sig, &handler, nullptr);
   return grab(gRecord.came[kContinue]);
 }
+
+BackgroundTerminalUse::BackgroundTerminalUse() {
+  sigset_t output;
+  sigemptyset(&output);
+  sigaddset(&output, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &output, &previous_);
+}
+
+BackgroundTerminalUse::~BackgroundTerminalUse() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 bool SignalEvents::endPending() {
   sigset_t pending;

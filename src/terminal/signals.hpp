@@ -48,7 +48,8 @@ public:
   // as a read of the terminal from the background) does, and returns once
   // it continues; the SIGCONT that continued it is not reported by take().
   // False when no SIGCONT came: the stop was discarded (a process group no
-  // shell can continue).
+  // shell can continue). A SIGCONT already waiting is taken in place of the
+  // stop: the job was continued before the process could stop.
   static bool stopProcess(int sig = SIGTSTP);
   // Whether SIGTERM or SIGHUP waits to come in: an end asked for, which
   // the next wait takes.
@@ -62,6 +63,21 @@ private:
   // The dispositions found at start, by signal number, to put back.
   std::array<struct sigaction, NSIG> old_{};
   std::array<bool, NSIG> installed_{};
+};
+
+// For as long as it lives, the terminal may be written to and set from the
+// background: with SIGTTOU blocked the kernel lets the write or the setting
+// through instead of stopping the process halfway. For giving the terminal
+// back, which the shell may already have taken over.
+class BackgroundTerminalUse {
+public:
+  BackgroundTerminalUse();
+  ~BackgroundTerminalUse();
+  BackgroundTerminalUse(const BackgroundTerminalUse&) = delete;
+  BackgroundTerminalUse& operator=(const BackgroundTerminalUse&) = delete;
+
+private:
+  sigset_t previous_;
 };
 
 // Whether the process group is the foreground one of the terminal at fd

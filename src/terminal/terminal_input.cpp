@@ -31,7 +31,11 @@ bool TerminalInput::signalled(const PendingSignals& signals, console::InputSink&
     }
     sink.endRequested();
   }
-  if (hungUp_) return acted;
+  // An end asked for wins over a Ctrl-Z or a continue taken with it: kill
+  // sends SIGCONT after its signal to a stopped job, and that SIGCONT
+  // discards a Ctrl-Z not yet taken. The tool ends; stopping again in the
+  // background, it would wait for a continue that never comes.
+  if (hungUp_ || signals.terminate) return acted;
   // Ctrl-Z is carried out whole by the events (the terminal session), the
   // continue that ends it included.
   if (signals.suspend) {

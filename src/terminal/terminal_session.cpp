@@ -54,8 +54,13 @@ void TerminalSession::begin() {
   active_ = true;
 }
 
+// The terminal is given back even when the shell has taken it already: a
+// shell reports a job of several processes stopped once one of them is, and
+// a kill of that job can end the tool before it has seen its Ctrl-Z. Stopped
+// halfway by SIGTTOU, the tool would wait for a continue that never comes.
 void TerminalSession::end() {
   if (!active_) return;
+  const BackgroundTerminalUse fromTheBackground;
   active_ = false;
   recordClosingBytes(-1, {});
   if (output_ && !openingDue_) output_->finish(closing_);

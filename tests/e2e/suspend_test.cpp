@@ -4,6 +4,8 @@
 // orphaned, and the kernel discards the terminal's stop signals there.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +24,21 @@ std::string contents(const std::filesystem::path& path) {
   std::ostringstream text;
   if (in) text << in.rdbuf();
   return text.str();
+}
+
+// The state letter of process `pid` ('T' once stopped), or 0 when gone.
+char processState(pid_t pid) {
+  const std::string stat = contents("/proc/" + std::to_string(pid) + "/stat");
+  const auto afterName = stat.rfind(") ");
+  return afterName == std::string::npos || afterName + 2 >= stat.size() ? '\0' : stat[afterName + 2];
+}
+
+// The first child of process `pid`, or 0 for none.
+pid_t firstChild(pid_t pid) {
+  std::istringstream children(contents("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  pid_t child = 0;
+  children >> child;
+  return child;
 }
 
 // The tool started as a job by a shell with job control that runs
@@ -108,7 +125,8 @@ TEST_P(EndWhileStopped, EndsTheToolWithoutTouchingTheTerminal) {
   ASSERT_TRUE(job.waitForFile(job.findings.string() + ".tty")) << job.session.describe();
   EXPECT_EQ(contents(job.findings), "status 0\n");
   EXPECT_EQ(contents(job.findings.string() + ".tty"), contents(job.before)) << "the line settings once it has ended";
-  EXPECT_FALSE(job.session.altScreen());
+  // The screen given back may still be on its way when the shell writes.
+  EXPECT_TRUE(job.session.waitFor([](const PtySession& t) { return !t.altScreen(); }, "the shell's screen"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndWhileStopped, testing::Values("TERM", "HUP"),
@@ -117,13 +135,18 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndWhileStopped, testing::Values("TERM", "HUP"
 // Settings changed at the shell while the tool was stopped are the ones
 // found when it continues, and the ones it gives back at its end. They are
 // read in the tool's own job, as it leaves them: the shell puts its own
-// back once a job it stopped has ended.
+// back once a job it stopped has ended. The shell reports the job stopped
+// once its wrapper is, so it waits for the tool itself to have stopped
+// before it changes them, as a person at the prompt would be later.
 TEST(Suspend, GivesBackTheLineSettingsFoundWhenItContinued) {
   const TemporaryDirectory folder("crc16calc-suspend");
   const std::filesystem::path changed = folder.path() / "changed";
   const std::filesystem::path after = folder.path() / "after";
   const std::string script =
-      "set -m; sh -c 'trap : INT; \"$0\"; stty -g > \"$1\"' \"$0\" \"$2\"; stty erase ^X; stty -g > \"$1\"; fg";
+      "set -m; sh -c 'trap : INT; \"$0\"; stty -g > \"$1\"' \"$0\" \"$2\"; "
+      "w=$(jobs -p %1); read -r t rest < /proc/$w/task/$w/children; "
+      "until grep -q '^State:[[:space:]]*T' /proc/$t/status; do sleep 0.01; done; "
+      "stty erase ^X; stty -g > \"$1\"; fg";
   PtySession s({.command = {"/bin/bash", "-c", script, toolExecutable(), changed.string(), after.string()}});
   ASSERT_TRUE(waitForField(s, 0));
   s.send("\x1a");  // Ctrl-Z
@@ -133,6 +156,41 @@ TEST(Suspend, GivesBackTheLineSettingsFoundWhenItContinued) {
   s.send(kCtrlC);  // in a field: ends at once
   ASSERT_TRUE(s.waitFor([&](const PtySession&) { return !contents(after).empty(); }, "the tool to end"));
   EXPECT_EQ(contents(after), contents(changed)) << "the line settings the tool gave back";
+}
+
+// The shell that runs a job of several processes takes the terminal back
+// once one of them stops. Here the wrapper is stopped first and the tool
+// only then gets its Ctrl-Z: it gives the terminal back from the background
+// (a write or a setting from there would otherwise stop it halfway), stops,
+// and the fg that follows brings it back whole.
+TEST(Suspend, GivesTheTerminalBackOnceTheShellHasTakenIt) {
+  const TemporaryDirectory folder("crc16calc-suspend");
+  const std::filesystem::path wrapper = folder.path() / "wrapper";
+  const std::filesystem::path go = folder.path() / "go";
+  const std::filesystem::path before = folder.path() / "before";
+  const std::filesystem::path after = folder.path() / "after";
+  const std::string script =
+      "stty -g > \"$3\"; set -m; sh -c 'echo $$ > \"$1\"; trap : INT; \"$0\"; stty -g > \"$2\"' \"$0\" \"$1\" \"$4\"; "
+      "echo taken; while [ ! -e \"$2\" ]; do sleep 0.05; done; fg";
+  PtySession s({.command = {"/bin/bash", "-c", script, toolExecutable(), wrapper.string(), go.string(),
+                            before.string(), after.string()}});
+  ASSERT_TRUE(waitForField(s, 0));
+  const pid_t shell = std::stoi(contents(wrapper));
+  const pid_t tool = firstChild(shell);
+  ASSERT_GT(tool, 0);
+
+  ASSERT_EQ(kill(shell, SIGSTOP), 0);
+  ASSERT_TRUE(s.waitFor([](const PtySession& t) { return t.screenContains("taken"); }, "the shell to take the terminal"));
+  ASSERT_EQ(kill(tool, SIGTSTP), 0);
+  ASSERT_TRUE(s.waitFor([&](const PtySession& t) { return !t.altScreen() && processState(tool) == 'T'; },
+                        "the tool to give the terminal back and stop"));
+
+  std::ofstream{go} << "go\n";
+  ASSERT_TRUE(s.waitForText(4, 3, "\u2551  CRC 16 calculs   \u2551"));
+  EXPECT_TRUE(s.altScreen());
+  s.send(kCtrlC);  // in a field: ends at once
+  ASSERT_TRUE(s.waitFor([&](const PtySession&) { return !contents(after).empty(); }, "the tool to end"));
+  EXPECT_EQ(contents(after), contents(before)) << "the line settings the tool gave back";
 }
 
 }  // namespace

@@ -175,6 +175,12 @@ PendingSignals with(bool PendingSignals::*flag) {
   return p;
 }
 
+PendingSignals terminateWith(bool PendingSignals::*flag) {
+  PendingSignals p = with(flag);
+  p.terminate = true;
+  return p;
+}
+
 // SIGHUP: the terminal is gone, and the tool ends as for SIGTERM.
 PendingSignals hangup() {
   PendingSignals p;
@@ -196,6 +202,12 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{
             "ContinuedAfterAStopNotSeen", with(&PendingSignals::continued), false, {}, {"continued"}, false, false},
         SignalCase{"SuspendAfterHangup", with(&PendingSignals::suspend), true, {}, {}, false, false},
+        // kill on a stopped job: the end and the SIGCONT come together, and
+        // the end wins over the continue and over a Ctrl-Z not yet carried out.
+        SignalCase{"TerminateWithContinue", terminateWith(&PendingSignals::continued), false, {"break", "ended", "end"},
+                   {}, true, true},
+        SignalCase{"TerminateWithSuspend", terminateWith(&PendingSignals::suspend), false, {"break", "ended", "end"},
+                   {}, true, true},
         SignalCase{"ResizeAfterHangup", with(&PendingSignals::resize), true, {}, {}, false, false}),
     [](const testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });
 
