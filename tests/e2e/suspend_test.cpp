@@ -172,15 +172,16 @@ TEST(Suspend, GivesTheTerminalBackOnceTheShellHasTakenIt) {
   const std::string script =
       "stty -g > \"$3\"; set -m; sh -c 'echo $$ > \"$1\"; trap : INT; \"$0\"; stty -g > \"$2\"' \"$0\" \"$1\" \"$4\"; "
       "echo taken; while [ ! -e \"$2\" ]; do sleep 0.05; done; fg";
-  PtySession s({.command = {"/bin/bash", "-c", script, toolExecutable(), wrapper.string(), go.string(),
-                            before.string(), after.string()}});
+  PtySession s({.command = {"/bin/bash", "-c", script, toolExecutable(), wrapper.string(), go.string(), before.string(),
+                            after.string()}});
   ASSERT_TRUE(waitForField(s, 0));
   const pid_t shell = std::stoi(contents(wrapper));
   const pid_t tool = firstChild(shell);
   ASSERT_GT(tool, 0);
 
   ASSERT_EQ(kill(shell, SIGSTOP), 0);
-  ASSERT_TRUE(s.waitFor([](const PtySession& t) { return t.screenContains("taken"); }, "the shell to take the terminal"));
+  ASSERT_TRUE(
+      s.waitFor([](const PtySession& t) { return t.screenContains("taken"); }, "the shell to take the terminal"));
   ASSERT_EQ(kill(tool, SIGTSTP), 0);
   ASSERT_TRUE(s.waitFor([&](const PtySession& t) { return !t.altScreen() && processState(tool) == 'T'; },
                         "the tool to give the terminal back and stop"));

@@ -204,10 +204,20 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"SuspendAfterHangup", with(&PendingSignals::suspend), true, {}, {}, false, false},
         // kill on a stopped job: the end and the SIGCONT come together, and
         // the end wins over the continue and over a Ctrl-Z not yet carried out.
-        SignalCase{"TerminateWithContinue", terminateWith(&PendingSignals::continued), false, {"break", "ended", "end"},
-                   {}, true, true},
-        SignalCase{"TerminateWithSuspend", terminateWith(&PendingSignals::suspend), false, {"break", "ended", "end"},
-                   {}, true, true},
+        SignalCase{"TerminateWithContinue",
+                   terminateWith(&PendingSignals::continued),
+                   false,
+                   {"break", "ended", "end"},
+                   {},
+                   true,
+                   true},
+        SignalCase{"TerminateWithSuspend",
+                   terminateWith(&PendingSignals::suspend),
+                   false,
+                   {"break", "ended", "end"},
+                   {},
+                   true,
+                   true},
         SignalCase{"ResizeAfterHangup", with(&PendingSignals::resize), true, {}, {}, false, false}),
     [](const testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });
 
