@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -299,6 +300,34 @@ TEST(WaitOnInput, TheEndOfAFileIsNoFailure) {
   close(empty);
   EXPECT_TRUE(sink.ended);
   EXPECT_EQ(host.readError(), 0);
+}
+
+// Ctrl-Z's stop, in a child in a process group of its own (a shell's job):
+// it stops and returns once continued; and a SIGCONT that came before the
+// stop (the shell continued the job while the tool gave the terminal back)
+// is taken in its place, for raising the stop would discard it and leave
+// the process stopped for good.
+TEST(StopProcess, StopsUntilContinuedUnlessAContinueCameFirst) {
+  for (const bool continueFirst : {false, true}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setpgid(0, 0);
+      console::BreakMark mark;
+      const SignalEvents signals(mark);
+      if (continueFirst) kill(getpid(), SIGCONT);  // blocked: it waits
+      _exit(SignalEvents::stopProcess() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    const bool stopped = WIFSTOPPED(status);
+    if (stopped) {
+      kill(child, SIGCONT);
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+    EXPECT_EQ(stopped, !continueFirst) << "continue first: " << continueFirst;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "continue first: " << continueFirst;
+  }
 }
 
 }  // namespace
