@@ -41,6 +41,16 @@ pid_t firstChild(pid_t pid) {
   return child;
 }
 
+// Once the tool has drawn its screen again since byte `from` of what it
+// wrote (taken when the stop was asked for): the screen the emulator shows
+// may still be the one from before the stop, and keys typed then would
+// reach a line that is not the tool's yet.
+testing::AssertionResult waitForRedraw(PtySession& session, std::size_t from) {
+  return session.waitFor(
+      [from](const PtySession& t) { return t.transcript().find("CRC 16 calculs", from) != std::string::npos; },
+      "the screen drawn again");
+}
+
 // The tool started as a job by a shell with job control that runs
 // `script`: $0 is the tool, $1 the file for the line settings at the start
 // ("stty -g > \"$1\"" first), $2 the file the script tells its findings in.
@@ -53,6 +63,7 @@ struct ShellJob {
     if (auto field = waitForField(session, 0); !field) return field;
     session.send("12");
     if (auto typed = session.waitForText(12, 1, " Numero automate ? 12"); !typed) return typed;
+    suspendedAt = session.transcript().size();
     session.send("\x1a");
     return testing::AssertionSuccess();
   }
@@ -65,6 +76,7 @@ struct ShellJob {
   const std::filesystem::path before = folder.path() / "before";
   const std::filesystem::path findings = folder.path() / "findings";
   PtySession session;
+  std::size_t suspendedAt = 0;
 };
 
 TEST(Suspend, CtrlZGivesTheShellItsTerminalBackAndFgRedrawsTheTool) {
@@ -78,6 +90,7 @@ TEST(Suspend, CtrlZGivesTheShellItsTerminalBackAndFgRedrawsTheTool) {
 
   // Back in the foreground: the screen is drawn again, the field still
   // holds what was typed, and typing goes on.
+  ASSERT_TRUE(waitForRedraw(s, job.suspendedAt));
   ASSERT_TRUE(s.waitForText(12, 1, " Numero automate ? 12"));
   ASSERT_TRUE(s.waitForText(4, 3, "\u2551  CRC 16 calculs   \u2551"));
   EXPECT_TRUE(s.altScreen());
@@ -104,6 +117,7 @@ TEST(Suspend, ContinuedInTheBackgroundItWaitsForTheForeground) {
   ASSERT_TRUE(job.waitForFile(job.findings));
   EXPECT_EQ(contents(job.findings), "status 149\n");
   EXPECT_EQ(contents(job.findings.string() + ".tty"), contents(job.before)) << "the line settings in the background";
+  ASSERT_TRUE(waitForRedraw(job.session, job.suspendedAt));
   ASSERT_TRUE(job.session.waitForText(12, 1, " Numero automate ? 12"));
   EXPECT_TRUE(job.session.altScreen());
   job.session.send("3\r");
@@ -149,9 +163,11 @@ TEST(Suspend, GivesBackTheLineSettingsFoundWhenItContinued) {
       "stty erase ^X; stty -g > \"$1\"; fg";
   PtySession s({.command = {"/bin/bash", "-c", script, toolExecutable(), changed.string(), after.string()}});
   ASSERT_TRUE(waitForField(s, 0));
+  const std::size_t suspendedAt = s.transcript().size();
   s.send("\x1a");  // Ctrl-Z
   ASSERT_TRUE(
       s.waitFor([&](const PtySession&) { return !contents(changed).empty(); }, "the shell to change the settings"));
+  ASSERT_TRUE(waitForRedraw(s, suspendedAt));
   ASSERT_TRUE(s.waitForText(4, 3, "\u2551  CRC 16 calculs   \u2551"));
   s.send(kCtrlC);  // in a field: ends at once
   ASSERT_TRUE(s.waitFor([&](const PtySession&) { return !contents(after).empty(); }, "the tool to end"));
