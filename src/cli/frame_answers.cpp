@@ -58,8 +58,11 @@ Answer answerFrame(const AnswerOptions& options, TypedFrame frame, OutputBuffer&
     case Mode::Check: {
       const FramedReading reading = readTyped(frame, framing);
       if (!reading.ok()) return {2, faultText(reading, framing, frame)};
-      out.appendText(checkText(reading, framing));
-      out.append("\n");
+      // The verdict is the tool's own words and the pairs it wrote for the
+      // check bytes: nothing of the line itself.
+      std::string verdict = checkText(reading, framing);
+      verdict += '\n';
+      out.appendOwnText(verdict);
       return {reading.checkCorrect() ? 0 : 1, {}};
     }
     case Mode::To: {
