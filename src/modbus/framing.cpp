@@ -169,9 +169,10 @@ std::vector<std::uint8_t> encodeFrame(std::span<const std::uint8_t> body, Framin
 
 FramedReading readFramed(std::span<const std::uint8_t> frame, Framing framing) {
   if (framing == Framing::Ascii) return readAscii(frame);
-  FramedReading reading{checkFramed(frame, framing), {}};
+  const bool rtu = framing == Framing::Rtu;
+  FramedReading reading{rtu ? checkRtu(frame) : checkTcp(frame), {}};
   if (reading.ok()) {
-    const std::span<const std::uint8_t> body = framing == Framing::Rtu ? rtuBody(frame) : tcpBody(frame);
+    const std::span<const std::uint8_t> body = rtu ? rtuBody(frame) : tcpBody(frame);
     reading.body.assign(body.begin(), body.end());
   }
   return reading;
