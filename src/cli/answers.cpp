@@ -57,17 +57,22 @@ int flushed(const Streams& io, OutputBuffer& out, int status) {
 namespace {
 
 // Writes the bytes as formatBytes() does, and a line end, in pieces that
-// each fit the buffer however many bytes there are.
+// each fit the buffer however many bytes there are; the line end goes in
+// with the last piece (for no bytes, the only one).
 void writeBytesLine(std::span<const std::uint8_t> bytes, OutputBuffer& out) {
   constexpr std::size_t kPiece = 1024;
-  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+  std::size_t at = 0;
+  do {
     const std::span<const std::uint8_t> piece = bytes.subspan(at, std::min(kPiece, bytes.size() - at));
-    // A blank between pieces, and formatBytes' room of 3 per byte and 1.
+    // A blank between pieces, and formatBytes' room of 3 per byte and 1,
+    // in which the line end fits.
     char* start = out.reserve(3 * piece.size() + 2);
     if (at != 0) *start++ = ' ';
-    out.commit(formatBytes(piece, start));
-  }
-  out.append("\n");
+    char* end = formatBytes(piece, start);
+    at += piece.size();
+    if (at == bytes.size()) *end++ = '\n';
+    out.commit(end);
+  } while (at < bytes.size());
 }
 
 }  // namespace

@@ -86,8 +86,14 @@ FramedReading readTyped(TypedFrame frame, Framing framing) {
   return modbus::readFramed(characters, Framing::Ascii);
 }
 
-std::string faultText(const FramedReading& reading, Framing framing, TypedFrame frame) {
-  using Fault = FramedReading::Fault;
+modbus::FrameCheck checkTyped(TypedFrame frame, Framing framing) {
+  // ASCII typed as bytes is first written as characters: readTyped() does.
+  if (framing == Framing::Ascii && !frame.ascii) return readTyped(frame, framing);
+  return modbus::checkFramed(frame.bytes, framing);
+}
+
+std::string faultText(const modbus::FrameCheck& reading, Framing framing, TypedFrame frame) {
+  using Fault = modbus::FrameCheck::Fault;
   const std::string position = std::to_string(reading.at + 1);
   switch (reading.fault) {
     case Fault::TooShort: {
@@ -127,18 +133,18 @@ std::string mbapLengthOverLimit(std::uint32_t length) {
          std::to_string(modbus::kMaxTcpFrameBytes) + " octets au plus)";
 }
 
-std::string checkText(const FramedReading& reading, Framing framing) {
+std::string checkText(const modbus::FrameCheck& reading, Framing framing) {
   std::string text;
   appendCheckText(text, reading, framing);
   return text;
 }
 
-void appendCheckText(std::string& out, const FramedReading& reading, Framing framing) {
+void appendCheckText(std::string& out, const modbus::FrameCheck& reading, Framing framing) {
   if (framing == Framing::Tcp) {
     out += "En-t\xc3\xaate MBAP : transaction ";
     out += std::to_string(reading.transaction);
     out += ", protocole 0, longueur ";
-    out += std::to_string(reading.body.size());
+    out += std::to_string(reading.bodySize);
     return;
   }
   out += framing == Framing::Rtu ? "CRC" : "LRC";

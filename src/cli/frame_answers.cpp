@@ -56,18 +56,21 @@ Answer answerFrame(const AnswerOptions& options, TypedFrame frame, OutputBuffer&
       return {};
     }
     case Mode::Check: {
-      const FramedReading reading = readTyped(frame, framing);
+      const modbus::FrameCheck reading = checkTyped(frame, framing);
       if (!reading.ok()) return {2, faultText(reading, framing, frame)};
-      out.appendText(checkText(reading, framing));
-      out.append("\n");
+      // The verdict is the tool's own words and the pairs it wrote for the
+      // check bytes: nothing of the line itself.
+      std::string verdict = checkText(reading, framing);
+      verdict += '\n';
+      out.appendOwnText(verdict);
       return {reading.checkCorrect() ? 0 : 1, {}};
     }
     case Mode::To: {
       Framing from = framing;
       if (!frame.ascii && !options.framing) {
         // Recognised: a right CRC is RTU, a right MBAP header TCP.
-        from = modbus::readFramed(frame.bytes, Framing::Rtu).checkCorrect() ||
-                       !modbus::readFramed(frame.bytes, Framing::Tcp).ok()
+        from = modbus::checkFramed(frame.bytes, Framing::Rtu).checkCorrect() ||
+                       !modbus::checkFramed(frame.bytes, Framing::Tcp).ok()
                    ? Framing::Rtu
                    : Framing::Tcp;
       }

@@ -16,19 +16,22 @@ int hexValue(std::uint8_t c) {
   return -1;
 }
 
-FramedReading readRtu(std::span<const std::uint8_t> frame) {
-  FramedReading reading;
+// The body of an RTU frame: all but the CRC.
+std::span<const std::uint8_t> rtuBody(std::span<const std::uint8_t> frame) { return frame.first(frame.size() - 2); }
+
+FrameCheck checkRtu(std::span<const std::uint8_t> frame) {
+  FrameCheck check;
   if (frame.size() < 3) {
-    reading.fault = FramedReading::Fault::TooShort;
-    reading.at = frame.size();
-    return reading;
+    check.fault = FrameCheck::Fault::TooShort;
+    check.at = frame.size();
+    return check;
   }
-  reading.body.assign(frame.begin(), frame.end() - 2);
-  const std::uint16_t crc = crc16Modbus(reading.body);
-  reading.checkSize = 2;
-  reading.computedCheck = {crcLowByte(crc), crcHighByte(crc)};
-  reading.foundCheck = {frame[frame.size() - 2], frame[frame.size() - 1]};
-  return reading;
+  const std::uint16_t crc = crc16Modbus(rtuBody(frame));
+  check.bodySize = frame.size() - 2;
+  check.checkSize = 2;
+  check.computedCheck = {crcLowByte(crc), crcHighByte(crc)};
+  check.foundCheck = {frame[frame.size() - 2], frame[frame.size() - 1]};
+  return check;
 }
 
 FramedReading readAscii(std::span<const std::uint8_t> frame) {
@@ -74,46 +77,50 @@ FramedReading readAscii(std::span<const std::uint8_t> frame) {
   reading.checkSize = 1;
   reading.foundCheck[0] = bytes.back();
   bytes.pop_back();
+  reading.bodySize = bytes.size();
   reading.computedCheck[0] = lrc(reading.body);
   return reading;
 }
 
-FramedReading readTcp(std::span<const std::uint8_t> frame) {
-  FramedReading reading;
-  using Fault = FramedReading::Fault;
+FrameCheck checkTcp(std::span<const std::uint8_t> frame) {
+  FrameCheck check;
+  using Fault = FrameCheck::Fault;
   // The header and a function code at least.
   if (frame.size() < kMbapSize + 1) {
-    reading.fault = Fault::TooShort;
-    reading.at = frame.size();
-    return reading;
+    check.fault = Fault::TooShort;
+    check.at = frame.size();
+    return check;
   }
-  reading.transaction = static_cast<std::uint16_t>(frame[0] << 8U | frame[1]);
+  check.transaction = static_cast<std::uint16_t>(frame[0] << 8U | frame[1]);
   const std::uint32_t protocol = static_cast<std::uint32_t>(frame[2] << 8U | frame[3]);
   const std::uint32_t length = static_cast<std::uint32_t>(frame[4] << 8U | frame[5]);
   if (protocol != 0) {
-    reading.fault = Fault::Protocol;
-    reading.at = 2;
-    reading.found = protocol;
-    return reading;
+    check.fault = Fault::Protocol;
+    check.at = 2;
+    check.found = protocol;
+    return check;
   }
   // Beyond the longest TCP frame, whatever follows: the splitter and the
   // answer reader take no such frame either.
   if (length > kMaxMbapLength) {
-    reading.fault = Fault::TooLong;
-    reading.at = 4;
-    reading.found = length;
-    return reading;
+    check.fault = Fault::TooLong;
+    check.at = 4;
+    check.found = length;
+    return check;
   }
   if (length != frame.size() - (kMbapSize - 1)) {
-    reading.fault = Fault::Length;
-    reading.at = 4;
-    reading.found = length;
-    reading.expected = static_cast<std::uint32_t>(frame.size() - (kMbapSize - 1));
-    return reading;
+    check.fault = Fault::Length;
+    check.at = 4;
+    check.found = length;
+    check.expected = static_cast<std::uint32_t>(frame.size() - (kMbapSize - 1));
+    return check;
   }
-  reading.body.assign(frame.begin() + kMbapSize - 1, frame.end());
-  return reading;
+  check.bodySize = length;
+  return check;
 }
+
+// The body of a TCP frame: the unit and the PDU, after the rest of the header.
+std::span<const std::uint8_t> tcpBody(std::span<const std::uint8_t> frame) { return frame.subspan(kMbapSize - 1); }
 
 }  // namespace
 
@@ -161,15 +168,26 @@ std::vector<std::uint8_t> encodeFrame(std::span<const std::uint8_t> body, Framin
 }
 
 FramedReading readFramed(std::span<const std::uint8_t> frame, Framing framing) {
+  if (framing == Framing::Ascii) return readAscii(frame);
+  const bool rtu = framing == Framing::Rtu;
+  FramedReading reading{rtu ? checkRtu(frame) : checkTcp(frame), {}};
+  if (reading.ok()) {
+    const std::span<const std::uint8_t> body = rtu ? rtuBody(frame) : tcpBody(frame);
+    reading.body.assign(body.begin(), body.end());
+  }
+  return reading;
+}
+
+FrameCheck checkFramed(std::span<const std::uint8_t> frame, Framing framing) {
   switch (framing) {
     case Framing::Rtu:
-      return readRtu(frame);
+      return checkRtu(frame);
     case Framing::Ascii:
       return readAscii(frame);
     case Framing::Tcp:
       break;
   }
-  return readTcp(frame);
+  return checkTcp(frame);
 }
 
 }  // namespace modbus

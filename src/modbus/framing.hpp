@@ -31,8 +31,8 @@ inline constexpr std::size_t kMbapSize = 7;
 inline constexpr std::size_t kMaxTcpFrameBytes = kMbapSize + 253;
 inline constexpr std::size_t kMaxMbapLength = kMaxTcpFrameBytes - (kMbapSize - 1);
 
-// A frame read back to its body.
-struct FramedReading {
+// What a frame's framing says of it: what is wrong in it, or its check.
+struct FrameCheck {
   enum class Fault {
     None,
     TooShort,   // fewer bytes (or characters) than the framing's least
@@ -47,7 +47,8 @@ struct FramedReading {
   std::size_t at = 0;
   std::uint32_t found = 0;
   std::uint32_t expected = 0;
-  std::vector<std::uint8_t> body;
+  // The size of the body (the slave and the PDU), in bytes.
+  std::size_t bodySize = 0;
   // The check as computed from the body and as found in the frame: the
   // CRC's two bytes as sent, or the LRC in the first; none for TCP.
   std::size_t checkSize = 0;
@@ -59,8 +60,18 @@ struct FramedReading {
   bool checkCorrect() const { return computedCheck == foundCheck; }
 };
 
+// A frame read back to its body: its check and a copy of the body.
+struct FramedReading : FrameCheck {
+  std::vector<std::uint8_t> body;  // empty for a faulty frame
+};
+
 // Reads `frame` (for ASCII, its characters; a CR LF at the end is taken as
 // the frame's own) in `framing`.
 FramedReading readFramed(std::span<const std::uint8_t> frame, Framing framing);
+
+// The same without the copy of the body, for an answer that needs only the
+// check: an RTU or TCP frame is read where it is. (ASCII has its body
+// decoded on the way all the same.)
+FrameCheck checkFramed(std::span<const std::uint8_t> frame, Framing framing);
 
 }  // namespace modbus

@@ -32,6 +32,18 @@ public:
   // Text for people (UTF-8): appended in the locale's character set, as
   // messages are written (streams/messages.hpp).
   void appendText(std::string_view utf8);
+  // Text for people that the tool wrote itself, from its own words, numbers
+  // and hexadecimal pairs, with no byte of its input in it: it holds no
+  // control character, so in a UTF-8 locale it goes in as it is, unchecked;
+  // in any other, converted as appendText() converts. Anything that quotes
+  // outside text goes through appendText().
+  void appendOwnText(std::string_view utf8) {
+    if (utf8_) {
+      append(utf8);
+    } else {
+      appendText(utf8);
+    }
+  }
 
   // Writes everything collected; false when a write failed (now or before).
   bool flush();

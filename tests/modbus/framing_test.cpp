@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,22 @@ bool lrcSumsToZero(const std::string& ascii) {
     sum += static_cast<unsigned>(std::strtoul(ascii.substr(i, 2).c_str(), nullptr, 16));
   }
   return sum % 256 == 0;
+}
+
+// checkFramed() says of a frame what readFramed() says, the body's size
+// included, without the body.
+void expectSameCheck(std::span<const std::uint8_t> frame, Framing framing) {
+  const FramedReading reading = readFramed(frame, framing);
+  const FrameCheck check = checkFramed(frame, framing);
+  EXPECT_EQ(check.fault, reading.fault);
+  EXPECT_EQ(check.at, reading.at);
+  EXPECT_EQ(check.found, reading.found);
+  EXPECT_EQ(check.expected, reading.expected);
+  EXPECT_EQ(check.bodySize, reading.body.size());
+  EXPECT_EQ(check.checkSize, reading.checkSize);
+  EXPECT_EQ(check.computedCheck, reading.computedCheck);
+  EXPECT_EQ(check.foundCheck, reading.foundCheck);
+  EXPECT_EQ(check.transaction, reading.transaction);
 }
 
 TEST(Framing, EncodesEachFramingAsTheProtocolLaysItOut) {
@@ -65,9 +82,11 @@ TEST(Framing, ReadsBackWhatItEncodesInEachFraming) {
     ASSERT_TRUE(reading.ok());
     EXPECT_TRUE(reading.checkCorrect());
     EXPECT_EQ(reading.body, body);
+    EXPECT_EQ(reading.bodySize, body.size());
     if (framing == Framing::Tcp) {
       EXPECT_EQ(reading.transaction, 77);
     }
+    expectSameCheck(encodeFrame(body, framing, 77), framing);
   }
 }
 
@@ -85,6 +104,8 @@ TEST_P(Faults, NameWhereTheFrameBreaks) {
   const FramedReading reading = readFramed(GetParam().frame, GetParam().framing);
   EXPECT_EQ(reading.fault, GetParam().fault);
   EXPECT_EQ(reading.at, GetParam().at);
+  EXPECT_TRUE(reading.body.empty());
+  expectSameCheck(GetParam().frame, GetParam().framing);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,6 +135,8 @@ TEST(Framing, AWrongCheckIsReadWithBothValues) {
   EXPECT_FALSE(ascii.checkCorrect());
   EXPECT_EQ(ascii.computedCheck[0], 0xF2);
   EXPECT_EQ(ascii.foundCheck[0], 0xF3);
+  expectSameCheck(Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xCD, 0xC5}, Framing::Rtu);
+  expectSameCheck(text(":01030000000AF3"), Framing::Ascii);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "streams/messages.hpp"
 #include "streams/stream_io.hpp"
+#include "streams/streams.hpp"
 
 namespace streams {
 namespace {
@@ -104,6 +105,31 @@ TEST(WriteMessage, WritesThePrefixTheConvertedTextAndALineEndInFull) {
   close(fds[1]);
   EXPECT_EQ(readAll(fds[0]), "crc16calc: " + std::string(3000, 'x') + " ecran\n");
   close(fds[0]);
+}
+
+// The tool's own texts, unchecked by appendOwnText(), still leave in the
+// locale's character set: as they are in UTF-8, converted in the C locale.
+TEST(OutputBuffer, OwnTextLeavesInTheLocalesCharacterSet) {
+  const std::string verdict = "CRC incorrect : attendu C5 CD, trouv\xc3\xa9 CD C5\n";
+  struct Case {
+    const char* locale;
+    std::string expected;
+  };
+  for (const Case& c : {Case{"C.UTF-8", verdict}, Case{"C", "CRC incorrect : attendu C5 CD, trouve CD C5\n"}}) {
+    SCOPED_TRACE(c.locale);
+    InLocale locale(c.locale);
+    ASSERT_TRUE(locale.ok());
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    {
+      OutputBuffer out(fds[1]);
+      out.appendOwnText(verdict);
+      EXPECT_TRUE(out.flush());
+    }
+    close(fds[1]);
+    EXPECT_EQ(readAll(fds[0]), c.expected);
+    close(fds[0]);
+  }
 }
 
 TEST(WriteMessage, ReportsAFailedWrite) {
