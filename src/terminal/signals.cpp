@@ -104,6 +104,10 @@ void SignalEvents::install(int sig, void (*handler)(int), bool keepIgnored) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
+  // The way back may have to be written from the background (a shell that
+  // took the terminal before the tool gave it back): SIGTTOU blocked, the
+  // write and the setting go through instead of stopping the handler.
+  if (handler == onEndingSignal) sigaddset(&action.sa_mask, SIGTTOU);
   if (sigaction(sig, &action, nullptr) != 0) return;
   old_[static_cast<std::size_t>(sig)] = old;
   installed_[static_cast<std::size_t>(sig)] = true;
@@ -174,7 +178,8 @@ bool SignalEvents::stopProcess(int sig) {
   // this process stopped (it reports a job of several processes stopped once
   // one of them is): raising the stop would discard it, and the process
   // would stay stopped with no one left to continue it. It is taken instead
-  // of stopping.
+  // of stopping. A SIGCONT that comes between this look and the raise
+  // below is still lost: the window is narrowed to a few calls, not closed.
   sigset_t pending;
   if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1) {
     sigset_t continueOnly;

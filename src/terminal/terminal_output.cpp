@@ -1,5 +1,7 @@
 #include "terminal/terminal_output.hpp"
 
+#include "terminal/signals.hpp"
+
 #include <termios.h>
 #include <unistd.h>
 
@@ -8,10 +10,12 @@
 namespace terminal {
 
 // A terminal that does not read holds what was sent in the kernel's queue,
-// and the tool holds the rest: both go, so that what follows arrives.
+// and the tool holds the rest: both go, so that what follows arrives. From
+// the background the kernel's queue may hold the shell's own output (its
+// report of the stopped job): only the tool's goes then.
 void TerminalOutput::discardQueued() {
   pending_.clear();
-  tcflush(fd_, TCOFLUSH);
+  if (inForeground(fd_)) tcflush(fd_, TCOFLUSH);
 }
 
 void TerminalOutput::finish(std::string_view bytes) {

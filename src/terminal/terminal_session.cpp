@@ -30,7 +30,6 @@ TerminalSession::TerminalSession(int inputFd, int outputFd) : inputFd_(inputFd),
     ownFd_ = openOwnTerminal(outputFd_, O_WRONLY | O_NONBLOCK);
     output_.emplace(ownFd_ >= 0 ? ownFd_ : outputFd_);
   }
-  recordLineSettings(inputFd_, lineSaved_ ? &original_ : nullptr);
 }
 
 TerminalSession::~TerminalSession() {
@@ -65,6 +64,10 @@ void TerminalSession::end() {
   recordClosingBytes(-1, {});
   if (output_ && !openingDue_) output_->finish(closing_);
   openingDue_ = false;
+  // From the background, the line settings go back only if they are still
+  // the tool's own: settings someone has made since (the shell, stty, the
+  // job now in the foreground) are left as they are.
+  if (!inForeground(inputFd_)) takeLineAgain();
   restoreLine();
 }
 
@@ -168,6 +171,7 @@ void TerminalSession::applyRaw() {
   // As the terminal holds them, to know them again.
   if (tcgetattr(inputFd_, &rawLine_) != 0) rawLine_ = raw;
   raw_ = true;
+  recordLineSettings(inputFd_, &original_);
 }
 
 // After a stop, the line settings the terminal has now are the ones to
@@ -180,13 +184,17 @@ void TerminalSession::takeLineAgain() {
   if (tcgetattr(inputFd_, &now) != 0) return;
   if (raw_ && sameLine(now, rawLine_)) return;
   original_ = now;
-  recordLineSettings(inputFd_, &original_);
+  if (raw_) recordLineSettings(inputFd_, &original_);
 }
 
 // Only what applyRaw() changed is put back: the session touches the line
 // settings only while it has them.
+// The way back for a crash goes with them: once given back, the line is no
+// longer the tool's to set (a signal that ends the tool while it is stopped
+// leaves it as the shell has it).
 void TerminalSession::restoreLine() {
   if (!raw_) return;
+  recordLineSettings(-1, nullptr);
   tcsetattr(inputFd_, TCSANOW, &original_);
   raw_ = false;
 }

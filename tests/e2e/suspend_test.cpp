@@ -125,26 +125,44 @@ TEST(Suspend, ContinuedInTheBackgroundItWaitsForTheForeground) {
 }
 
 // A stopped tool is ended by kill as any stopped job is: the shell sends
-// the signal and SIGCONT, the ending signal wins over the resume, and the
-// tool, in the background, leaves the terminal as the shell has it.
-class EndWhileStopped : public testing::TestWithParam<const char*> {};
+// the signal and SIGCONT, and the ending signal wins over the resume. The
+// terminal was given back at the Ctrl-Z (or, when the kill came before the
+// tool took its Ctrl-Z, at its end) and is then left as the shell has it:
+// the tool does not draw again. USR1 ends it by its default action, through
+// the way back a crash takes, which has nothing left to put back; the shell
+// sends SIGCONT only after TERM and HUP, so the script sends it.
+struct StoppedEnd {
+  const char* name;
+  const char* status;  // as the shell tells it
+  const char* then;    // what the script does after the kill
+};
+
+void PrintTo(const StoppedEnd& end, std::ostream* os) { *os << end.name; }
+
+class EndWhileStopped : public testing::TestWithParam<StoppedEnd> {};
 
 TEST_P(EndWhileStopped, EndsTheToolWithoutTouchingTheTerminal) {
   // The job is the tool under a shell that outlives the signal to tell its
   // status (kill signals the whole job).
-  const std::string tool = "trap \"\" TERM HUP; \"$0\"; echo \"status $?\" > \"$1\"";
-  ShellJob job(std::string("stty -g > \"$1\"; set -m; bash -c '") + tool + "' \"$0\" \"$2\"; kill -" + GetParam() +
-               " %1; wait %1; while kill -0 %1 2>/dev/null; do sleep 0.1; done; stty -g > \"$2.tty\"; exec sleep 30");
+  const std::string tool = "trap \"\" TERM HUP; trap : USR1; \"$0\"; echo \"status $?\" > \"$1\"";
+  ShellJob job(std::string("stty -g > \"$1\"; set -m; bash -c '") + tool + "' \"$0\" \"$2\"; kill -" + GetParam().name +
+               " %1; " + GetParam().then +
+               "wait %1; while kill -0 %1 2>/dev/null; do sleep 0.1; done; stty -g > \"$2.tty\"; exec sleep 30");
   ASSERT_TRUE(job.typeAndSuspend());
   ASSERT_TRUE(job.waitForFile(job.findings.string() + ".tty")) << job.session.describe();
-  EXPECT_EQ(contents(job.findings), "status 0\n");
+  EXPECT_EQ(contents(job.findings), std::string("status ") + GetParam().status + "\n");
   EXPECT_EQ(contents(job.findings.string() + ".tty"), contents(job.before)) << "the line settings once it has ended";
-  // The screen given back may still be on its way when the shell writes.
+  // The emulator may not have read the tool's last bytes yet when the file
+  // appears.
   EXPECT_TRUE(job.session.waitFor([](const PtySession& t) { return !t.altScreen(); }, "the shell's screen"));
+  EXPECT_EQ(job.session.transcript().find("CRC 16 calculs", job.suspendedAt), std::string::npos)
+      << "drawn again after the stop";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndWhileStopped, testing::Values("TERM", "HUP"),
-                         [](const testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+INSTANTIATE_TEST_SUITE_P(Signals, EndWhileStopped,
+                         testing::Values(StoppedEnd{"TERM", "0", ""}, StoppedEnd{"HUP", "0", ""},
+                                         StoppedEnd{"USR1", "138", "kill -CONT %1; "}),
+                         [](const testing::TestParamInfo<StoppedEnd>& p) { return std::string(p.param.name); });
 
 // Settings changed at the shell while the tool was stopped are the ones
 // found when it continues, and the ones it gives back at its end. They are
@@ -186,7 +204,8 @@ TEST(Suspend, GivesTheTerminalBackOnceTheShellHasTakenIt) {
   const std::filesystem::path before = folder.path() / "before";
   const std::filesystem::path after = folder.path() / "after";
   const std::string script =
-      "stty -g > \"$3\"; set -m; sh -c 'echo $$ > \"$1\"; trap : INT; \"$0\"; stty -g > \"$2\"' \"$0\" \"$1\" \"$4\"; "
+      "stty tostop; stty -g > \"$3\"; set -m; sh -c 'echo $$ > \"$1\"; trap : INT; \"$0\"; stty -g > \"$2\"' \"$0\" "
+      "\"$1\" \"$4\"; "
       "echo taken; while [ ! -e \"$2\" ]; do sleep 0.05; done; fg";
   PtySession s({.command = {"/bin/bash", "-c", script, toolExecutable(), wrapper.string(), go.string(), before.string(),
                             after.string()}});
