@@ -2,12 +2,25 @@
 
 #include "terminal/signals.hpp"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace terminal {
+namespace {
+
+// How often the last bytes are tried again, a moment apart, when the
+// terminal takes nothing: a write that does not wait takes nothing while
+// another process writes to the terminal (the shell reporting the stopped
+// job while the tool gives the terminal back from the background). After
+// that, at most a tenth of a second, the terminal is taken to have stopped
+// reading.
+constexpr int kFinishTries = 50;
+constexpr int kFinishWaitMs = 2;
+
+}  // namespace
 
 // A terminal that does not read holds what was sent in the kernel's queue,
 // and the tool holds the rest: both go, so that what follows arrives. From
@@ -24,11 +37,15 @@ void TerminalOutput::finish(std::string_view bytes) {
   // not wait for it.
   if (!pending_.empty()) discardQueued();
   std::size_t done = 0;
-  if (!writeSome(bytes.data(), bytes.size(), done) && writeError_ == 0) {
-    // The kernel's queue is full: it goes, and these bytes go again whole.
-    discardQueued();
-    done = 0;
-    writeSome(bytes.data(), bytes.size(), done);
+  for (int tries = 1; !writeSome(bytes.data(), bytes.size(), done) && writeError_ == 0; ++tries) {
+    if (tries == kFinishTries) {
+      // The kernel's queue is full: it goes, and these bytes go again whole.
+      discardQueued();
+      done = 0;
+      writeSome(bytes.data(), bytes.size(), done);
+      return;
+    }
+    poll(nullptr, 0, kFinishWaitMs);
   }
 }
 

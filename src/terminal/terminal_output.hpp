@@ -23,7 +23,7 @@ public:
   void flush();
   // The last bytes: what the terminal has not taken, if anything, is
   // dropped, then these are written. They arrive even when the terminal has
-  // stopped reading, and the end never waits for it.
+  // stopped reading, and the end waits for it a tenth of a second at most.
   void finish(std::string_view bytes);
 
   // The error that made a write fail for good (the terminal is gone), or 0.
