@@ -188,10 +188,9 @@ void TerminalSession::takeLineAgain() {
 }
 
 // Only what applyRaw() changed is put back: the session touches the line
-// settings only while it has them.
-// The way back for a crash goes with them: once given back, the line is no
-// longer the tool's to set (a signal that ends the tool while it is stopped
-// leaves it as the shell has it).
+// settings only while it has them. The way back for a crash goes with them,
+// so that a signal that ends the tool while it is stopped leaves the line
+// as the shell has it.
 void TerminalSession::restoreLine() {
   if (!raw_) return;
   recordLineSettings(-1, nullptr);
