@@ -104,10 +104,35 @@ std::string shortReading(std::span<const std::uint8_t> body) {
   return bytesText(pdu);
 }
 
+// What makes an answer another request's, in words; empty when it is the
+// request's own.
+std::string mismatchText(const modbus::AnswerMismatch& mismatch, std::uint8_t function) {
+  using Kind = modbus::AnswerMismatch::Kind;
+  const std::string expected = std::to_string(mismatch.expected);
+  const std::string found = std::to_string(mismatch.found);
+  switch (mismatch.kind) {
+    case Kind::None:
+      break;
+    case Kind::Slave:
+      return "esclave " + found + " au lieu de " + expected;
+    case Kind::Function:
+      return "fonction " + found + " au lieu de " + expected;
+    case Kind::ByteCount:
+      return "nombre d'octets " + found + " au lieu de " + expected;
+    case Kind::Echo:
+      return function <= 6 ? "l'adresse ou la valeur diff\xc3\xa8re de la requ\xc3\xaate"
+                           : "l'adresse ou la quantit\xc3\xa9 diff\xc3\xa8re de la requ\xc3\xaate";
+  }
+  return {};
+}
+
 class Exchanger {
 public:
-  Exchanger(const Streams& io, const SendOptions& options, const AnswerReading& reading, bool serial, Framing framing)
+  // `body` is the request's slave and PDU, what its answer must match.
+  Exchanger(const Streams& io, const SendOptions& options, std::span<const std::uint8_t> body,
+            const AnswerReading& reading, bool serial, Framing framing)
       : options_(options),
+        body_(body),
         reading_(reading),
         serial_(serial),
         framing_(framing),
@@ -158,6 +183,7 @@ private:
   void say(std::string_view text) { out_.appendText(text); }
 
   const SendOptions& options_;
+  std::span<const std::uint8_t> body_;
   const AnswerReading& reading_;
   bool serial_;
   Framing framing_;
@@ -316,6 +342,16 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
       outcome = Outcome::Wrong;
     }
   }
+  // A correct frame may still be another request's answer: a slave
+  // answering for another, a reply left over from an earlier request.
+  if (outcome == Outcome::Correct) {
+    const std::string mismatch =
+        mismatchText(modbus::matchAnswer(body_, framed.body), body_.size() >= 2 ? body_[1] : 0);
+    if (!mismatch.empty()) {
+      check += ", mais " + mismatch;
+      outcome = Outcome::Wrong;
+    }
+  }
   if (outcome == Outcome::Correct && framed.body.size() >= 2 && (framed.body[1] & modbus::kExceptionBit) != 0) {
     outcome = Outcome::Exception;
   }
@@ -415,7 +451,7 @@ int runSend(const Streams& io, const SendOptions& options, std::span<const std::
     // The guard outlives the line: a Ctrl-C ends the wait, the line is
     // closed and its settings put back, then the program ends.
     const line::SignalGuard guard;
-    Exchanger exchanger(io, options, reading, serial, framing);
+    Exchanger exchanger(io, options, body, reading, serial, framing);
     if (const line::Error error = exchanger.open(); error.failed()) {
       if (error.fault == line::Fault::Interrupted) {
         interrupted = true;

@@ -330,6 +330,39 @@ TEST(ScriptedSerialPeer, FaultsOfTheAnswer) {
        {"r\xc3\xa9ponse incompl\xc3\xa8te (6 octets"},
        {}},
       {"flood", {}, [&tooLong](int fd) { writeBytes(fd, tooLong); }, 1, {"plus longue que toute trame"}, {}},
+      // A frame whose CRC is right may still be no answer to this request.
+      {"another slave's answer",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x02, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B, 0xA8, 0xF6});
+       },
+       1,
+       {"CRC correct, mais esclave 2 au lieu de 1\n"},
+       {}},
+      {"another function's answer",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x01, 0x04, 0x04, 0x00, 0x0A, 0x00, 0x0B, 0x9A, 0x41});
+       },
+       1,
+       {"CRC correct, mais fonction 4 au lieu de 3\n"},
+       {}},
+      {"another function's exception",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x01, 0x84, 0x02, 0xC2, 0xC1});
+       },
+       1,
+       {"CRC correct, mais fonction 132 au lieu de 3\n"},
+       {}},
+      {"three registers for two",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x01, 0x03, 0x06, 0x00, 0x0A, 0x00, 0x0B, 0x00, 0x0C, 0xC8, 0xB3});
+       },
+       1,
+       {"CRC correct, mais nombre d'octets 6 au lieu de 4\n"},
+       {}},
       {"extra bytes",
        {},
        [](int fd) {
@@ -467,6 +500,14 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
        },
        1,
        {"transaction 7 au lieu de 1"},
+       {}},
+      {"another unit's answer",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x00, 0x01, 0x00, 0x00, 0x00, 0x07, 0x05, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B});
+       },
+       1,
+       {"transaction 1 correcte, mais esclave 5 au lieu de 1\n"},
        {}},
       {"closed before answering", {}, [](int fd) { shutdown(fd, SHUT_WR); }, 4, {"la ligne a disparu"}, {}},
       // What came before the peer left is shown with the message.
