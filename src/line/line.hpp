@@ -94,8 +94,8 @@ std::optional<TcpAddress> tcpAddress(std::string_view text);
 // Connects to a MODBUS TCP server, waiting until `deadlineMicros` at most.
 Opened openTcp(const TcpAddress& address, std::uint64_t deadlineMicros);
 
-// While a SignalGuard lives, Ctrl-C (and on Linux SIGTERM and SIGHUP) does
-// not end the program: it ends the wait of receive() with
+// While a SignalGuard lives, Ctrl-C (and on Linux SIGTERM, SIGHUP, SIGQUIT,
+// SIGUSR1, SIGUSR2 and SIGALRM) does not end the program: it ends the wait of receive() with
 // Fault::Interrupted, so that every line is closed and its settings put
 // back first; endAsSignal() then ends the program as the signal would have.
 class SignalGuard {

@@ -35,7 +35,10 @@ bool guarded = false;
 
 extern "C" void noteSignal(int signal) { caught = signal; }
 
-constexpr std::array<int, 3> kGuardedSignals{SIGINT, SIGTERM, SIGHUP};
+// The signals that end a process by default and come from outside it: a
+// key (Ctrl-C, Ctrl-\\), a kill, a shell, a supervisor or a timer. SIGPIPE
+// is ignored by the program as a whole.
+constexpr std::array<int, 7> kGuardedSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 std::array<struct sigaction, kGuardedSignals.size()> previousActions{};
 sigset_t previousMask;
 

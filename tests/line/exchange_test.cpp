@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -418,32 +419,41 @@ TEST(ScriptedSerialPeer, DeviceGoneMidwayIsSaid) {
   EXPECT_TRUE(contains(result.err, "apr\xc3\xa8s 3 octets re\xc3\xa7us : 01 03 04\n")) << result.err;
 }
 
-TEST(ScriptedSerialPeer, CtrlCWhileWaitingPutsTheSettingsBackAndEndsAsTheSignal) {
-  Pty pty;
-  // The port as another program left it: canonical, echo, 9600 baud.
-  termios before{};
-  tcgetattr(pty.slave, &before);
-  before.c_lflag |= ICANON | ECHO;
-  cfsetspeed(&before, B9600);
-  tcsetattr(pty.slave, TCSANOW, &before);
-  tcgetattr(pty.slave, &before);
-  const Child child = start({"--send", pty.path, "--timeout", "60000", "1", "3", "0", "2"});
-  // Once the request is on the line the tool waits for the answer.
-  EXPECT_EQ(readBytes(pty.master, kRequest.size()), kRequest);
-  kill(child.pid, SIGINT);
-  const Result result = finish(child);
-  EXPECT_EQ(result.status, 128 + SIGINT);
-  termios after{};
-  tcgetattr(pty.slave, &after);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B9600));
-  // And the port is free again.
-  const int fd = open(pty.path.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  close(fd);
+TEST(ScriptedSerialPeer, SignalWhileWaitingPutsTheSettingsBackAndEndsAsTheSignal) {
+  // Ctrl-C, Ctrl-\ and the signals a kill, a shell or a supervisor sends:
+  // each ends the tool as it does by default, once the port is put back.
+  // No core file for SIGQUIT.
+  const rlimit noCore{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
+    Pty pty;
+    // The port as another program left it: canonical, echo, 9600 baud.
+    termios before{};
+    tcgetattr(pty.slave, &before);
+    before.c_lflag |= ICANON | ECHO;
+    cfsetspeed(&before, B9600);
+    tcsetattr(pty.slave, TCSANOW, &before);
+    tcgetattr(pty.slave, &before);
+    const Child child = start({"--send", pty.path, "--timeout", "60000", "1", "3", "0", "2"});
+    // Once the request is on the line the tool waits for the answer.
+    EXPECT_EQ(readBytes(pty.master, kRequest.size()), kRequest);
+    kill(child.pid, signal);
+    const Result result = finish(child);
+    EXPECT_EQ(result.status, 128 + signal) << strsignal(signal);
+    // What was said before the signal is not lost.
+    EXPECT_TRUE(contains(result.out, "Requ\xc3\xaate : 01 03 00 00 00 02 C4 0B\n")) << strsignal(signal);
+    termios after{};
+    tcgetattr(pty.slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << strsignal(signal);
+    EXPECT_EQ(after.c_iflag, before.c_iflag) << strsignal(signal);
+    EXPECT_EQ(after.c_oflag, before.c_oflag) << strsignal(signal);
+    EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B9600)) << strsignal(signal);
+    // And the port is free again.
+    const int fd = open(pty.path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << strsignal(signal);
+    close(fd);
+  }
 }
 
 TEST(SerialPort, WhatCannotBeUsedIsRefusedWithItsReason) {
