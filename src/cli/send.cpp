@@ -53,6 +53,8 @@ std::string faultText(const line::Error& error) {
       return "d\xc3\xa9j\xc3\xa0 pris par un autre programme";
     case line::Fault::NotASerialLine:
       return "n'est pas une ligne s\xc3\xa9rie";
+    case line::Fault::OwnTerminal:
+      return "est le terminal de l'outil, pas une ligne vers des esclaves";
     case line::Fault::BadSettings:
       return "le port refuse ces r\xc3\xa9glages (vitesse, parit\xc3\xa9 ou bits de stop)";
     case line::Fault::Refused:

@@ -30,6 +30,7 @@ enum class Fault : std::uint8_t {
   PermissionDenied,  // the device may not be opened by this user
   Busy,              // another program holds the port
   NotASerialLine,    // a regular file, a directory, a device that is no serial line
+  OwnTerminal,       // the terminal the program runs from (its keys would be the answer)
   BadSettings,       // a speed or setting the device refuses
   Refused,           // TCP: nobody listens on the port
   TimedOut,          // TCP: the connection was not made in time

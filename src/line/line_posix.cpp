@@ -93,6 +93,19 @@ int waitFor(int fd, short events, std::uint64_t deadlineMicros) {
   }
 }
 
+// Whether `fd` is the terminal the program runs from: its controlling
+// terminal by any name (/dev/tty included), or the terminal of a standard
+// stream. Taking it as a line would set the user's terminal raw, write the
+// request on it and read the user's keys, Ctrl-C among them, as the answer.
+bool isOwnTerminal(int fd, const struct stat& status) {
+  if (tcgetsid(fd) >= 0) return true;
+  for (int standard = 0; standard <= 2; ++standard) {
+    struct stat other {};
+    if (isatty(standard) != 0 && fstat(standard, &other) == 0 && other.st_rdev == status.st_rdev) return true;
+  }
+  return false;
+}
+
 speed_t speedOf(std::uint32_t baud) {
   switch (baud) {
     case 1200:
@@ -230,6 +243,7 @@ Opened openSerial(const std::string& device, const SerialSettings& settings) {
   struct stat status {};
   if (fstat(fd, &status) != 0) return fail(errorOf(errno));
   if (!S_ISCHR(status.st_mode)) return fail({Fault::NotASerialLine, ENOTTY});
+  if (isOwnTerminal(fd, status)) return fail({Fault::OwnTerminal, EBUSY});
   termios saved{};
   if (tcgetattr(fd, &saved) != 0)
     return fail(errno == ENOTTY || errno == EINVAL ? Error{Fault::NotASerialLine, ENOTTY} : errorOf(errno));

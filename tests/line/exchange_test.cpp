@@ -470,6 +470,61 @@ TEST(SerialPort, WhatCannotBeUsedIsRefusedWithItsReason) {
   EXPECT_TRUE(contains(missing.err, "introuvable")) << missing.err;
 }
 
+TEST(SerialPort, TerminalTheToolRunsFromIsRefusedAndLeftAlone) {
+  // A user's keys would be the answer and Ctrl-C a byte of it: the
+  // terminal is refused before anything is changed or written on it.
+  struct Case {
+    const char* name;
+    bool controlling;  // the terminal is the tool's controlling terminal
+    bool byItsName;    // the device is the terminal's own path, not /dev/tty
+  };
+  for (const Case& c : {Case{"/dev/tty", true, false}, Case{"its path", true, true},
+                        Case{"standard input without a controlling terminal", false, true}}) {
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    termios before{};
+    tcgetattr(pty.slave, &before);
+    before.c_lflag |= ICANON | ECHO | ISIG;
+    tcsetattr(pty.slave, TCSANOW, &before);
+    tcgetattr(pty.slave, &before);
+    std::array<int, 2> err{};
+    ASSERT_EQ(pipe(err.data()), 0);
+    std::string device = c.byItsName ? pty.path : "/dev/tty";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (c.controlling) {
+        setsid();
+        ioctl(pty.slave, TIOCSCTTY, 0);
+        dup2(pty.slave, 1);
+      }
+      dup2(pty.slave, 0);
+      dup2(err[1], 2);
+      setenv("LC_ALL", "C.UTF-8", 1);
+      execl(CRC16CALC_EXECUTABLE, CRC16CALC_EXECUTABLE, "--send", device.c_str(), "--timeout", "300", "1", "3", "0",
+            "2", nullptr);
+      _exit(127);
+    }
+    close(err[1]);
+    std::string message;
+    std::array<char, 256> buffer{};
+    for (ssize_t got = 0; (got = read(err[0], buffer.data(), buffer.size())) > 0;)
+      message.append(buffer.data(), static_cast<std::size_t>(got));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << c.name << "\n" << message;
+    EXPECT_TRUE(contains(message, "est le terminal de l'outil")) << c.name << "\n" << message;
+    // Nothing was sent to the terminal.
+    int waiting = -1;
+    ASSERT_EQ(ioctl(pty.master, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 0) << c.name;
+    termios after{};
+    tcgetattr(pty.slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << c.name;
+    EXPECT_EQ(after.c_iflag, before.c_iflag) << c.name;
+  }
+}
+
 TEST(SerialPort, PermissionDeniedIsSaid) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
   Pty pty;
