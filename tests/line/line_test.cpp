@@ -22,7 +22,7 @@ struct AddressCase {
 };
 
 TEST(TcpAddress, FormsOfHostAndPort) {
-  const std::array<AddressCase, 11> cases{{
+  const std::array<AddressCase, 18> cases{{
       {"127.0.0.1:1502", true, "127.0.0.1", 1502},
       {"plc.local:502", true, "plc.local", 502},
       {"[::1]:502", true, "::1", 502},
@@ -34,6 +34,16 @@ TEST(TcpAddress, FormsOfHostAndPort) {
       {"host:65536", false, "", 0},
       {"host:50x", false, "", 0},
       {"./dir:1/tty:5", false, "", 0},
+      // A host of digits and dots is four decimal numbers: the system would
+      // read a short or octal form as another address (192.168.1 as
+      // 192.168.0.1, 010 as 8).
+      {"192.168.1.10:502", true, "192.168.1.10", 502},
+      {"0.0.0.0:502", true, "0.0.0.0", 502},
+      {"192.168.1:502", false, "", 0},
+      {"127.1:502", false, "", 0},
+      {"192.168.010.1:502", false, "", 0},
+      {"10.0.0.256:502", false, "", 0},
+      {"1234:502", false, "", 0},
   }};
   for (const AddressCase& c : cases) {
     const auto address = line::tcpAddress(c.text);
