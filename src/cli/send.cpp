@@ -446,7 +446,7 @@ int runSend(const Streams& io, const SendOptions& options, std::span<const std::
             const AnswerReading& reading) {
   const bool serial = !line::tcpAddress(options.port).has_value();
   const Framing framing = options.framing.value_or(serial ? Framing::Rtu : Framing::Tcp);
-  const std::vector<std::uint8_t> request = modbus::encodeFrame(body, framing, options.transaction);
+  std::vector<std::uint8_t> request = modbus::encodeFrame(body, framing, options.transaction);
   int status = kStatusOk;
   bool interrupted = false;
   {
@@ -470,6 +470,11 @@ int runSend(const Streams& io, const SendOptions& options, std::span<const std::
     std::uint64_t next = line::nowMicros();
     while (!interrupted && (options.repeat == 0 || tally.sent < options.repeat)) {
       if (poll) exchanger.out().appendText(timeOfDay() + "  ");
+      // Over TCP each request of a poll takes the next transaction, so that
+      // an answer that came after its timeout is not the next one's.
+      if (framing == Framing::Tcp && tally.sent > 0) {
+        request = modbus::encodeFrame(body, framing, static_cast<std::uint16_t>(options.transaction + tally.sent));
+      }
       const Outcome outcome = exchanger.exchange(request, poll);
       const line::Error error = exchanger.lastError();
       if (error.fault == line::Fault::Interrupted) {

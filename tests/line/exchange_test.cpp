@@ -609,6 +609,19 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
        {"R\xc3\xa9ponse : 00 01 00 00 01 00 01\n"
         "longueur MBAP 256 au-del\xc3\xa0 de la limite de 254"},
        {"plus longue que toute trame", "ignor", "illisible"}},
+      // Each request of a poll has its own transaction: an answer that
+      // comes after its timeout is not taken for the next request's.
+      {"late answer in a poll",
+       {"--repeat", "2", "--interval", "0", "--timeout", "300"},
+       [](int fd) {
+         pause(450);
+         writeBytes(fd, {0x00, 0x01, 0x00, 0x00, 0x00, 0x07, 0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B});
+         const Bytes second = readBytes(fd, 12);
+         writeBytes(fd, {second.at(0), second.at(1), 0x00, 0x00, 0x00, 0x07, 0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B});
+       },
+       4,
+       {"transaction 1 au lieu de 2", "sans r\xc3\xa9ponse : 1, incorrectes : 1"},
+       {}},
       // TCP has no line timing: segments far apart are not a silence in a frame.
       {"segments apart",
        {},
