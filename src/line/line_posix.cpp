@@ -106,39 +106,24 @@ bool isOwnTerminal(int fd, const struct stat& status) {
   return false;
 }
 
+// Every speed termios names; a speed outside it is B0, refused.
 speed_t speedOf(std::uint32_t baud) {
-  switch (baud) {
-    case 1200:
-      return B1200;
-    case 2400:
-      return B2400;
-    case 4800:
-      return B4800;
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    case 230400:
-      return B230400;
-    case 460800:
-      return B460800;
-    case 500000:
-      return B500000;
-    case 576000:
-      return B576000;
-    case 921600:
-      return B921600;
-    case 1000000:
-      return B1000000;
-    default:
-      return B0;
+  struct Speed {
+    std::uint32_t baud;
+    speed_t speed;
+  };
+  static constexpr std::array<Speed, 30> kSpeeds{{
+      {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+      {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+      {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+      {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+      {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+      {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+  }};
+  for (const Speed& speed : kSpeeds) {
+    if (speed.baud == baud) return speed.speed;
   }
+  return B0;
 }
 
 // Reads what is there, or waits for it.

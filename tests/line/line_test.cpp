@@ -161,6 +161,38 @@ TEST(SerialLine, OtherEndClosedEndsTheWaitAsClosed) {
   EXPECT_EQ(received.error.fault, line::Fault::Closed);
 }
 
+TEST(SerialLine, EverySpeedTheSystemNamesIsSet) {
+  struct SpeedCase {
+    std::uint32_t baud;
+    speed_t speed;
+  };
+  const std::array<SpeedCase, 16> cases{{{50, B50},
+                                         {75, B75},
+                                         {110, B110},
+                                         {134, B134},
+                                         {150, B150},
+                                         {200, B200},
+                                         {300, B300},
+                                         {600, B600},
+                                         {1800, B1800},
+                                         {19200, B19200},
+                                         {1152000, B1152000},
+                                         {1500000, B1500000},
+                                         {2000000, B2000000},
+                                         {2500000, B2500000},
+                                         {3000000, B3000000},
+                                         {4000000, B4000000}}};
+  for (const SpeedCase& c : cases) {
+    Pty pty;
+    const line::Opened opened = line::openSerial(pty.path, {c.baud, line::Parity::Even, 1});
+    ASSERT_TRUE(opened.line) << c.baud;
+    termios set{};
+    ASSERT_EQ(tcgetattr(pty.slave, &set), 0);
+    EXPECT_EQ(cfgetospeed(&set), c.speed) << c.baud;
+    EXPECT_EQ(cfgetispeed(&set), c.speed) << c.baud;
+  }
+}
+
 TEST(SerialLine, SpeedTheDeviceCannotTakeIsRefused) {
   Pty pty;
   const line::Opened opened = line::openSerial(pty.path, {12345, line::Parity::Even, 1});
