@@ -503,7 +503,10 @@ int runSend(const Streams& io, const SendOptions& options, std::span<const std::
         return kStatusWriteFailed;
       }
       if (options.repeat != 0 && tally.sent >= options.repeat) break;
-      next += std::uint64_t{options.intervalMs} * 1000U;
+      // An exchange longer than the interval delays the next request; the
+      // ones after it keep the interval from there, without a burst to
+      // make up for the time lost.
+      next = std::max(next + std::uint64_t{options.intervalMs} * 1000U, line::nowMicros());
       if (!line::sleepUntil(next)) interrupted = true;
     }
     if (poll && tally.sent > 0) exchanger.out().appendText(tally.summary());

@@ -401,6 +401,29 @@ TEST(ScriptedSerialPeer, EchoOfTwoWireAdapterIsCheckedAndSkipped) {
   EXPECT_TRUE(contains(wrongEcho.out, "diff\xc3\xa8re de la requ\xc3\xaate")) << wrongEcho.out;
 }
 
+TEST(ScriptedSerialPeer, PollKeepsItsIntervalOnceASlowSlaveAnswersAgain) {
+  // The first three requests time out (300 ms, longer than the 100 ms
+  // interval); the slave then answers at once. The requests after that
+  // still come an interval apart: the poll does not make up for the time
+  // lost in a burst on a slave that has just come back.
+  Pty pty;
+  const Child child =
+      start({"--send", pty.path, "--repeat", "8", "--interval", "100", "--timeout", "300", "1", "3", "0", "2"});
+  std::vector<std::chrono::steady_clock::time_point> arrivals;
+  for (int i = 0; i < 8; ++i) {
+    if (readBytes(pty.master, kRequest.size()) != kRequest) break;
+    arrivals.push_back(std::chrono::steady_clock::now());
+    if (i >= 3) writeBytes(pty.master, kReply);
+  }
+  const Result result = finish(child);
+  EXPECT_EQ(result.status, 4) << result.out << result.err;
+  ASSERT_EQ(arrivals.size(), 8U) << result.out;
+  for (std::size_t i = 4; i < arrivals.size(); ++i) {
+    const auto apart = std::chrono::duration_cast<std::chrono::milliseconds>(arrivals[i] - arrivals[i - 1]);
+    EXPECT_GE(apart.count(), 90) << "request " << i + 1 << "\n" << result.out;
+  }
+}
+
 TEST(ScriptedSerialPeer, DeviceGoneMidwayIsSaid) {
   Pty pty;
   const Result result = againstPeer(pty.path, {"--timeout", "10000"}, pty.master, [&pty](int fd) {
