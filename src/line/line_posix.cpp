@@ -73,6 +73,18 @@ Error errorOf(int error) {
   }
 }
 
+// The line's descriptor moved above the standard streams'. With one of
+// them closed, the line would take its number, and what the program writes
+// for the user would go onto the line.
+int aboveStandardStreams(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return moved;
+}
+
 // Waits for `events` on `fd` until the deadline; the revents, 0 when the
 // deadline came, -1 with errno (EINTR for a caught signal).
 int waitFor(int fd, short events, std::uint64_t deadlineMicros) {
@@ -219,7 +231,7 @@ std::uint64_t nowMicros() {
 }
 
 Opened openSerial(const std::string& device, const SerialSettings& settings) {
-  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = aboveStandardStreams(open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (fd < 0) return {nullptr, errorOf(errno)};
   auto fail = [fd](Error error) {
     close(fd);
@@ -267,7 +279,8 @@ Opened openTcp(const TcpAddress& address, std::uint64_t deadlineMicros) {
   if (getaddrinfo(address.host.c_str(), port.c_str(), &hints, &found) != 0) return {nullptr, {Fault::NotFound, 0}};
   Error last{Fault::NotFound, 0};
   for (const addrinfo* candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
-    const int fd = socket(candidate->ai_family, candidate->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd =
+        aboveStandardStreams(socket(candidate->ai_family, candidate->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (fd < 0) {
       last = errorOf(errno);
       continue;

@@ -424,6 +424,72 @@ TEST(ScriptedSerialPeer, PollKeepsItsIntervalOnceASlowSlaveAnswersAgain) {
   }
 }
 
+TEST(ScriptedSerialPeer, StandardOutputThatCannotBeWrittenIsSaidAndNothingElseGoesOnTheLine) {
+  // With standard output closed, the port must not take its descriptor:
+  // the text for the user would go onto the line. A reader that has gone
+  // ends the tool quietly, as every form does; a full disk says why.
+  struct Case {
+    const char* name;
+    int output;  // -1: closed
+    const char* message;
+  };
+  std::array<int, 2> gone{};
+  ASSERT_EQ(pipe(gone.data()), 0);
+  close(gone[0]);
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  for (const Case& c : {Case{"closed", -1,
+                             "impossible d'\xc3\xa9"
+                             "crire sur la sortie standard : Bad file descriptor\n"},
+                        Case{"full", full,
+                             "impossible d'\xc3\xa9"
+                             "crire sur la sortie standard : No space left on device\n"},
+                        Case{"reader gone", gone[1], ""}}) {
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    std::array<int, 2> err{};
+    ASSERT_EQ(pipe(err.data()), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (c.output < 0) {
+        close(1);
+      } else {
+        dup2(c.output, 1);
+      }
+      dup2(err[1], 2);
+      setenv("LC_ALL", "C.UTF-8", 1);
+      execl(CRC16CALC_EXECUTABLE, CRC16CALC_EXECUTABLE, "--send", pty.path.c_str(), "--timeout", "2000", "1", "3", "0",
+            "2", nullptr);
+      _exit(127);
+    }
+    close(err[1]);
+    // The request, then the answer; nothing else comes from the tool.
+    pollfd request{pty.master, POLLIN, 0};
+    if (poll(&request, 1, 10000) != 1) {
+      ADD_FAILURE() << c.name << ": no request";
+      waitpid(pid, nullptr, 0);
+      close(err[0]);
+      continue;
+    }
+    EXPECT_EQ(readBytes(pty.master, kRequest.size()), kRequest) << c.name;
+    writeBytes(pty.master, kReply);
+    std::string message;
+    std::array<char, 256> buffer{};
+    for (ssize_t got = 0; (got = read(err[0], buffer.data(), buffer.size())) > 0;)
+      message.append(buffer.data(), static_cast<std::size_t>(got));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 3) << c.name << "\n" << message;
+    EXPECT_EQ(message, c.message[0] == 0 ? std::string() : std::string("crc16calc: ") + c.message) << c.name;
+    int waiting = -1;
+    ASSERT_EQ(ioctl(pty.master, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 0) << c.name;
+  }
+  close(gone[1]);
+  close(full);
+}
+
 TEST(ScriptedSerialPeer, DeviceGoneMidwayIsSaid) {
   Pty pty;
   const Result result = againstPeer(pty.path, {"--timeout", "10000"}, pty.master, [&pty](int fd) {
