@@ -80,6 +80,18 @@ void writeBytes(int fd, const Bytes& bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
+// Reads a child's standard error (`fd`) to its end, closes it, and waits
+// for the child; its wait status in `status`.
+std::string errorsToTheEnd(pid_t pid, int fd, int& status) {
+  std::string text;
+  std::array<char, 256> buffer{};
+  for (ssize_t got = 0; (got = read(fd, buffer.data(), buffer.size())) > 0;)
+    text.append(buffer.data(), static_cast<std::size_t>(got));
+  close(fd);
+  waitpid(pid, &status, 0);
+  return text;
+}
+
 void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 const Bytes kRequest{0x01, 0x03, 0x00, 0x00, 0x00, 0x02, 0xC4, 0x0B};  // 1 3 0 2
@@ -473,13 +485,8 @@ TEST(ScriptedSerialPeer, StandardOutputThatCannotBeWrittenIsSaidAndNothingElseGo
     }
     EXPECT_EQ(readBytes(pty.master, kRequest.size()), kRequest) << c.name;
     writeBytes(pty.master, kReply);
-    std::string message;
-    std::array<char, 256> buffer{};
-    for (ssize_t got = 0; (got = read(err[0], buffer.data(), buffer.size())) > 0;)
-      message.append(buffer.data(), static_cast<std::size_t>(got));
-    close(err[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    const std::string message = errorsToTheEnd(pid, err[0], status);
     EXPECT_EQ(WEXITSTATUS(status), 3) << c.name << "\n" << message;
     EXPECT_EQ(message, c.message[0] == 0 ? std::string() : std::string("crc16calc: ") + c.message) << c.name;
     int waiting = -1;
@@ -594,13 +601,8 @@ TEST(SerialPort, TerminalTheToolRunsFromIsRefusedAndLeftAlone) {
       _exit(127);
     }
     close(err[1]);
-    std::string message;
-    std::array<char, 256> buffer{};
-    for (ssize_t got = 0; (got = read(err[0], buffer.data(), buffer.size())) > 0;)
-      message.append(buffer.data(), static_cast<std::size_t>(got));
-    close(err[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    const std::string message = errorsToTheEnd(pid, err[0], status);
     EXPECT_EQ(WEXITSTATUS(status), 2) << c.name << "\n" << message;
     EXPECT_TRUE(contains(message, "est le terminal de l'outil")) << c.name << "\n" << message;
     // Nothing was sent to the terminal.
