@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -495,6 +497,52 @@ TEST(ScriptedSerialPeer, StandardOutputThatCannotBeWrittenIsSaidAndNothingElseGo
   }
   close(gone[1]);
   close(full);
+}
+
+// The processor time a process has used, in clock ticks (user and system),
+// from /proc/PID/stat: the fields after the name in parentheses.
+long cpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  if (text.rfind(')') == std::string::npos) return -1;
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::vector<std::string> field{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+  // utime and stime are the 14th and 15th fields; the 3rd is the first here.
+  return field.size() > 12 ? std::stol(field[11]) + std::stol(field[12]) : -1;
+}
+
+TEST(ScriptedSerialPeer, WaitingSleepsInTheKernel) {
+  // A second of each wait: for the first byte, for the rest of an answer
+  // cut short, between the requests of a poll. A loop that spun would use
+  // about 100 ticks in that second.
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    Bytes answer;
+  };
+  const std::vector<Case> cases{
+      {"first byte", {"--timeout", "5000"}, {}},
+      {"rest of the answer", {"--timeout", "5000"}, Bytes(kReply.begin(), kReply.begin() + 4)},
+      {"between requests", {"--repeat", "2", "--interval", "5000"}, kReply},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    std::vector<std::string> arguments{"--send", pty.path};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {"1", "3", "0", "2"});
+    const Child child = start(arguments);
+    EXPECT_EQ(readBytes(pty.master, kRequest.size()), kRequest) << c.name;
+    if (!c.answer.empty()) writeBytes(pty.master, c.answer);
+    pause(200);
+    const long before = cpuTicks(child.pid);
+    pause(1000);
+    const long after = cpuTicks(child.pid);
+    kill(child.pid, SIGTERM);
+    finish(child);
+    ASSERT_GE(before, 0) << c.name;
+    EXPECT_LE(after - before, 5) << c.name;
+  }
 }
 
 TEST(ScriptedSerialPeer, DeviceGoneMidwayIsSaid) {
