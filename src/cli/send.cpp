@@ -319,10 +319,14 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
             "e";
     outcome = Outcome::Wrong;
   } else if (!framed.ok() || (!reader.complete() && !reader.endsOnSilence())) {
-    check = reader.complete() || reader.endsOnSilence()
-                ? "r\xc3\xa9ponse illisible"
-                : "r\xc3\xa9ponse incompl\xc3\xa8te (" + byteCount(answer.size()) + " re\xc3\xa7u" +
-                      (answer.size() > 1 ? "s)" : ")");
+    if (reader.complete() || reader.endsOnSilence()) {
+      // What --check would say of the frame: the field that breaks it.
+      std::vector<std::uint8_t> frame(answer.begin(), answer.end());
+      check = "r\xc3\xa9ponse illisible : " + cli::faultText(framed, framing_, {frame, framing_ == Framing::Ascii});
+    } else {
+      check = "r\xc3\xa9ponse incompl\xc3\xa8te (" + byteCount(answer.size()) + " re\xc3\xa7u" +
+              (answer.size() > 1 ? "s)" : ")");
+    }
     outcome = Outcome::Wrong;
   } else if (framing_ == Framing::Tcp) {
     const auto wanted = static_cast<std::uint16_t>(request[0] << 8U | request[1]);

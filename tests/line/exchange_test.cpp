@@ -713,6 +713,15 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
        1,
        {"transaction 1 correcte, mais esclave 5 au lieu de 1\n"},
        {}},
+      // An answer the framing cannot read says which field breaks it.
+      {"protocol identifier not MODBUS's",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x00, 0x01, 0x00, 0x01, 0x00, 0x07, 0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B});
+       },
+       1,
+       {"r\xc3\xa9ponse illisible : octets 3 et 4 : identifiant de protocole 1, celui de MODBUS est 0\n"},
+       {}},
       {"closed before answering", {}, [](int fd) { shutdown(fd, SHUT_WR); }, 4, {"la ligne a disparu"}, {}},
       // What came before the peer left is shown with the message.
       {"closed in the middle of the answer",
