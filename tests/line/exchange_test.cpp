@@ -499,16 +499,21 @@ TEST(ScriptedSerialPeer, StandardOutputThatCannotBeWrittenIsSaidAndNothingElseGo
   close(full);
 }
 
-// The processor time a process has used, in clock ticks (user and system),
-// from /proc/PID/stat: the fields after the name in parentheses.
-long cpuTicks(pid_t pid) {
+// The fields of /proc/PID/stat after the name in parentheses: the state
+// letter first (R, S, T for stopped...), utime and stime 11th and 12th.
+std::vector<std::string> statFields(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text;
   std::getline(stat, text);
-  if (text.rfind(')') == std::string::npos) return -1;
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::vector<std::string> field{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
-  // utime and stime are the 14th and 15th fields; the 3rd is the first here.
+  const std::size_t end = text.rfind(')');
+  if (end == std::string::npos) return {};
+  std::istringstream fields(text.substr(end + 1));
+  return {std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+}
+
+// The processor time a process has used, in clock ticks (user and system).
+long cpuTicks(pid_t pid) {
+  const std::vector<std::string> field = statFields(pid);
   return field.size() > 12 ? std::stol(field[11]) + std::stol(field[12]) : -1;
 }
 
@@ -598,6 +603,35 @@ TEST(ScriptedSerialPeer, SignalWhileWaitingPutsTheSettingsBackAndEndsAsTheSignal
     EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << strsignal(signal);
     close(fd);
   }
+}
+
+char processState(pid_t pid) {
+  const std::vector<std::string> field = statFields(pid);
+  return field.empty() ? '?' : field[0][0];
+}
+
+TEST(ScriptedSerialPeer, StoppedWhileWaitingThenContinuedReadsTheAnswerThatCame) {
+  // Ctrl-Z during the wait stops the tool; the answer comes meanwhile; once
+  // continued it is read, and the port is given back as it was found.
+  Pty pty;
+  termios before{};
+  tcgetattr(pty.slave, &before);
+  const Child child = start({"--send", pty.path, "--timeout", "10000", "1", "3", "0", "2"});
+  EXPECT_EQ(readBytes(pty.master, kRequest.size()), kRequest);
+  kill(child.pid, SIGTSTP);
+  for (int i = 0; i < 500 && processState(child.pid) != 'T'; ++i) pause(10);
+  EXPECT_EQ(processState(child.pid), 'T');
+  writeBytes(pty.master, kReply);
+  pause(100);
+  kill(child.pid, SIGCONT);
+  const Result result = finish(child);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_TRUE(contains(result.out, "R\xc3\xa9ponse : 01 03 04 00 0A 00 0B 9B F6\nCRC correct\n")) << result.out;
+  termios after{};
+  tcgetattr(pty.slave, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
 }
 
 TEST(SerialPort, WhatCannotBeUsedIsRefusedWithItsReason) {
