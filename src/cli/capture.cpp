@@ -83,8 +83,7 @@ void CaptureText::flushChunk() {
 // One line of a socat log: a header, a line of hexadecimal bytes, or the
 // "--" socat puts between chunks.
 bool CaptureText::logLine() {
-  std::string_view text = line_;
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  const std::string_view text = line_;
   if (text.empty() || text == "--") return true;
   if (text[0] == '>' || text[0] == '<') {
     // "> 2027/01/03 02:00:00.123456  length=8 from=0 to=7"
@@ -135,19 +134,24 @@ bool CaptureText::logLine() {
 bool CaptureText::feed(std::string_view text) {
   if (!error_.empty()) return false;
   for (const char c : text) {
+    // A line ends at LF, CR LF or CR alone (the CR LF may come in two pieces).
+    const bool lfAfterCr = c == '\n' && afterCr_;
+    afterCr_ = c == '\r';
+    const bool lineEnd = (c == '\n' || c == '\r') && !lfAfterCr;
     if (format_ == Format::Unknown) {
       if (isSpace(c)) {
-        if (c == '\n') ++lineNumber_;
+        if (lineEnd) ++lineNumber_;
         continue;
       }
       format_ = c == '>' || c == '<' ? Format::SocatLog : Format::Hex;
     }
     if (format_ == Format::Hex) {
-      if (c == '\n') ++lineNumber_;
+      if (lineEnd) ++lineNumber_;
       if (!hexCharacter(c)) return false;
       continue;
     }
-    if (c != '\n') {
+    if (lfAfterCr) continue;
+    if (!lineEnd) {
       if (line_.size() >= kMaxLogLine) return fail("ligne trop longue pour un journal de socat");
       line_ += c;
       continue;

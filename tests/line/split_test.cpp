@@ -69,6 +69,39 @@ TEST(Split, CapturesOfEachFormAndFraming) {
        2,
        {"ligne 2 : \xc2\xab G \xc2\xbb n'est pas un chiffre hexad\xc3\xa9"
         "cimal"}},
+      // The same log with the line ends of other systems: CR LF, and CR alone.
+      {"socat log, CR LF line ends",
+       {},
+       "> 2027/01/03 02:00:00.100000  length=8 from=0 to=7\r\n"
+       " 01 03 00 00 00 02 c4 0b\r\n"
+       "--\r\n"
+       "< 2027/01/03 02:00:00.110000  length=9 from=0 to=8\r\n"
+       " 01 03 04 00 0a 00 0b 9b f6\r\n",
+       0,
+       {"0  > 02:00:00.100000  RTU  01 03 00 00 00 02 C4 0B", "0  < 02:00:00.110000  RTU  01 03 04 00 0A 00 0B 9B F6"}},
+      {"socat log, CR line ends",
+       {},
+       "> 2027/01/03 02:00:00.100000  length=8 from=0 to=7\r"
+       " 01 03 00 00 00 02 c4 0b\r"
+       "--\r"
+       "< 2027/01/03 02:00:00.110000  length=9 from=0 to=8\r"
+       " 01 03 04 00 0a 00 0b 9b f6\r",
+       0,
+       {"0  > 02:00:00.100000  RTU  01 03 00 00 00 02 C4 0B", "0  < 02:00:00.110000  RTU  01 03 04 00 0A 00 0B 9B F6"}},
+      {"socat log, CR line ends, a bad byte on its third line",
+       {},
+       "> 2027/01/03 02:00:00.100000  length=8 from=0 to=7\r"
+       " 01 03 00 00 00 02 c4 0b\r"
+       " 0x\r",
+       2,
+       {"ligne 3 : \xc2\xab x \xc2\xbb n'est pas un chiffre hexad\xc3\xa9"
+        "cimal"}},
+      {"hex, CR line ends, a bad byte on its second line",
+       {},
+       "01 03 00 00 00 02 C4 0B\r01 0G\r",
+       2,
+       {"ligne 2 : \xc2\xab G \xc2\xbb n'est pas un chiffre hexad\xc3\xa9"
+        "cimal"}},
       {"odd digits", {}, "01 03 0", 2, {"nombre impair"}},
       {"raw bytes",
        {"--binary"},
