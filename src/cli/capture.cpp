@@ -66,6 +66,7 @@ bool CaptureText::hexCharacter(char c) {
   }
   if (nibble_ < 0) {
     nibble_ = value;
+    nibbleLine_ = lineNumber_;
     return true;
   }
   chunk_.push_back(static_cast<std::uint8_t>(nibble_ << 4 | value));
@@ -171,7 +172,11 @@ bool CaptureText::finish() {
     if (!logLine()) return false;
     line_.clear();
   }
-  if (nibble_ >= 0) return fail(kOddDigits);
+  if (nibble_ >= 0) {
+    // Named at the line of the digit left alone, not at the end of the input.
+    lineNumber_ = nibbleLine_;
+    return fail(kOddDigits);
+  }
   flushChunk();
   return true;
 }

@@ -46,7 +46,8 @@ private:
   Format format_ = Format::Unknown;
   std::string line_;  // a socat log's line so far
   std::vector<std::uint8_t> chunk_;
-  int nibble_ = -1;  // a first hexadecimal digit waiting for its pair
+  int nibble_ = -1;               // a first hexadecimal digit waiting for its pair
+  std::uint64_t nibbleLine_ = 1;  // the line of that digit
   std::uint64_t lineNumber_ = 1;
   bool afterCr_ = false;  // the last character was a CR: an LF now ends no other line
   std::optional<std::uint64_t> micros_;

@@ -103,6 +103,8 @@ TEST(Split, CapturesOfEachFormAndFraming) {
        {"ligne 2 : \xc2\xab G \xc2\xbb n'est pas un chiffre hexad\xc3\xa9"
         "cimal"}},
       {"odd digits", {}, "01 03 0", 2, {"nombre impair"}},
+      // The digit left alone is on the first line, whatever follows it.
+      {"odd digits, then line ends", {}, "01 03 0\n\n", 2, {"ligne 1 : nombre impair"}},
       {"raw bytes",
        {"--binary"},
        std::string("\x01\x03\x00\x00\x00\x0a\xc5\xcd", 8),
