@@ -348,15 +348,19 @@ void dataLines(const Frame& frame, const modbus::PduLayout& layout, const WordVi
       wordLines(frame, words, views, out);
       break;
     case DataKind::Bytes:
-      if (frame.function == 17 && !frame.data.empty()) {
-        const std::uint8_t run = frame.data.back();
-        put(out, "  identifiant de l'esclave : ",
-            bytesText(std::span<const std::uint8_t>(frame.data).first(frame.data.size() - 1)), "\n");
-        put(out, "  indicateur de marche : ", hex2(run),
-            (run == 0xFF ? ", en marche"
-             : run == 0  ? ", \xc3\xa0 l'arr\xc3\xaat"
-                         : ", hors du protocole"),
+      if (frame.function == 17) {
+        // The run indicator is the last byte; a reply without data has none.
+        const std::size_t idBytes = frame.data.empty() ? 0 : frame.data.size() - 1;
+        put(out, "  identifiant de l'esclave : ", bytesText(std::span<const std::uint8_t>(frame.data).first(idBytes)),
             "\n");
+        if (!frame.data.empty()) {
+          const std::uint8_t run = frame.data.back();
+          put(out, "  indicateur de marche : ", hex2(run),
+              (run == 0xFF ? ", en marche"
+               : run == 0  ? ", \xc3\xa0 l'arr\xc3\xaat"
+                           : ", hors du protocole"),
+              "\n");
+        }
       } else {
         put(out, "  \xc3\xa9v\xc3\xa9nements (", std::to_string(frame.data.size()), ") : ", bytesText(frame.data),
             "\n");

@@ -114,6 +114,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "perdue"}}),
     [](const testing::TestParamInfo<DescribeCase>& param) { return std::string(param.param.name); });
 
+// A reply of 17 without data has no run indicator to name, and its data are
+// no events (those are 12's).
+TEST(Describe, ServerIdReplyWithoutDataNamesNoEvents) {
+  const std::vector<modbus::Frame> readings = modbus::readFrame(std::vector<std::uint8_t>{0x11, 0x11, 0x00});
+  ASSERT_EQ(readings.size(), 1U);
+  const std::vector<std::string> described = describe(readings.front());
+  EXPECT_NE(std::find(described.begin(), described.end(), "  identifiant de l'esclave : "), described.end());
+  for (const std::string& line : described) {
+    EXPECT_EQ(line.find("\xc3\xa9v\xc3\xa9nements"), std::string::npos) << line;
+    EXPECT_EQ(line.find("indicateur de marche"), std::string::npos) << line;
+  }
+}
+
 struct ReasonCase {
   const char* name;
   std::vector<std::uint8_t> body;
