@@ -94,8 +94,10 @@ bool CaptureText::logLine() {
     const auto hour = digitsAt(text, 13, 2);
     const auto minute = digitsAt(text, 16, 2);
     const auto second = digitsAt(text, 19, 2);
+    // The date and the time of day as a clock shows them (second 60: a leap second).
     if (!year || !month || !day || !hour || !minute || !second || text[1] != ' ' || text[6] != '/' || text[9] != '/' ||
-        text[12] != ' ' || text[15] != ':' || text[18] != ':' || *month < 1 || *month > 12 || *day < 1 || *day > 31) {
+        text[12] != ' ' || text[15] != ':' || text[18] != ':' || *month < 1 || *month > 12 || *day < 1 || *day > 31 ||
+        *hour > 23 || *minute > 59 || *second > 60) {
       return fail("en-t\xc3\xaate de journal de socat illisible");
     }
     std::size_t end = 21;

@@ -102,6 +102,19 @@ TEST(Split, CapturesOfEachFormAndFraming) {
        2,
        {"ligne 2 : \xc2\xab G \xc2\xbb n'est pas un chiffre hexad\xc3\xa9"
         "cimal"}},
+      // A time of day no clock shows is no socat header.
+      {"socat log, an hour past 23",
+       {},
+       "> 2027/01/03 25:00:00.100000  length=8 from=0 to=7\n"
+       " 01 03 00 00 00 02 c4 0b\n",
+       2,
+       {"ligne 1 : en-t\xc3\xaate de journal de socat illisible"}},
+      {"socat log, minute 60",
+       {},
+       "> 2027/01/03 02:60:00.100000  length=8 from=0 to=7\n"
+       " 01 03 00 00 00 02 c4 0b\n",
+       2,
+       {"ligne 1 : en-t\xc3\xaate de journal de socat illisible"}},
       {"odd digits", {}, "01 03 0", 2, {"nombre impair"}},
       // The digit left alone is on the first line, whatever follows it.
       {"odd digits, then line ends", {}, "01 03 0\n\n", 2, {"ligne 1 : nombre impair"}},
