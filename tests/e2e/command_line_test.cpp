@@ -508,6 +508,13 @@ std::string manyLines() {
   return input;
 }
 
+// A capture of as many frames, each a line of --split.
+std::string manyFrames() {
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += "01 03 00 00 00 0A C5 CD\n";
+  return input;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Outputs, WriteFailures,
     testing::Values(
@@ -516,7 +523,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailureCase{"HelpToAFullDevice", {"--help"}, "", Output::DevFull, "No space left on device"},
         WriteFailureCase{"CheckToAGoneReader", {"--check", "01030000000AC5CD"}, "", Output::ReaderGone, ""},
         WriteFailureCase{"StreamToAFullDevice", {"--crc"}, manyLines(), Output::DevFull, "No space left on device"},
-        WriteFailureCase{"StreamToAGoneReader", {"--crc"}, manyLines(), Output::ReaderGone, ""}),
+        WriteFailureCase{"StreamToAGoneReader", {"--crc"}, manyLines(), Output::ReaderGone, ""},
+        WriteFailureCase{"SplitToAFullDevice", {"--split"}, manyFrames(), Output::DevFull, "No space left on device"},
+        WriteFailureCase{"SplitToAGoneReader", {"--split"}, manyFrames(), Output::ReaderGone, ""}),
     CaseName{});
 
 TEST(CommandLine, AReaderThatLeavesMidStreamEndsTheToolQuietlyWithStatusThree) {
