@@ -479,6 +479,18 @@ std::string knownCodes() {
   return text;
 }
 
+// The bytes a layout's byte count counts besides the data: the fields
+// after it (24's FIFO count).
+std::uint32_t countedFieldBytes(const modbus::PduLayout& layout) {
+  std::uint32_t bytes = 0;
+  bool afterCount = false;
+  for (const Field& field : layout.fieldList()) {
+    if (afterCount) bytes += field.kind == FieldKind::Byte || field.kind == FieldKind::ByteCount ? 1 : 2;
+    afterCount = afterCount || field.kind == FieldKind::ByteCount || field.kind == FieldKind::WordByteCount;
+  }
+  return bytes;
+}
+
 }  // namespace
 
 const char* functionName(std::uint8_t function) {
@@ -656,9 +668,13 @@ std::string remarkText(const Frame& frame, const Remark& remark) {
     case Remark::Code::OutOfRange:
       return fieldPhrase(remark.field) + " va " + range(remark.low, remark.high) + " pour la fonction " + function +
              " (ici " + std::to_string(remark.value) + ")";
-    case Remark::Code::CountDisagrees:
-      return "le nombre d'octets devrait \xc3\xaatre " + std::to_string(remark.high) + " pour ce nombre (ici " +
-             std::to_string(remark.value) + ")";
+    case Remark::Code::CountDisagrees: {
+      // The remark counts the data; the byte count shown counts the fields after it too.
+      const modbus::PduLayout* layout = modbus::layoutOf(frame);
+      const std::uint32_t fields = layout != nullptr ? countedFieldBytes(*layout) : 0;
+      return "le nombre d'octets devrait \xc3\xaatre " + std::to_string(remark.high + fields) +
+             " pour ce nombre (ici " + std::to_string(remark.value + fields) + ")";
+    }
     case Remark::Code::PastLastAddress:
       return "l'adresse plus le nombre d\xc3\xa9passe la derni\xc3\xa8re adresse, 65535";
     case Remark::Code::CoilValue:

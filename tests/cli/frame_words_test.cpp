@@ -104,6 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         DescribeCase{"ExceptionOfAnyFunction",
                      {0x01, 0xC1, 0x01},
                      {"  fonction : 193 (C1), exception de la fonction 65, fonction hors du protocole"}},
+        // 24's byte count counts its FIFO count too: the remark says the
+        // byte count shown and the one the FIFO count asks for.
+        DescribeCase{
+            "FifoCountAndByteCountDisagree",
+            {0x01, 0x18, 0x00, 0x04, 0x00, 0x02, 0x00, 0x01},
+            {"  nombre d'octets : 4", "  attention : le nombre d'octets devrait \xc3\xaatre 6 pour ce nombre (ici 4)"}},
         DescribeCase{"RangeNoted",
                      {0x01, 0x03, 0x00, 0x00, 0x00, 0x7E},
                      {"  attention : le nombre va de 1 \xc3\xa0 125 pour la fonction 3 (ici 126)"}},
