@@ -273,6 +273,11 @@ TEST(SlaveOnTcp, AnswersWithItsTransactionAndRefusedPortIsNoSlave) {
   EXPECT_TRUE(contains(read.out, "mot 2 : 1006")) << read.out;
   const Result exception = runTool({"--send", address, "1", "3", "99", "2"});
   EXPECT_EQ(exception.status, 5) << exception.out;
+  // Over TCP unit 0 addresses the server itself (a gateway alone takes it
+  // for a broadcast on its serial line): the answer is read as any other.
+  const Result unitZero = runTool({"--send", address, "0", "3", "5", "2"});
+  EXPECT_EQ(unitZero.status, 0) << unitZero.out;
+  EXPECT_TRUE(contains(unitZero.out, "mot 2 : 1006")) << unitZero.out;
   // An answer that cannot be written: a full disk is said with its reason,
   // a reader that has gone away is a quiet end; both are status 3.
   const int full = open("/dev/full", O_WRONLY);
@@ -488,6 +493,38 @@ TEST(SerialPort, PermissionDeniedIsSaid) {
 
 // ---------------------------------------------------- scripted TCP peers
 
+// A socket listening on a free port of 127.0.0.1, that port's HOST:PORT
+// in `port`; -1 when it cannot be had.
+int listenOnLoopback(std::string& port) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    if (listener >= 0) close(listener);
+    return -1;
+  }
+  port = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  return listener;
+}
+
+// A gateway that broadcasts unit 0 on its serial line answers nothing:
+// the request was a broadcast, not an exchange that failed.
+TEST(ScriptedTcpPeer, UnitZeroLeftUnansweredIsABroadcast) {
+  std::string port;
+  const int listener = listenOnLoopback(port);
+  ASSERT_GE(listener, 0);
+  const Child child = start({"--send", port, "--timeout", "200", "0", "6", "1", "5"});
+  const int connection = accept(listener, nullptr, nullptr);
+  const Result result = finish(child);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_TRUE(contains(result.out, "Diffusion (esclave 0) : aucune r\xc3\xa9ponse")) << result.out;
+  close(connection);
+  close(listener);
+}
+
 TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
   const std::vector<PeerCase> cases{
       {"reset",
@@ -565,15 +602,9 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
        {"Silence"}},
   };
   for (const PeerCase& c : cases) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    const std::string port = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    std::string port;
+    const int listener = listenOnLoopback(port);
+    ASSERT_GE(listener, 0);
     std::vector<std::string> arguments{"--send", port};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     arguments.insert(arguments.end(), {"1", "3", "0", "2"});
