@@ -227,6 +227,7 @@ Result runWithOutput(const std::vector<std::string>& arguments, int outFd) {
   std::vector<std::string> all{CRC16CALC_EXECUTABLE};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(all.size() + 1);
   for (std::string& argument : all) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::array<int, 2> err{};
