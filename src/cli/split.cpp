@@ -225,6 +225,9 @@ bool splitInput(const Streams& io, const SplitOptions& options, const std::strin
   std::vector<char> buffer(std::size_t{64} * 1024);
   bool readable = true;
   for (;;) {
+    // What is split so far is written before a read that may wait: a
+    // capture piped in as it is made shows each frame once it is complete.
+    if (!printer.out().flush()) return true;
     const long count = input.read(buffer.data(), buffer.size());
     if (count < 0) {
       printer.out().flush();

@@ -1,7 +1,11 @@
 // crc16calc --split on captures: hexadecimal text, a real `socat -x` log
 // of the libmodbus slave's exchanges, raw bytes, and input it cannot read.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -138,6 +142,32 @@ TEST(Split, CapturesOfEachFormAndFraming) {
     EXPECT_EQ(piped.out, result.out) << c.name;
     unlink(path.c_str());
   }
+}
+
+// A capture read as it is made (socat -x ... 2>&1 | crc16calc --split):
+// each frame is shown once it is complete, before more of the capture comes.
+TEST(Split, FramesOfALiveCaptureAreShownBeforeItEnds) {
+  const std::string fifo = ::testing::TempDir() + "split_" + std::to_string(getpid()) + "_live";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const linetest::Child child = linetest::start({"--split"}, -1, fifo);
+  const int writer = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  const std::string frame = "01 03 00 00 00 02 C4 0B\n";
+  ASSERT_EQ(write(writer, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+  // The capture stays open while the line is awaited, five seconds at most.
+  std::string shown;
+  pollfd ready{child.out, POLLIN, 0};
+  while (shown.find('\n') == std::string::npos && poll(&ready, 1, 5000) > 0) {
+    std::array<char, 256> piece{};
+    const ssize_t count = read(child.out, piece.data(), piece.size());
+    if (count <= 0) break;
+    shown.append(piece.data(), static_cast<std::size_t>(count));
+  }
+  EXPECT_EQ(shown, "0  RTU  01 03 00 00 00 02 C4 0B  CRC correct  requ\xc3\xaate, fonction 3 (lecture de mots)\n");
+  close(writer);
+  const Result result = linetest::finish(child);
+  EXPECT_EQ(result.status, 0) << result.err;
+  unlink(fifo.c_str());
 }
 
 TEST(Split, MissingFileIsUnreadableAndTheOthersAreSplit) {
