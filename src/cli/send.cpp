@@ -246,8 +246,11 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
 
   const std::span<const std::uint8_t> body =
       framing_ == Framing::Tcp ? request.subspan(std::min(request.size(), modbus::kMbapSize - 1)) : request;
-  const bool broadcast = framing_ == Framing::Ascii ? request.size() >= 3 && request[1] == '0' && request[2] == '0'
-                                                    : !body.empty() && body[0] == 0;
+  const bool unitZero = framing_ == Framing::Ascii ? request.size() >= 3 && request[1] == '0' && request[2] == '0'
+                                                   : !body.empty() && body[0] == 0;
+  // Over TCP unit 0 addresses the server itself, which answers; only a
+  // gateway takes it for a broadcast on its serial line, and answers nothing.
+  const bool broadcast = unitZero && framing_ != Framing::Tcp;
   if (broadcast) {
     // Nothing comes back from a broadcast: the turnaround delay lets the
     // slaves act on it before the next request.
@@ -269,6 +272,13 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
   if (!echoRest_.empty()) reader.feed(echoRest_, echoRestAt_);
   echoRest_.clear();
   if (!readAnswer(reader, sent + timeout())) return Outcome::NoAnswer;
+  if (reader.empty() && unitZero) {
+    if (!poll) {
+      say("Diffusion (esclave 0) : aucune r\xc3\xa9ponse en " + std::to_string(options_.timeoutMs) +
+          " ms, comme d'une passerelle.\n");
+    }
+    return Outcome::Broadcast;
+  }
   if (reader.empty()) {
     if (!poll) say("Aucune r\xc3\xa9ponse en " + std::to_string(options_.timeoutMs) + " ms.\n");
     return Outcome::NoAnswer;
@@ -454,17 +464,13 @@ int runSend(const Streams& io, const SendOptions& options, std::span<const std::
       if (poll && outcome == Outcome::NoAnswer) exchanger.out().appendText("aucune r\xc3\xa9ponse\n");
       if (poll && outcome == Outcome::Broadcast) exchanger.out().appendText("diffusion\n");
       status = std::max(status, statusOf(outcome));
-      if (!exchanger.out().flush()) {
-        message(io, std::string("impossible d'\xc3\xa9"
-                                "crire sur la sortie standard"));
-        return kStatusWriteFailed;
-      }
+      if (!exchanger.out().flush()) return writeFailure(io, exchanger.out().error());
       if (options.repeat != 0 && tally.sent >= options.repeat) break;
       next += std::uint64_t{options.intervalMs} * 1000U;
       if (!line::sleepUntil(next)) interrupted = true;
     }
     if (poll && tally.sent > 0) exchanger.out().appendText(tally.summary());
-    if (!exchanger.out().flush()) status = kStatusWriteFailed;
+    if (!exchanger.out().flush()) status = writeFailure(io, exchanger.out().error());
   }
   if (interrupted && line::caughtSignal() != 0) line::endAsSignal(line::caughtSignal());
   return status;
