@@ -454,17 +454,13 @@ int runSend(const Streams& io, const SendOptions& options, std::span<const std::
       if (poll && outcome == Outcome::NoAnswer) exchanger.out().appendText("aucune r\xc3\xa9ponse\n");
       if (poll && outcome == Outcome::Broadcast) exchanger.out().appendText("diffusion\n");
       status = std::max(status, statusOf(outcome));
-      if (!exchanger.out().flush()) {
-        message(io, std::string("impossible d'\xc3\xa9"
-                                "crire sur la sortie standard"));
-        return kStatusWriteFailed;
-      }
+      if (!exchanger.out().flush()) return writeFailure(io, exchanger.out().error());
       if (options.repeat != 0 && tally.sent >= options.repeat) break;
       next += std::uint64_t{options.intervalMs} * 1000U;
       if (!line::sleepUntil(next)) interrupted = true;
     }
     if (poll && tally.sent > 0) exchanger.out().appendText(tally.summary());
-    if (!exchanger.out().flush()) status = kStatusWriteFailed;
+    if (!exchanger.out().flush()) status = writeFailure(io, exchanger.out().error());
   }
   if (interrupted && line::caughtSignal() != 0) line::endAsSignal(line::caughtSignal());
   return status;

@@ -263,12 +263,7 @@ int runSplit(const Streams& io, const SplitOptions& options, const FrameReading&
     if (inputs.size() > 1) printer.out().appendText("Fichier " + safeForMessage(name) + " :\n");
     readable = splitInput(io, options, name, printer) && readable;
   }
-  if (!printer.out().flush()) {
-    message(io, std::string("impossible d'\xc3\xa9"
-                            "crire sur la sortie standard : ") +
-                    std::strerror(printer.out().error()));
-    return kStatusWriteFailed;
-  }
+  if (!printer.out().flush()) return writeFailure(io, printer.out().error());
   if (!readable) return kStatusBadInput;
   return printer.wrong() ? kStatusCheckFailed : kStatusOk;
 }

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "line/run_tool.hpp"
+#include "support/loopback_listener.hpp"
 
 namespace {
 
@@ -516,21 +517,14 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
        {"Silence"}},
   };
   for (const PeerCase& c : cases) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    const std::string port = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    std::vector<std::string> arguments{"--send", port};
+    const testsupport::LoopbackListener listener;
+    ASSERT_TRUE(listener.listening());
+    std::vector<std::string> arguments{"--send", listener.address()};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     arguments.insert(arguments.end(), {"1", "3", "0", "2"});
     const Child child = start(arguments);
     std::thread peer([&] {
-      const int fd = accept(listener, nullptr, nullptr);
+      const int fd = accept(listener.fd(), nullptr, nullptr);
       const Bytes request = readBytes(fd, 12);
       if (request.size() == 12) c.script(fd);
       // Kept open until the tool has ended, except where the script closed it.
@@ -541,7 +535,6 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
     });
     const Result result = finish(child);
     peer.join();
-    close(listener);
     EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.out << result.err;
     for (const char* text : c.shown)
       EXPECT_TRUE(contains(result.out + result.err, text)) << c.name << "\n" << result.out << result.err;
