@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/case_name.hpp"
 #include "e2e/plain_run.hpp"
 #include "e2e/pty_session.hpp"
 #include "support/crc16_reference.hpp"
+#include "support/loopback_listener.hpp"
 
 namespace e2e {
 namespace {
@@ -527,6 +529,23 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailureCase{"SplitToAFullDevice", {"--split"}, manyFrames(), Output::DevFull, "No space left on device"},
         WriteFailureCase{"SplitToAGoneReader", {"--split"}, manyFrames(), Output::ReaderGone, ""}),
     CaseName{});
+
+// --send writes its exchange as the other forms write their answers: a
+// failed write says why, a reader that has gone ends it quietly. The peer
+// is a socket that listens and never answers; a broadcast expects no answer.
+TEST(CommandLine, SendEndsAFailedWriteAsEveryFormDoes) {
+  const testsupport::LoopbackListener listener;
+  ASSERT_TRUE(listener.listening());
+  for (const auto& [to, err] :
+       {std::pair{Output::DevFull, std::string("crc16calc: impossible d'\xc3\xa9"
+                                               "crire sur la sortie standard : No space left on device\n")},
+        std::pair{Output::ReaderGone, std::string()}}) {
+    const PlainRun run =
+        runPlain({.arguments = {"--send", listener.address(), "--turnaround", "1", "0", "6", "0", "2"}, .out = to});
+    EXPECT_EQ(run.status, ExitStatus::exited(3)) << run.err;
+    EXPECT_EQ(run.err, err);
+  }
+}
 
 TEST(CommandLine, AReaderThatLeavesMidStreamEndsTheToolQuietlyWithStatusThree) {
   // `crc16calc --crc | head -1`: the reader takes one line and goes.

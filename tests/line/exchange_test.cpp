@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "line/run_tool.hpp"
+#include "support/loopback_listener.hpp"
 
 namespace {
 
@@ -494,36 +495,17 @@ TEST(SerialPort, PermissionDeniedIsSaid) {
 
 // ---------------------------------------------------- scripted TCP peers
 
-// A socket listening on a free port of 127.0.0.1, that port's HOST:PORT
-// in `port`; -1 when it cannot be had.
-int listenOnLoopback(std::string& port) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    if (listener >= 0) close(listener);
-    return -1;
-  }
-  port = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-  return listener;
-}
-
 // A gateway that broadcasts unit 0 on its serial line answers nothing:
 // the request was a broadcast, not an exchange that failed.
 TEST(ScriptedTcpPeer, UnitZeroLeftUnansweredIsABroadcast) {
-  std::string port;
-  const int listener = listenOnLoopback(port);
-  ASSERT_GE(listener, 0);
-  const Child child = start({"--send", port, "--timeout", "200", "0", "6", "1", "5"});
-  const int connection = accept(listener, nullptr, nullptr);
+  const testsupport::LoopbackListener listener;
+  ASSERT_TRUE(listener.listening());
+  const Child child = start({"--send", listener.address(), "--timeout", "200", "0", "6", "1", "5"});
+  const int connection = accept(listener.fd(), nullptr, nullptr);
   const Result result = finish(child);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_TRUE(contains(result.out, "Diffusion (esclave 0) : aucune r\xc3\xa9ponse")) << result.out;
   close(connection);
-  close(listener);
 }
 
 TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
@@ -603,15 +585,14 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
        {"Silence"}},
   };
   for (const PeerCase& c : cases) {
-    std::string port;
-    const int listener = listenOnLoopback(port);
-    ASSERT_GE(listener, 0);
-    std::vector<std::string> arguments{"--send", port};
+    const testsupport::LoopbackListener listener;
+    ASSERT_TRUE(listener.listening());
+    std::vector<std::string> arguments{"--send", listener.address()};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     arguments.insert(arguments.end(), {"1", "3", "0", "2"});
     const Child child = start(arguments);
     std::thread peer([&] {
-      const int fd = accept(listener, nullptr, nullptr);
+      const int fd = accept(listener.fd(), nullptr, nullptr);
       const Bytes request = readBytes(fd, 12);
       if (request.size() == 12) c.script(fd);
       // Kept open until the tool has ended, except where the script closed it.
@@ -622,7 +603,6 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
     });
     const Result result = finish(child);
     peer.join();
-    close(listener);
     EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.out << result.err;
     for (const char* text : c.shown)
       EXPECT_TRUE(contains(result.out + result.err, text)) << c.name << "\n" << result.out << result.err;

@@ -24,6 +24,7 @@
 #include "cli/frame_request.hpp"
 #include "modbus/framing.hpp"
 #include "modbus/modbus.hpp"
+#include "support/loopback_listener.hpp"
 
 namespace {
 
@@ -196,20 +197,13 @@ TEST_P(LibmodbusRequests, AreTheBytesOfCrc16calcInRtu) {
 }
 
 TEST_P(LibmodbusRequests, AreTheBytesOfCrc16calcInTcp) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  modbus_t* ctx = modbus_new_tcp("127.0.0.1", ntohs(address.sin_port));
+  const testsupport::LoopbackListener listener;
+  ASSERT_TRUE(listener.listening());
+  modbus_t* ctx = modbus_new_tcp("127.0.0.1", listener.port());
   ASSERT_NE(ctx, nullptr);
   modbus_set_slave(ctx, kSlave);
   ASSERT_EQ(modbus_connect(ctx), 0) << modbus_strerror(errno);
-  const int connection = accept(listener, nullptr, nullptr);
+  const int connection = accept(listener.fd(), nullptr, nullptr);
   ASSERT_GE(connection, 0);
   shortTimeout(ctx);
   EXPECT_EQ(GetParam().send(ctx), -1);  // no server answers
@@ -221,7 +215,6 @@ TEST_P(LibmodbusRequests, AreTheBytesOfCrc16calcInTcp) {
   modbus_close(ctx);
   modbus_free(ctx);
   close(connection);
-  close(listener);
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, LibmodbusRequests, testing::ValuesIn(requestCases()),
