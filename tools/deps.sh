@@ -12,11 +12,10 @@ CRC16CALC_TEST_PACKAGES="googletest libgtest-dev libvterm-dev libbenchmark-dev p
 # the fuzzers, the sanitizer build, formatting and lint, the package checks.
 CRC16CALC_CHECK_PACKAGES="clang libclang-rt-dev clang-format clang-tidy lintian dpkg-dev file build-essential debhelper devscripts"
 # Packages of the Windows build and its tests under Wine: the MinGW-w64
-# cross compiler, Wine, GoogleTest's sources, groff for the manual as
-# text in the release zip, and the host's C compiler, pkg-config and
-# libmodbus for the slave that --send over TCP is tested against, and
-# Python for the scripted peer beside it.
-CRC16CALC_WINDOWS_PACKAGES="cmake make g++-mingw-w64-x86-64-posix wine googletest groff-base gcc pkg-config libmodbus-dev python3"
+# cross compiler, Wine, GoogleTest's sources, and the host's C compiler,
+# pkg-config and libmodbus for the slave that --send over TCP is tested
+# against, and Python for the scripted peer beside it.
+CRC16CALC_WINDOWS_PACKAGES="cmake make g++-mingw-w64-x86-64-posix wine googletest gcc pkg-config libmodbus-dev python3"
 
 crc16calc_missing_packages() {
   local missing="" pkg

@@ -66,6 +66,7 @@ bool CaptureText::hexCharacter(char c) {
   }
   if (nibble_ < 0) {
     nibble_ = value;
+    nibbleLine_ = lineNumber_;
     return true;
   }
   chunk_.push_back(static_cast<std::uint8_t>(nibble_ << 4 | value));
@@ -83,8 +84,7 @@ void CaptureText::flushChunk() {
 // One line of a socat log: a header, a line of hexadecimal bytes, or the
 // "--" socat puts between chunks.
 bool CaptureText::logLine() {
-  std::string_view text = line_;
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  const std::string_view text = line_;
   if (text.empty() || text == "--") return true;
   if (text[0] == '>' || text[0] == '<') {
     // "> 2027/01/03 02:00:00.123456  length=8 from=0 to=7"
@@ -94,8 +94,10 @@ bool CaptureText::logLine() {
     const auto hour = digitsAt(text, 13, 2);
     const auto minute = digitsAt(text, 16, 2);
     const auto second = digitsAt(text, 19, 2);
+    // The date and the time of day as a clock shows them (second 60: a leap second).
     if (!year || !month || !day || !hour || !minute || !second || text[1] != ' ' || text[6] != '/' || text[9] != '/' ||
-        text[12] != ' ' || text[15] != ':' || text[18] != ':' || *month < 1 || *month > 12 || *day < 1 || *day > 31) {
+        text[12] != ' ' || text[15] != ':' || text[18] != ':' || *month < 1 || *month > 12 || *day < 1 || *day > 31 ||
+        *hour > 23 || *minute > 59 || *second > 60) {
       return fail("en-t\xc3\xaate de journal de socat illisible");
     }
     std::size_t end = 21;
@@ -135,19 +137,24 @@ bool CaptureText::logLine() {
 bool CaptureText::feed(std::string_view text) {
   if (!error_.empty()) return false;
   for (const char c : text) {
+    // A line ends at LF, CR LF or CR alone (the CR LF may come in two pieces).
+    const bool lfAfterCr = c == '\n' && afterCr_;
+    afterCr_ = c == '\r';
+    const bool lineEnd = (c == '\n' || c == '\r') && !lfAfterCr;
     if (format_ == Format::Unknown) {
       if (isSpace(c)) {
-        if (c == '\n') ++lineNumber_;
+        if (lineEnd) ++lineNumber_;
         continue;
       }
       format_ = c == '>' || c == '<' ? Format::SocatLog : Format::Hex;
     }
     if (format_ == Format::Hex) {
-      if (c == '\n') ++lineNumber_;
+      if (lineEnd) ++lineNumber_;
       if (!hexCharacter(c)) return false;
       continue;
     }
-    if (c != '\n') {
+    if (lfAfterCr) continue;
+    if (!lineEnd) {
       if (line_.size() >= kMaxLogLine) return fail("ligne trop longue pour un journal de socat");
       line_ += c;
       continue;
@@ -167,7 +174,11 @@ bool CaptureText::finish() {
     if (!logLine()) return false;
     line_.clear();
   }
-  if (nibble_ >= 0) return fail(kOddDigits);
+  if (nibble_ >= 0) {
+    // Named at the line of the digit left alone, not at the end of the input.
+    lineNumber_ = nibbleLine_;
+    return fail(kOddDigits);
+  }
   flushChunk();
   return true;
 }

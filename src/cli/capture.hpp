@@ -1,5 +1,5 @@
 // The text of a capture turned into the bytes it holds: hexadecimal pairs
-// with any spacing and line breaks, or the log `socat -x` writes (a header
+// with any spacing and line breaks (LF, CR LF or CR), or the log `socat -x` writes (a header
 // line with the time, the direction and the length before each chunk's
 // hexadecimal bytes). Fed in pieces of any size; memory stays that of one
 // line and one chunk.
@@ -46,8 +46,10 @@ private:
   Format format_ = Format::Unknown;
   std::string line_;  // a socat log's line so far
   std::vector<std::uint8_t> chunk_;
-  int nibble_ = -1;  // a first hexadecimal digit waiting for its pair
+  int nibble_ = -1;               // a first hexadecimal digit waiting for its pair
+  std::uint64_t nibbleLine_ = 1;  // the line of that digit
   std::uint64_t lineNumber_ = 1;
+  bool afterCr_ = false;  // the last character was a CR: an LF now ends no other line
   std::optional<std::uint64_t> micros_;
   std::string timeText_;
   char direction_ = 0;

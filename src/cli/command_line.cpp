@@ -195,8 +195,14 @@ std::string optionValue(Options& options, int c, std::string_view value) {
 
 constexpr char kNegativeMark = '\x01';
 
+// "-3.25", "-.5", and the negative float values by name ("-inf", "-NaN").
 bool isNegativeNumber(std::string_view text) {
-  return text.size() >= 2 && text[0] == '-' && ((text[1] >= '0' && text[1] <= '9') || text[1] == '.');
+  if (text.size() < 2 || text[0] != '-') return false;
+  if ((text[1] >= '0' && text[1] <= '9') || text[1] == '.') return true;
+  std::string name(text.substr(1));
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+  return name == "inf" || name == "infinity" || name == "nan";
 }
 
 std::string_view unmarked(std::string_view text) {

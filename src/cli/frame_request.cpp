@@ -460,6 +460,15 @@ BuiltRequest buildRequest(std::span<const std::string> operands, const RequestOp
     case DataKind::DiagnosticData: {
       const Values values = wordValues(rest, std::nullopt);
       if (!values.fault.empty()) return {{}, values.fault};
+      // Only 0 echoes data of any length; every other sub-function carries one word.
+      const std::uint16_t subFunction = frame.fields.front();
+      if (subFunction != modbus::kReturnQueryData && values.words.size() != 1) {
+        return {{},
+                "--frame, " + functionText + " : la sous-fonction " + std::to_string(subFunction) +
+                    " attend un seul mot de DONN\xc3\x89"
+                    "E (" +
+                    given(operands.size()) + ")"};
+      }
       if (values.words.size() > 125) {
         return {{},
                 "--frame, " + functionText +

@@ -348,15 +348,19 @@ void dataLines(const Frame& frame, const modbus::PduLayout& layout, const WordVi
       wordLines(frame, words, views, out);
       break;
     case DataKind::Bytes:
-      if (frame.function == 17 && !frame.data.empty()) {
-        const std::uint8_t run = frame.data.back();
-        put(out, "  identifiant de l'esclave : ",
-            bytesText(std::span<const std::uint8_t>(frame.data).first(frame.data.size() - 1)), "\n");
-        put(out, "  indicateur de marche : ", hex2(run),
-            (run == 0xFF ? ", en marche"
-             : run == 0  ? ", \xc3\xa0 l'arr\xc3\xaat"
-                         : ", hors du protocole"),
+      if (frame.function == 17) {
+        // The run indicator is the last byte; a reply without data has none.
+        const std::size_t idBytes = frame.data.empty() ? 0 : frame.data.size() - 1;
+        put(out, "  identifiant de l'esclave : ", bytesText(std::span<const std::uint8_t>(frame.data).first(idBytes)),
             "\n");
+        if (!frame.data.empty()) {
+          const std::uint8_t run = frame.data.back();
+          put(out, "  indicateur de marche : ", hex2(run),
+              (run == 0xFF ? ", en marche"
+               : run == 0  ? ", \xc3\xa0 l'arr\xc3\xaat"
+                           : ", hors du protocole"),
+              "\n");
+        }
       } else {
         put(out, "  \xc3\xa9v\xc3\xa9nements (", std::to_string(frame.data.size()), ") : ", bytesText(frame.data),
             "\n");
@@ -473,6 +477,18 @@ std::string knownCodes() {
     text += (i == 0 ? "" : i + 1 == runs.size() ? " et " : ", ") + runs[i];
   }
   return text;
+}
+
+// The bytes a layout's byte count counts besides the data: the fields
+// after it (24's FIFO count).
+std::uint32_t countedFieldBytes(const modbus::PduLayout& layout) {
+  std::uint32_t bytes = 0;
+  bool afterCount = false;
+  for (const Field& field : layout.fieldList()) {
+    if (afterCount) bytes += field.kind == FieldKind::Byte || field.kind == FieldKind::ByteCount ? 1 : 2;
+    afterCount = afterCount || field.kind == FieldKind::ByteCount || field.kind == FieldKind::WordByteCount;
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -652,9 +668,13 @@ std::string remarkText(const Frame& frame, const Remark& remark) {
     case Remark::Code::OutOfRange:
       return fieldPhrase(remark.field) + " va " + range(remark.low, remark.high) + " pour la fonction " + function +
              " (ici " + std::to_string(remark.value) + ")";
-    case Remark::Code::CountDisagrees:
-      return "le nombre d'octets devrait \xc3\xaatre " + std::to_string(remark.high) + " pour ce nombre (ici " +
-             std::to_string(remark.value) + ")";
+    case Remark::Code::CountDisagrees: {
+      // The remark counts the data; the byte count shown counts the fields after it too.
+      const modbus::PduLayout* layout = modbus::layoutOf(frame);
+      const std::uint32_t fields = layout != nullptr ? countedFieldBytes(*layout) : 0;
+      return "le nombre d'octets devrait \xc3\xaatre " + std::to_string(remark.high + fields) +
+             " pour ce nombre (ici " + std::to_string(remark.value + fields) + ")";
+    }
     case Remark::Code::PastLastAddress:
       return "l'adresse plus le nombre d\xc3\xa9passe la derni\xc3\xa8re adresse, 65535";
     case Remark::Code::CoilValue:

@@ -274,8 +274,11 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
 
   const std::span<const std::uint8_t> body =
       framing_ == Framing::Tcp ? request.subspan(std::min(request.size(), modbus::kMbapSize - 1)) : request;
-  const bool broadcast = framing_ == Framing::Ascii ? request.size() >= 3 && request[1] == '0' && request[2] == '0'
-                                                    : !body.empty() && body[0] == 0;
+  const bool unitZero = framing_ == Framing::Ascii ? request.size() >= 3 && request[1] == '0' && request[2] == '0'
+                                                   : !body.empty() && body[0] == 0;
+  // Over TCP unit 0 addresses the server itself, which answers; only a
+  // gateway takes it for a broadcast on its serial line, and answers nothing.
+  const bool broadcast = unitZero && framing_ != Framing::Tcp;
   if (broadcast) {
     // Nothing comes back from a broadcast: the turnaround delay lets the
     // slaves act on it before the next request.
@@ -297,6 +300,13 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
   if (!echoRest_.empty()) reader.feed(echoRest_, echoRestAt_);
   echoRest_.clear();
   if (!readAnswer(reader, sent + timeout())) return Outcome::NoAnswer;
+  if (reader.empty() && unitZero) {
+    if (!poll) {
+      say("Diffusion (esclave 0) : aucune r\xc3\xa9ponse en " + std::to_string(options_.timeoutMs) +
+          " ms, comme d'une passerelle.\n");
+    }
+    return Outcome::Broadcast;
+  }
   if (reader.empty()) {
     if (!poll) say("Aucune r\xc3\xa9ponse en " + std::to_string(options_.timeoutMs) + " ms.\n");
     return Outcome::NoAnswer;

@@ -225,6 +225,9 @@ bool splitInput(const Streams& io, const SplitOptions& options, const std::strin
   std::vector<char> buffer(std::size_t{64} * 1024);
   bool readable = true;
   for (;;) {
+    // What is split so far is written before a read that may wait: a
+    // capture piped in as it is made shows each frame once it is complete.
+    if (!printer.out().flush()) return true;
     const long count = input.read(buffer.data(), buffer.size());
     if (count < 0) {
       printer.out().flush();
@@ -263,12 +266,7 @@ int runSplit(const Streams& io, const SplitOptions& options, const FrameReading&
     if (inputs.size() > 1) printer.out().appendText("Fichier " + safeForMessage(name) + " :\n");
     readable = splitInput(io, options, name, printer) && readable;
   }
-  if (!printer.out().flush()) {
-    message(io, std::string("impossible d'\xc3\xa9"
-                            "crire sur la sortie standard : ") +
-                    std::strerror(printer.out().error()));
-    return kStatusWriteFailed;
-  }
+  if (!printer.out().flush()) return writeFailure(io, printer.out().error());
   if (!readable) return kStatusBadInput;
   return printer.wrong() ? kStatusCheckFailed : kStatusOk;
 }

@@ -291,6 +291,8 @@ void FrameSplitter::emitFrame(Piece::Kind kind, const Found& found, std::size_t 
         const auto previous = std::prev(m);
         const std::uint64_t chunkEnd = std::next(m) != marks_.end() ? std::next(m)->offset : base_ + window_.size();
         const double onLine = characterMicros_ * static_cast<double>(chunkEnd - m->offset);
+        // A clock that went back makes no silence.
+        if (m->micros < previous->micros) continue;
         const double since = static_cast<double>(m->micros - previous->micros);
         if (since - onLine > static_cast<double>(piece.longestGapMicros))
           piece.longestGapMicros = static_cast<std::uint64_t>(since - onLine);

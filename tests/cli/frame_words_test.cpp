@@ -104,6 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
         DescribeCase{"ExceptionOfAnyFunction",
                      {0x01, 0xC1, 0x01},
                      {"  fonction : 193 (C1), exception de la fonction 65, fonction hors du protocole"}},
+        // 24's byte count counts its FIFO count too: the remark says the
+        // byte count shown and the one the FIFO count asks for.
+        DescribeCase{
+            "FifoCountAndByteCountDisagree",
+            {0x01, 0x18, 0x00, 0x04, 0x00, 0x02, 0x00, 0x01},
+            {"  nombre d'octets : 4", "  attention : le nombre d'octets devrait \xc3\xaatre 6 pour ce nombre (ici 4)"}},
         DescribeCase{"RangeNoted",
                      {0x01, 0x03, 0x00, 0x00, 0x00, 0x7E},
                      {"  attention : le nombre va de 1 \xc3\xa0 125 pour la fonction 3 (ici 126)"}},
@@ -113,6 +119,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "  attention : diffusion d'une fonction qui lit : aucun esclave ne r\xc3\xa9pond, la lecture est "
                       "perdue"}}),
     [](const testing::TestParamInfo<DescribeCase>& param) { return std::string(param.param.name); });
+
+// A reply of 17 without data has no run indicator to name, and its data are
+// no events (those are 12's).
+TEST(Describe, ServerIdReplyWithoutDataNamesNoEvents) {
+  const std::vector<modbus::Frame> readings = modbus::readFrame(std::vector<std::uint8_t>{0x11, 0x11, 0x00});
+  ASSERT_EQ(readings.size(), 1U);
+  const std::vector<std::string> described = describe(readings.front());
+  EXPECT_NE(std::find(described.begin(), described.end(), "  identifiant de l'esclave : "), described.end());
+  for (const std::string& line : described) {
+    EXPECT_EQ(line.find("\xc3\xa9v\xc3\xa9nements"), std::string::npos) << line;
+    EXPECT_EQ(line.find("indicateur de marche"), std::string::npos) << line;
+  }
+}
 
 struct ReasonCase {
   const char* name;

@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/case_name.hpp"
 #include "e2e/plain_run.hpp"
 #include "e2e/pty_session.hpp"
 #include "support/crc16_reference.hpp"
+#include "support/loopback_listener.hpp"
 
 namespace e2e {
 namespace {
@@ -167,6 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
             {"--frame", "1", "16", "65535", "1", "2"},
             "crc16calc: --frame, fonction 16 : l'adresse 65535 plus 2 d\xc3\xa9passe la derni\xc3\xa8re adresse, "
             "65535"},
+        // A sub-function other than 0 carries one word: without it, or with
+        // more, the frame would be one that --decode cannot read.
+        MistakeCase{"FrameDiagnosticWithoutItsWord",
+                    {"--frame", "1", "8", "11"},
+                    "crc16calc: --frame, fonction 8 : la sous-fonction 11 attend un seul mot de DONN\xc3\x89"
+                    "E (3 donn\xc3\xa9s)"},
+        MistakeCase{"FrameDiagnosticWithTwoWords",
+                    {"--frame", "1", "8", "1", "0xFF00", "0"},
+                    "crc16calc: --frame, fonction 8 : la sous-fonction 1 attend un seul mot de DONN\xc3\x89"
+                    "E (5 donn\xc3\xa9s)"},
         MistakeCase{"FrameBitNotZeroOrOne",
                     {"--frame", "1", "15", "0", "1", "2"},
                     "crc16calc: --frame, BIT 2 \xc2\xab 2 \xc2\xbb hors limites : de 0 \xc3\xa0 1"},
@@ -498,6 +510,13 @@ std::string manyLines() {
   return input;
 }
 
+// A capture of as many frames, each a line of --split.
+std::string manyFrames() {
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += "01 03 00 00 00 0A C5 CD\n";
+  return input;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Outputs, WriteFailures,
     testing::Values(
@@ -506,8 +525,27 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailureCase{"HelpToAFullDevice", {"--help"}, "", Output::DevFull, "No space left on device"},
         WriteFailureCase{"CheckToAGoneReader", {"--check", "01030000000AC5CD"}, "", Output::ReaderGone, ""},
         WriteFailureCase{"StreamToAFullDevice", {"--crc"}, manyLines(), Output::DevFull, "No space left on device"},
-        WriteFailureCase{"StreamToAGoneReader", {"--crc"}, manyLines(), Output::ReaderGone, ""}),
+        WriteFailureCase{"StreamToAGoneReader", {"--crc"}, manyLines(), Output::ReaderGone, ""},
+        WriteFailureCase{"SplitToAFullDevice", {"--split"}, manyFrames(), Output::DevFull, "No space left on device"},
+        WriteFailureCase{"SplitToAGoneReader", {"--split"}, manyFrames(), Output::ReaderGone, ""}),
     CaseName{});
+
+// --send writes its exchange as the other forms write their answers: a
+// failed write says why, a reader that has gone ends it quietly. The peer
+// is a socket that listens and never answers; a broadcast expects no answer.
+TEST(CommandLine, SendEndsAFailedWriteAsEveryFormDoes) {
+  const testsupport::LoopbackListener listener;
+  ASSERT_TRUE(listener.listening());
+  for (const auto& [to, err] :
+       {std::pair{Output::DevFull, std::string("crc16calc: impossible d'\xc3\xa9"
+                                               "crire sur la sortie standard : No space left on device\n")},
+        std::pair{Output::ReaderGone, std::string()}}) {
+    const PlainRun run =
+        runPlain({.arguments = {"--send", listener.address(), "--turnaround", "1", "0", "6", "0", "2"}, .out = to});
+    EXPECT_EQ(run.status, ExitStatus::exited(3)) << run.err;
+    EXPECT_EQ(run.err, err);
+  }
+}
 
 TEST(CommandLine, AReaderThatLeavesMidStreamEndsTheToolQuietlyWithStatusThree) {
   // `crc16calc --crc | head -1`: the reader takes one line and goes.

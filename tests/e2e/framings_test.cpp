@@ -103,6 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--frame", "--as", "float32:CDAB", "1", "16", "0", "12.5", "-3.25"},
                    "01 10 00 00 00 04 08 00 00 41 48 00 00 C0 50 09 59\n",
                    0},
+        // A negative float by name is a value, as a negative number is, not an option.
+        OutputCase{"TypedNegativeInfinity",
+                   {"--frame", "--as", "float32", "1", "16", "0", "-inf", "-Infinity"},
+                   "01 10 00 00 00 04 08 FF 80 00 00 FF 80 00 00 49 4A\n",
+                   0},
         OutputCase{
             "TypedNegativeWord", {"--frame", "--as", "int16", "1", "6", "0", "-2"}, "01 06 00 00 FF FE 49 BA\n", 0},
         OutputCase{"TypedText",

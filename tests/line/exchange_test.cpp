@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "line/run_tool.hpp"
+#include "support/loopback_listener.hpp"
 
 namespace {
 
@@ -236,6 +237,39 @@ TEST_F(SlaveOnPty, SecondToolOnTheSamePortIsRefused) {
   finish(first);
 }
 
+// The tool's status and standard error, its standard output on `outFd`
+// (a full device, or a pipe whose reader has gone).
+Result runWithOutput(const std::vector<std::string>& arguments, int outFd) {
+  std::vector<std::string> all{CRC16CALC_EXECUTABLE};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  argv.reserve(all.size() + 1);
+  for (std::string& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::array<int, 2> err{};
+  if (pipe(err.data()) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(outFd, 1);
+    dup2(err[1], 2);
+    close(err[0]);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(err[1]);
+  Result result;
+  std::array<char, 4096> buffer{};
+  ssize_t count = 0;
+  while ((count = read(err[0], buffer.data(), buffer.size())) > 0)
+    result.err.append(buffer.data(), static_cast<std::size_t>(count));
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
 TEST(SlaveOnTcp, AnswersWithItsTransactionAndRefusedPortIsNoSlave) {
   std::array<int, 2> out{};
   ASSERT_EQ(pipe(out.data()), 0);
@@ -256,6 +290,28 @@ TEST(SlaveOnTcp, AnswersWithItsTransactionAndRefusedPortIsNoSlave) {
   EXPECT_TRUE(contains(read.out, "mot 2 : 1006")) << read.out;
   const Result exception = runTool({"--send", address, "1", "3", "99", "2"});
   EXPECT_EQ(exception.status, 5) << exception.out;
+  // Over TCP unit 0 addresses the server itself (a gateway alone takes it
+  // for a broadcast on its serial line): the answer is read as any other.
+  const Result unitZero = runTool({"--send", address, "0", "3", "5", "2"});
+  EXPECT_EQ(unitZero.status, 0) << unitZero.out;
+  EXPECT_TRUE(contains(unitZero.out, "mot 2 : 1006")) << unitZero.out;
+  // An answer that cannot be written: a full disk is said with its reason,
+  // a reader that has gone away is a quiet end; both are status 3.
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  const Result unwritten = runWithOutput({"--send", address, "1", "3", "5", "2"}, full);
+  close(full);
+  EXPECT_EQ(unwritten.status, 3);
+  EXPECT_EQ(unwritten.err,
+            "crc16calc: impossible d'\xc3\xa9"
+            "crire sur la sortie standard : No space left on device\n");
+  std::array<int, 2> gone{};
+  ASSERT_EQ(pipe(gone.data()), 0);
+  close(gone[0]);
+  const Result unread = runWithOutput({"--send", address, "1", "3", "5", "2"}, gone[1]);
+  close(gone[1]);
+  EXPECT_EQ(unread.status, 3);
+  EXPECT_EQ(unread.err, "");
   kill(slave, SIGTERM);
   waitpid(slave, nullptr, 0);
   close(out[0]);
@@ -710,6 +766,19 @@ TEST(SerialPort, PermissionDeniedIsSaid) {
 
 // ---------------------------------------------------- scripted TCP peers
 
+// A gateway that broadcasts unit 0 on its serial line answers nothing:
+// the request was a broadcast, not an exchange that failed.
+TEST(ScriptedTcpPeer, UnitZeroLeftUnansweredIsABroadcast) {
+  const testsupport::LoopbackListener listener;
+  ASSERT_TRUE(listener.listening());
+  const Child child = start({"--send", listener.address(), "--timeout", "200", "0", "6", "1", "5"});
+  const int connection = accept(listener.fd(), nullptr, nullptr);
+  const Result result = finish(child);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_TRUE(contains(result.out, "Diffusion (esclave 0) : aucune r\xc3\xa9ponse")) << result.out;
+  close(connection);
+}
+
 TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
   const std::vector<PeerCase> cases{
       {"reset",
@@ -817,21 +886,14 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
        {"Silence"}},
   };
   for (const PeerCase& c : cases) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    const std::string port = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    std::vector<std::string> arguments{"--send", port};
+    const testsupport::LoopbackListener listener;
+    ASSERT_TRUE(listener.listening());
+    std::vector<std::string> arguments{"--send", listener.address()};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     arguments.insert(arguments.end(), {"1", "3", "0", "2"});
     const Child child = start(arguments);
     std::thread peer([&] {
-      const int fd = accept(listener, nullptr, nullptr);
+      const int fd = accept(listener.fd(), nullptr, nullptr);
       const Bytes request = readBytes(fd, 12);
       if (request.size() == 12) c.script(fd);
       // Kept open until the tool has ended, except where the script closed it.
@@ -842,7 +904,6 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
     });
     const Result result = finish(child);
     peer.join();
-    close(listener);
     EXPECT_EQ(result.status, c.status) << c.name << "\n" << result.out << result.err;
     for (const char* text : c.shown)
       EXPECT_TRUE(contains(result.out + result.err, text)) << c.name << "\n" << result.out << result.err;

@@ -1,7 +1,11 @@
 // crc16calc --split on captures: hexadecimal text, a real `socat -x` log
 // of the libmodbus slave's exchanges, raw bytes, and input it cannot read.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -69,7 +73,55 @@ TEST(Split, CapturesOfEachFormAndFraming) {
        2,
        {"ligne 2 : \xc2\xab G \xc2\xbb n'est pas un chiffre hexad\xc3\xa9"
         "cimal"}},
+      // The same log with the line ends of other systems: CR LF, and CR alone.
+      {"socat log, CR LF line ends",
+       {},
+       "> 2027/01/03 02:00:00.100000  length=8 from=0 to=7\r\n"
+       " 01 03 00 00 00 02 c4 0b\r\n"
+       "--\r\n"
+       "< 2027/01/03 02:00:00.110000  length=9 from=0 to=8\r\n"
+       " 01 03 04 00 0a 00 0b 9b f6\r\n",
+       0,
+       {"0  > 02:00:00.100000  RTU  01 03 00 00 00 02 C4 0B", "0  < 02:00:00.110000  RTU  01 03 04 00 0A 00 0B 9B F6"}},
+      {"socat log, CR line ends",
+       {},
+       "> 2027/01/03 02:00:00.100000  length=8 from=0 to=7\r"
+       " 01 03 00 00 00 02 c4 0b\r"
+       "--\r"
+       "< 2027/01/03 02:00:00.110000  length=9 from=0 to=8\r"
+       " 01 03 04 00 0a 00 0b 9b f6\r",
+       0,
+       {"0  > 02:00:00.100000  RTU  01 03 00 00 00 02 C4 0B", "0  < 02:00:00.110000  RTU  01 03 04 00 0A 00 0B 9B F6"}},
+      {"socat log, CR line ends, a bad byte on its third line",
+       {},
+       "> 2027/01/03 02:00:00.100000  length=8 from=0 to=7\r"
+       " 01 03 00 00 00 02 c4 0b\r"
+       " 0x\r",
+       2,
+       {"ligne 3 : \xc2\xab x \xc2\xbb n'est pas un chiffre hexad\xc3\xa9"
+        "cimal"}},
+      {"hex, CR line ends, a bad byte on its second line",
+       {},
+       "01 03 00 00 00 02 C4 0B\r01 0G\r",
+       2,
+       {"ligne 2 : \xc2\xab G \xc2\xbb n'est pas un chiffre hexad\xc3\xa9"
+        "cimal"}},
+      // A time of day no clock shows is no socat header.
+      {"socat log, an hour past 23",
+       {},
+       "> 2027/01/03 25:00:00.100000  length=8 from=0 to=7\n"
+       " 01 03 00 00 00 02 c4 0b\n",
+       2,
+       {"ligne 1 : en-t\xc3\xaate de journal de socat illisible"}},
+      {"socat log, minute 60",
+       {},
+       "> 2027/01/03 02:60:00.100000  length=8 from=0 to=7\n"
+       " 01 03 00 00 00 02 c4 0b\n",
+       2,
+       {"ligne 1 : en-t\xc3\xaate de journal de socat illisible"}},
       {"odd digits", {}, "01 03 0", 2, {"nombre impair"}},
+      // The digit left alone is on the first line, whatever follows it.
+      {"odd digits, then line ends", {}, "01 03 0\n\n", 2, {"ligne 1 : nombre impair"}},
       {"raw bytes",
        {"--binary"},
        std::string("\x01\x03\x00\x00\x00\x0a\xc5\xcd", 8),
@@ -90,6 +142,32 @@ TEST(Split, CapturesOfEachFormAndFraming) {
     EXPECT_EQ(piped.out, result.out) << c.name;
     unlink(path.c_str());
   }
+}
+
+// A capture read as it is made (socat -x ... 2>&1 | crc16calc --split):
+// each frame is shown once it is complete, before more of the capture comes.
+TEST(Split, FramesOfALiveCaptureAreShownBeforeItEnds) {
+  const std::string fifo = ::testing::TempDir() + "split_" + std::to_string(getpid()) + "_live";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const linetest::Child child = linetest::start({"--split"}, -1, fifo);
+  const int writer = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  const std::string frame = "01 03 00 00 00 02 C4 0B\n";
+  ASSERT_EQ(write(writer, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+  // The capture stays open while the line is awaited, five seconds at most.
+  std::string shown;
+  pollfd ready{child.out, POLLIN, 0};
+  while (shown.find('\n') == std::string::npos && poll(&ready, 1, 5000) > 0) {
+    std::array<char, 256> piece{};
+    const ssize_t count = read(child.out, piece.data(), piece.size());
+    if (count <= 0) break;
+    shown.append(piece.data(), static_cast<std::size_t>(count));
+  }
+  EXPECT_EQ(shown, "0  RTU  01 03 00 00 00 02 C4 0B  CRC correct  requ\xc3\xaate, fonction 3 (lecture de mots)\n");
+  close(writer);
+  const Result result = linetest::finish(child);
+  EXPECT_EQ(result.status, 0) << result.err;
+  unlink(fifo.c_str());
 }
 
 TEST(Split, MissingFileIsUnreadableAndTheOthersAreSplit) {

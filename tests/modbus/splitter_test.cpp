@@ -171,6 +171,19 @@ TEST(FrameSplitter, TimesAndSilencesComeFromTheChunks) {
   EXPECT_EQ(times[1], 2000000U);
 }
 
+// A capture whose clock went back in a frame (a clock set back, or a log
+// written by hand) shows no silence there, not the difference wrapped round.
+TEST(FrameSplitter, TimeGoingBackInAFrameIsNoSilence) {
+  std::vector<std::uint64_t> gaps;
+  FrameSplitter splitter(
+      Framing::Rtu, [&](const FrameSplitter::Piece& p) { gaps.push_back(p.longestGapMicros); }, 500.0);
+  splitter.feed(std::span(kReply).first(4), 2000000);
+  splitter.feed(std::span(kReply).subspan(4), 1000000);
+  splitter.finish();
+  ASSERT_EQ(gaps.size(), 1U);
+  EXPECT_EQ(gaps[0], 0U);
+}
+
 TEST(FrameSplitter, RandomBytesRarelyMakeFramesAndRealOnesAreAllFoundAmongThem) {
   // Real frames every few hundred random bytes: each must be found where
   // it is, the noise around it reported, and random bytes must make a

@@ -1,5 +1,6 @@
 // The requests that crc16calc builds against those libmodbus sends: each
-// function libmodbus has a call for (1 to 6, 15, 16, 17, 22, 23), in RTU
+// function libmodbus has a call for (1 to 6, 15, 16, 17, 22, 23), and the
+// others' written by hand and sent raw through libmodbus, in RTU
 // on a pseudo-terminal and in TCP to a socket on 127.0.0.1, the bytes it
 // writes read back at the other end and compared with crc16calc's frame
 // of the same operands.
@@ -23,6 +24,7 @@
 #include "cli/frame_request.hpp"
 #include "modbus/framing.hpp"
 #include "modbus/modbus.hpp"
+#include "support/loopback_listener.hpp"
 
 namespace {
 
@@ -37,6 +39,15 @@ struct RequestCase {
 };
 
 constexpr int kSlave = 17;
+
+// Sends the PDU after the slave as libmodbus frames it, then waits for a
+// confirmation: -1 when none comes.
+int sendRaw(modbus_t* ctx, std::vector<std::uint8_t> pdu) {
+  pdu.insert(pdu.begin(), static_cast<std::uint8_t>(kSlave));
+  if (modbus_send_raw_request(ctx, pdu.data(), static_cast<int>(pdu.size())) < 0) return 0;
+  std::array<std::uint8_t, MODBUS_MAX_ADU_LENGTH> reply{};
+  return modbus_receive_confirmation(ctx, reply.data());
+}
 
 const std::vector<RequestCase>& requestCases() {
   static const std::vector<RequestCase> cases{
@@ -95,6 +106,44 @@ const std::vector<RequestCase>& requestCases() {
          return modbus_write_and_read_registers(ctx, 14, 3, written.data(), 3, 6, read.data());
        },
        {"23", "3", "6", "14", "255", "255", "255"}},
+      // The functions libmodbus has no call for: the request written by hand
+      // from the protocol's layout, sent raw (libmodbus adds the slave's
+      // framing), then the confirmation that never comes awaited.
+      {"ReadExceptionStatus", [](modbus_t* ctx) { return sendRaw(ctx, {0x07}); }, {"7"}},
+      {"DiagnosticsReturnQueryData",
+       [](modbus_t* ctx) {
+         return sendRaw(ctx, {0x08, 0x00, 0x00, 0xA5, 0x37});
+       },
+       {"8", "0", "0xA537"}},
+      {"DiagnosticsBusMessageCount",
+       [](modbus_t* ctx) {
+         return sendRaw(ctx, {0x08, 0x00, 0x0B, 0x00, 0x00});
+       },
+       {"8", "11", "0"}},
+      {"GetCommEventCounter", [](modbus_t* ctx) { return sendRaw(ctx, {0x0B}); }, {"11"}},
+      {"GetCommEventLog", [](modbus_t* ctx) { return sendRaw(ctx, {0x0C}); }, {"12"}},
+      {"ReadFileRecord",
+       [](modbus_t* ctx) {
+         return sendRaw(
+             ctx, {0x14, 0x0E, 0x06, 0x00, 0x04, 0x00, 0x01, 0x00, 0x02, 0x06, 0x00, 0x03, 0x00, 0x09, 0x00, 0x02});
+       },
+       {"20", "4", "1", "2", "3", "9", "2"}},
+      {"WriteFileRecord",
+       [](modbus_t* ctx) {
+         return sendRaw(ctx,
+                        {0x15, 0x0D, 0x06, 0x00, 0x04, 0x00, 0x07, 0x00, 0x03, 0x06, 0xAF, 0x04, 0xBE, 0x10, 0x0D});
+       },
+       {"21", "4", "7", "0x06AF", "0x04BE", "0x100D"}},
+      {"ReadFifoQueue",
+       [](modbus_t* ctx) {
+         return sendRaw(ctx, {0x18, 0x04, 0xDE});
+       },
+       {"24", "1246"}},
+      {"ReadDeviceIdentification",
+       [](modbus_t* ctx) {
+         return sendRaw(ctx, {0x2B, 0x0E, 0x01, 0x00});
+       },
+       {"43", "14", "1", "0"}},
   };
   return cases;
 }
@@ -148,20 +197,13 @@ TEST_P(LibmodbusRequests, AreTheBytesOfCrc16calcInRtu) {
 }
 
 TEST_P(LibmodbusRequests, AreTheBytesOfCrc16calcInTcp) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  modbus_t* ctx = modbus_new_tcp("127.0.0.1", ntohs(address.sin_port));
+  const testsupport::LoopbackListener listener;
+  ASSERT_TRUE(listener.listening());
+  modbus_t* ctx = modbus_new_tcp("127.0.0.1", listener.port());
   ASSERT_NE(ctx, nullptr);
   modbus_set_slave(ctx, kSlave);
   ASSERT_EQ(modbus_connect(ctx), 0) << modbus_strerror(errno);
-  const int connection = accept(listener, nullptr, nullptr);
+  const int connection = accept(listener.fd(), nullptr, nullptr);
   ASSERT_GE(connection, 0);
   shortTimeout(ctx);
   EXPECT_EQ(GetParam().send(ctx), -1);  // no server answers
@@ -173,7 +215,6 @@ TEST_P(LibmodbusRequests, AreTheBytesOfCrc16calcInTcp) {
   modbus_close(ctx);
   modbus_free(ctx);
   close(connection);
-  close(listener);
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, LibmodbusRequests, testing::ValuesIn(requestCases()),
