@@ -53,6 +53,8 @@ std::string faultText(const line::Error& error) {
       return "d\xc3\xa9j\xc3\xa0 pris par un autre programme";
     case line::Fault::NotASerialLine:
       return "n'est pas une ligne s\xc3\xa9rie";
+    case line::Fault::OwnTerminal:
+      return "est le terminal de l'outil, pas une ligne vers des esclaves";
     case line::Fault::BadSettings:
       return "le port refuse ces r\xc3\xa9glages (vitesse, parit\xc3\xa9 ou bits de stop)";
     case line::Fault::Refused:
@@ -104,10 +106,35 @@ std::string shortReading(std::span<const std::uint8_t> body) {
   return bytesText(pdu);
 }
 
+// What makes an answer another request's, in words; empty when it is the
+// request's own.
+std::string mismatchText(const modbus::AnswerMismatch& mismatch, std::uint8_t function) {
+  using Kind = modbus::AnswerMismatch::Kind;
+  const std::string expected = std::to_string(mismatch.expected);
+  const std::string found = std::to_string(mismatch.found);
+  switch (mismatch.kind) {
+    case Kind::None:
+      break;
+    case Kind::Slave:
+      return "esclave " + found + " au lieu de " + expected;
+    case Kind::Function:
+      return "fonction " + found + " au lieu de " + expected;
+    case Kind::ByteCount:
+      return "nombre d'octets " + found + " au lieu de " + expected;
+    case Kind::Echo:
+      return function <= 6 ? "l'adresse ou la valeur diff\xc3\xa8re de la requ\xc3\xaate"
+                           : "l'adresse ou la quantit\xc3\xa9 diff\xc3\xa8re de la requ\xc3\xaate";
+  }
+  return {};
+}
+
 class Exchanger {
 public:
-  Exchanger(const Streams& io, const SendOptions& options, const AnswerReading& reading, bool serial, Framing framing)
+  // `body` is the request's slave and PDU, what its answer must match.
+  Exchanger(const Streams& io, const SendOptions& options, std::span<const std::uint8_t> body,
+            const AnswerReading& reading, bool serial, Framing framing)
       : options_(options),
+        body_(body),
         reading_(reading),
         serial_(serial),
         framing_(framing),
@@ -158,6 +185,7 @@ private:
   void say(std::string_view text) { out_.appendText(text); }
 
   const SendOptions& options_;
+  std::span<const std::uint8_t> body_;
   const AnswerReading& reading_;
   bool serial_;
   Framing framing_;
@@ -301,10 +329,14 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
             "e";
     outcome = Outcome::Wrong;
   } else if (!framed.ok() || (!reader.complete() && !reader.endsOnSilence())) {
-    check = reader.complete() || reader.endsOnSilence()
-                ? "r\xc3\xa9ponse illisible"
-                : "r\xc3\xa9ponse incompl\xc3\xa8te (" + byteCount(answer.size()) + " re\xc3\xa7u" +
-                      (answer.size() > 1 ? "s)" : ")");
+    if (reader.complete() || reader.endsOnSilence()) {
+      // What --check would say of the frame: the field that breaks it.
+      std::vector<std::uint8_t> frame(answer.begin(), answer.end());
+      check = "r\xc3\xa9ponse illisible : " + cli::faultText(framed, framing_, {frame, framing_ == Framing::Ascii});
+    } else {
+      check = "r\xc3\xa9ponse incompl\xc3\xa8te (" + byteCount(answer.size()) + " re\xc3\xa7u" +
+              (answer.size() > 1 ? "s)" : ")");
+    }
     outcome = Outcome::Wrong;
   } else if (framing_ == Framing::Tcp) {
     const auto wanted = static_cast<std::uint16_t>(request[0] << 8U | request[1]);
@@ -323,6 +355,16 @@ Outcome Exchanger::exchange(std::span<const std::uint8_t> request, bool poll) {
       check = std::string(name) + " incorrect : attendu " +
               bytesText(std::span(framed.computedCheck.begin(), framed.computedCheck.begin() + size)) +
               ", trouv\xc3\xa9 " + bytesText(std::span(framed.foundCheck.begin(), framed.foundCheck.begin() + size));
+      outcome = Outcome::Wrong;
+    }
+  }
+  // A correct frame may still be another request's answer: a slave
+  // answering for another, a reply left over from an earlier request.
+  if (outcome == Outcome::Correct) {
+    const std::string mismatch =
+        mismatchText(modbus::matchAnswer(body_, framed.body), body_.size() >= 2 ? body_[1] : 0);
+    if (!mismatch.empty()) {
+      check += ", mais " + mismatch;
       outcome = Outcome::Wrong;
     }
   }
@@ -418,14 +460,14 @@ int runSend(const Streams& io, const SendOptions& options, std::span<const std::
             const AnswerReading& reading) {
   const bool serial = !line::tcpAddress(options.port).has_value();
   const Framing framing = options.framing.value_or(serial ? Framing::Rtu : Framing::Tcp);
-  const std::vector<std::uint8_t> request = modbus::encodeFrame(body, framing, options.transaction);
+  std::vector<std::uint8_t> request = modbus::encodeFrame(body, framing, options.transaction);
   int status = kStatusOk;
   bool interrupted = false;
   {
     // The guard outlives the line: a Ctrl-C ends the wait, the line is
     // closed and its settings put back, then the program ends.
     const line::SignalGuard guard;
-    Exchanger exchanger(io, options, reading, serial, framing);
+    Exchanger exchanger(io, options, body, reading, serial, framing);
     if (const line::Error error = exchanger.open(); error.failed()) {
       if (error.fault == line::Fault::Interrupted) {
         interrupted = true;
@@ -442,6 +484,11 @@ int runSend(const Streams& io, const SendOptions& options, std::span<const std::
     std::uint64_t next = line::nowMicros();
     while (!interrupted && (options.repeat == 0 || tally.sent < options.repeat)) {
       if (poll) exchanger.out().appendText(timeOfDay() + "  ");
+      // Over TCP each request of a poll takes the next transaction, so that
+      // an answer that came after its timeout is not the next one's.
+      if (framing == Framing::Tcp && tally.sent > 0) {
+        request = modbus::encodeFrame(body, framing, static_cast<std::uint16_t>(options.transaction + tally.sent));
+      }
       const Outcome outcome = exchanger.exchange(request, poll);
       const line::Error error = exchanger.lastError();
       if (error.fault == line::Fault::Interrupted) {
@@ -466,7 +513,10 @@ int runSend(const Streams& io, const SendOptions& options, std::span<const std::
       status = std::max(status, statusOf(outcome));
       if (!exchanger.out().flush()) return writeFailure(io, exchanger.out().error());
       if (options.repeat != 0 && tally.sent >= options.repeat) break;
-      next += std::uint64_t{options.intervalMs} * 1000U;
+      // An exchange longer than the interval delays the next request; the
+      // ones after it keep the interval from there, without a burst to
+      // make up for the time lost.
+      next = std::max(next + std::uint64_t{options.intervalMs} * 1000U, line::nowMicros());
       if (!line::sleepUntil(next)) interrupted = true;
     }
     if (poll && tally.sent > 0) exchanger.out().appendText(tally.summary());

@@ -40,9 +40,9 @@ struct SendOptions {
 using AnswerReading = std::function<std::vector<std::string>(std::span<const std::uint8_t>, modbus::Framing)>;
 
 // Sends `body` (slave and PDU) framed as the options say and shows the
-// exchange; returns the exit status. After a Ctrl-C (or SIGTERM, SIGHUP)
-// the line is given back first, then the program ends as the signal would
-// end it.
+// exchange; returns the exit status. After a Ctrl-C (or another signal
+// that ends a process from outside) the line is given back first, then the
+// program ends as the signal would end it.
 int runSend(const Streams& io, const SendOptions& options, std::span<const std::uint8_t> body,
             const AnswerReading& reading);
 

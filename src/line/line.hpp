@@ -30,6 +30,7 @@ enum class Fault : std::uint8_t {
   PermissionDenied,  // the device may not be opened by this user
   Busy,              // another program holds the port
   NotASerialLine,    // a regular file, a directory, a device that is no serial line
+  OwnTerminal,       // the terminal the program runs from (its keys would be the answer)
   BadSettings,       // a speed or setting the device refuses
   Refused,           // TCP: nobody listens on the port
   TimedOut,          // TCP: the connection was not made in time
@@ -94,8 +95,8 @@ std::optional<TcpAddress> tcpAddress(std::string_view text);
 // Connects to a MODBUS TCP server, waiting until `deadlineMicros` at most.
 Opened openTcp(const TcpAddress& address, std::uint64_t deadlineMicros);
 
-// While a SignalGuard lives, Ctrl-C (and on Linux SIGTERM and SIGHUP) does
-// not end the program: it ends the wait of receive() with
+// While a SignalGuard lives, Ctrl-C (and on Linux SIGTERM, SIGHUP, SIGQUIT,
+// SIGUSR1, SIGUSR2 and SIGALRM) does not end the program: it ends the wait of receive() with
 // Fault::Interrupted, so that every line is closed and its settings put
 // back first; endAsSignal() then ends the program as the signal would have.
 class SignalGuard {

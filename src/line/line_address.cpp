@@ -1,9 +1,35 @@
 // The form of a TCP address, the same on every system.
+#include <algorithm>
 #include <charconv>
 
 #include "line/line.hpp"
 
 namespace line {
+
+namespace {
+
+// A host of digits and dots alone is an IPv4 address: four decimal numbers
+// of 0 to 255, without leading zeros. The system's resolver would take a
+// shorter or octal form for another address (192.168.1 for 192.168.0.1,
+// 010 for 8), and send the request to a device nobody meant.
+bool looksNumeric(std::string_view host) { return host.find_first_not_of("0123456789.") == std::string_view::npos; }
+
+bool isDottedQuad(std::string_view host) {
+  int parts = 0;
+  for (std::size_t start = 0; start <= host.size(); ++parts) {
+    const std::size_t dot = std::min(host.find('.', start), host.size());
+    const std::string_view part = host.substr(start, dot - start);
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0') || error != std::errc() ||
+        end != part.data() + part.size() || value > 255)
+      return false;
+    start = dot + 1;
+  }
+  return parts == 4;
+}
+
+}  // namespace
 
 std::optional<TcpAddress> tcpAddress(std::string_view text) {
   const std::size_t colon = text.rfind(':');
@@ -20,6 +46,7 @@ std::optional<TcpAddress> tcpAddress(std::string_view text) {
   // Windows device names (COM3) and paths (/dev/ttyUSB0) have no such form,
   // but a path may hold a colon: one with a slash is a path.
   if (host.find('/') != std::string_view::npos || host.find('\\') != std::string_view::npos) return std::nullopt;
+  if (looksNumeric(host) && !isDottedQuad(host)) return std::nullopt;
   unsigned value = 0;
   const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
   if (port.empty() || error != std::errc() || end != port.data() + port.size() || value == 0 || value > 65535)

@@ -35,7 +35,10 @@ bool guarded = false;
 
 extern "C" void noteSignal(int signal) { caught = signal; }
 
-constexpr std::array<int, 3> kGuardedSignals{SIGINT, SIGTERM, SIGHUP};
+// The signals that end a process by default and come from outside it: a
+// key (Ctrl-C, Ctrl-\\), a kill, a shell, a supervisor or a timer. SIGPIPE
+// is ignored by the program as a whole.
+constexpr std::array<int, 7> kGuardedSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 std::array<struct sigaction, kGuardedSignals.size()> previousActions{};
 sigset_t previousMask;
 
@@ -70,6 +73,18 @@ Error errorOf(int error) {
   }
 }
 
+// The line's descriptor moved above the standard streams'. With one of
+// them closed, the line would take its number, and what the program writes
+// for the user would go onto the line.
+int aboveStandardStreams(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return moved;
+}
+
 // Waits for `events` on `fd` until the deadline; the revents, 0 when the
 // deadline came, -1 with errno (EINTR for a caught signal).
 int waitFor(int fd, short events, std::uint64_t deadlineMicros) {
@@ -90,39 +105,37 @@ int waitFor(int fd, short events, std::uint64_t deadlineMicros) {
   }
 }
 
-speed_t speedOf(std::uint32_t baud) {
-  switch (baud) {
-    case 1200:
-      return B1200;
-    case 2400:
-      return B2400;
-    case 4800:
-      return B4800;
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    case 230400:
-      return B230400;
-    case 460800:
-      return B460800;
-    case 500000:
-      return B500000;
-    case 576000:
-      return B576000;
-    case 921600:
-      return B921600;
-    case 1000000:
-      return B1000000;
-    default:
-      return B0;
+// Whether `fd` is the terminal the program runs from: its controlling
+// terminal by any name (/dev/tty included), or the terminal of a standard
+// stream. Taking it as a line would set the user's terminal raw, write the
+// request on it and read the user's keys, Ctrl-C among them, as the answer.
+bool isOwnTerminal(int fd, const struct stat& status) {
+  if (tcgetsid(fd) >= 0) return true;
+  for (int standard = 0; standard <= 2; ++standard) {
+    struct stat other {};
+    if (isatty(standard) != 0 && fstat(standard, &other) == 0 && other.st_rdev == status.st_rdev) return true;
   }
+  return false;
+}
+
+// Every speed termios names; a speed outside it is B0, refused.
+speed_t speedOf(std::uint32_t baud) {
+  struct Speed {
+    std::uint32_t baud;
+    speed_t speed;
+  };
+  static constexpr std::array<Speed, 30> kSpeeds{{
+      {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+      {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+      {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+      {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+      {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+      {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+  }};
+  for (const Speed& speed : kSpeeds) {
+    if (speed.baud == baud) return speed.speed;
+  }
+  return B0;
 }
 
 // Reads what is there, or waits for it.
@@ -218,7 +231,7 @@ std::uint64_t nowMicros() {
 }
 
 Opened openSerial(const std::string& device, const SerialSettings& settings) {
-  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = aboveStandardStreams(open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (fd < 0) return {nullptr, errorOf(errno)};
   auto fail = [fd](Error error) {
     close(fd);
@@ -227,6 +240,7 @@ Opened openSerial(const std::string& device, const SerialSettings& settings) {
   struct stat status {};
   if (fstat(fd, &status) != 0) return fail(errorOf(errno));
   if (!S_ISCHR(status.st_mode)) return fail({Fault::NotASerialLine, ENOTTY});
+  if (isOwnTerminal(fd, status)) return fail({Fault::OwnTerminal, EBUSY});
   termios saved{};
   if (tcgetattr(fd, &saved) != 0)
     return fail(errno == ENOTTY || errno == EINVAL ? Error{Fault::NotASerialLine, ENOTTY} : errorOf(errno));
@@ -265,7 +279,8 @@ Opened openTcp(const TcpAddress& address, std::uint64_t deadlineMicros) {
   if (getaddrinfo(address.host.c_str(), port.c_str(), &hints, &found) != 0) return {nullptr, {Fault::NotFound, 0}};
   Error last{Fault::NotFound, 0};
   for (const addrinfo* candidate = found; candidate != nullptr; candidate = candidate->ai_next) {
-    const int fd = socket(candidate->ai_family, candidate->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd =
+        aboveStandardStreams(socket(candidate->ai_family, candidate->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (fd < 0) {
       last = errorOf(errno);
       continue;

@@ -91,4 +91,45 @@ std::span<const std::uint8_t> AnswerReader::rest() const {
 
 std::size_t AnswerReader::extra() const { return complete() ? bytes_.size() - expected_ + dropped_ : dropped_; }
 
+AnswerMismatch matchAnswer(std::span<const std::uint8_t> request, std::span<const std::uint8_t> answer) {
+  using Kind = AnswerMismatch::Kind;
+  if (request.size() < 2 || answer.size() < 2) return {};
+  if (answer[0] != request[0]) return {Kind::Slave, request[0], answer[0]};
+  const std::uint8_t function = request[1];
+  // A request whose code has the exception bit is a test frame: any
+  // function may come back.
+  if ((function & kExceptionBit) != 0) return {};
+  if (answer[1] != function && answer[1] != (function | kExceptionBit)) return {Kind::Function, function, answer[1]};
+  if (answer[1] != function) return {};
+  // The same bytes of both, from `from` for `count` bytes.
+  auto repeated = [&](std::size_t from, std::size_t count) {
+    return request.size() >= from + count && answer.size() >= from + count &&
+           std::equal(request.begin() + static_cast<std::ptrdiff_t>(from),
+                      request.begin() + static_cast<std::ptrdiff_t>(from + count),
+                      answer.begin() + static_cast<std::ptrdiff_t>(from));
+  };
+  switch (function) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 23: {
+      // The quantity read follows the first address in each of them.
+      if (request.size() < 6 || answer.size() < 3) return {};
+      const unsigned quantity = unsigned{request[4]} << 8U | request[5];
+      const unsigned expected = function <= 2 ? (quantity + 7) / 8 : 2 * quantity;
+      if (answer[2] != expected) return {Kind::ByteCount, expected, answer[2]};
+      return {};
+    }
+    case 5:
+    case 6:
+    case 15:
+    case 16:
+      // The address, then the value (5, 6) or the quantity (15, 16).
+      return repeated(2, 4) ? AnswerMismatch{} : AnswerMismatch{Kind::Echo, 0, 0};
+    default:
+      return {};
+  }
+}
+
 }  // namespace modbus

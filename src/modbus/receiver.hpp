@@ -79,4 +79,20 @@ private:
   std::uint64_t last_ = 0;
 };
 
+// How an answer fails to be the one its request calls for. A slave that
+// is not the one asked, a function that is neither the request's nor its
+// exception, a read whose byte count is not the quantity asked for, or a
+// write whose reply does not repeat the request's address and value (5, 6)
+// or address and quantity (15, 16).
+struct AnswerMismatch {
+  enum class Kind : std::uint8_t { None, Slave, Function, ByteCount, Echo };
+  Kind kind = Kind::None;
+  unsigned expected = 0;
+  unsigned found = 0;
+};
+
+// `request` and `answer` are each a slave and a PDU. An exception of the
+// request's function is no mismatch.
+AnswerMismatch matchAnswer(std::span<const std::uint8_t> request, std::span<const std::uint8_t> answer);
+
 }  // namespace modbus

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,7 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -78,6 +81,18 @@ Bytes readBytes(int fd, std::size_t count) {
 
 void writeBytes(int fd, const Bytes& bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// Reads a child's standard error (`fd`) to its end, closes it, and waits
+// for the child; its wait status in `status`.
+std::string errorsToTheEnd(pid_t pid, int fd, int& status) {
+  std::string text;
+  std::array<char, 256> buffer{};
+  for (ssize_t got = 0; (got = read(fd, buffer.data(), buffer.size())) > 0;)
+    text.append(buffer.data(), static_cast<std::size_t>(got));
+  close(fd);
+  waitpid(pid, &status, 0);
+  return text;
 }
 
 void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
@@ -386,6 +401,39 @@ TEST(ScriptedSerialPeer, FaultsOfTheAnswer) {
        {"r\xc3\xa9ponse incompl\xc3\xa8te (6 octets"},
        {}},
       {"flood", {}, [&tooLong](int fd) { writeBytes(fd, tooLong); }, 1, {"plus longue que toute trame"}, {}},
+      // A frame whose CRC is right may still be no answer to this request.
+      {"another slave's answer",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x02, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B, 0xA8, 0xF6});
+       },
+       1,
+       {"CRC correct, mais esclave 2 au lieu de 1\n"},
+       {}},
+      {"another function's answer",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x01, 0x04, 0x04, 0x00, 0x0A, 0x00, 0x0B, 0x9A, 0x41});
+       },
+       1,
+       {"CRC correct, mais fonction 4 au lieu de 3\n"},
+       {}},
+      {"another function's exception",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x01, 0x84, 0x02, 0xC2, 0xC1});
+       },
+       1,
+       {"CRC correct, mais fonction 132 au lieu de 3\n"},
+       {}},
+      {"three registers for two",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x01, 0x03, 0x06, 0x00, 0x0A, 0x00, 0x0B, 0x00, 0x0C, 0xC8, 0xB3});
+       },
+       1,
+       {"CRC correct, mais nombre d'octets 6 au lieu de 4\n"},
+       {}},
       {"extra bytes",
        {},
        [](int fd) {
@@ -423,6 +471,141 @@ TEST(ScriptedSerialPeer, EchoOfTwoWireAdapterIsCheckedAndSkipped) {
   EXPECT_TRUE(contains(wrongEcho.out, "diff\xc3\xa8re de la requ\xc3\xaate")) << wrongEcho.out;
 }
 
+TEST(ScriptedSerialPeer, PollKeepsItsIntervalOnceASlowSlaveAnswersAgain) {
+  // The first three requests time out (300 ms, longer than the 100 ms
+  // interval); the slave then answers at once. The requests after that
+  // still come an interval apart: the poll does not make up for the time
+  // lost in a burst on a slave that has just come back.
+  Pty pty;
+  const Child child =
+      start({"--send", pty.path, "--repeat", "8", "--interval", "100", "--timeout", "300", "1", "3", "0", "2"});
+  std::vector<std::chrono::steady_clock::time_point> arrivals;
+  for (int i = 0; i < 8; ++i) {
+    if (readBytes(pty.master, kRequest.size()) != kRequest) break;
+    arrivals.push_back(std::chrono::steady_clock::now());
+    if (i >= 3) writeBytes(pty.master, kReply);
+  }
+  const Result result = finish(child);
+  EXPECT_EQ(result.status, 4) << result.out << result.err;
+  ASSERT_EQ(arrivals.size(), 8U) << result.out;
+  for (std::size_t i = 4; i < arrivals.size(); ++i) {
+    const auto apart = std::chrono::duration_cast<std::chrono::milliseconds>(arrivals[i] - arrivals[i - 1]);
+    EXPECT_GE(apart.count(), 90) << "request " << i + 1 << "\n" << result.out;
+  }
+}
+
+TEST(ScriptedSerialPeer, StandardOutputThatCannotBeWrittenIsSaidAndNothingElseGoesOnTheLine) {
+  // With standard output closed, the port must not take its descriptor:
+  // the text for the user would go onto the line. A reader that has gone
+  // ends the tool quietly, as every form does; a full disk says why.
+  struct Case {
+    const char* name;
+    int output;  // -1: closed
+    const char* message;
+  };
+  std::array<int, 2> gone{};
+  ASSERT_EQ(pipe(gone.data()), 0);
+  close(gone[0]);
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  for (const Case& c : {Case{"closed", -1,
+                             "impossible d'\xc3\xa9"
+                             "crire sur la sortie standard : Bad file descriptor\n"},
+                        Case{"full", full,
+                             "impossible d'\xc3\xa9"
+                             "crire sur la sortie standard : No space left on device\n"},
+                        Case{"reader gone", gone[1], ""}}) {
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    std::array<int, 2> err{};
+    ASSERT_EQ(pipe(err.data()), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (c.output < 0) {
+        close(1);
+      } else {
+        dup2(c.output, 1);
+      }
+      dup2(err[1], 2);
+      setenv("LC_ALL", "C.UTF-8", 1);
+      execl(CRC16CALC_EXECUTABLE, CRC16CALC_EXECUTABLE, "--send", pty.path.c_str(), "--timeout", "2000", "1", "3", "0",
+            "2", nullptr);
+      _exit(127);
+    }
+    close(err[1]);
+    // The request, then the answer; nothing else comes from the tool.
+    pollfd request{pty.master, POLLIN, 0};
+    if (poll(&request, 1, 10000) != 1) {
+      ADD_FAILURE() << c.name << ": no request";
+      waitpid(pid, nullptr, 0);
+      close(err[0]);
+      continue;
+    }
+    EXPECT_EQ(readBytes(pty.master, kRequest.size()), kRequest) << c.name;
+    writeBytes(pty.master, kReply);
+    int status = 0;
+    const std::string message = errorsToTheEnd(pid, err[0], status);
+    EXPECT_EQ(WEXITSTATUS(status), 3) << c.name << "\n" << message;
+    EXPECT_EQ(message, c.message[0] == 0 ? std::string() : std::string("crc16calc: ") + c.message) << c.name;
+    int waiting = -1;
+    ASSERT_EQ(ioctl(pty.master, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 0) << c.name;
+  }
+  close(gone[1]);
+  close(full);
+}
+
+// The fields of /proc/PID/stat after the name in parentheses: the state
+// letter first (R, S, T for stopped...), utime and stime 11th and 12th.
+std::vector<std::string> statFields(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const std::size_t end = text.rfind(')');
+  if (end == std::string::npos) return {};
+  std::istringstream fields(text.substr(end + 1));
+  return {std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+}
+
+// The processor time a process has used, in clock ticks (user and system).
+long cpuTicks(pid_t pid) {
+  const std::vector<std::string> field = statFields(pid);
+  return field.size() > 12 ? std::stol(field[11]) + std::stol(field[12]) : -1;
+}
+
+TEST(ScriptedSerialPeer, WaitingSleepsInTheKernel) {
+  // A second of each wait: for the first byte, for the rest of an answer
+  // cut short, between the requests of a poll. A loop that spun would use
+  // about 100 ticks in that second.
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    Bytes answer;
+  };
+  const std::vector<Case> cases{
+      {"first byte", {"--timeout", "5000"}, {}},
+      {"rest of the answer", {"--timeout", "5000"}, Bytes(kReply.begin(), kReply.begin() + 4)},
+      {"between requests", {"--repeat", "2", "--interval", "5000"}, kReply},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    std::vector<std::string> arguments{"--send", pty.path};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {"1", "3", "0", "2"});
+    const Child child = start(arguments);
+    EXPECT_EQ(readBytes(pty.master, kRequest.size()), kRequest) << c.name;
+    if (!c.answer.empty()) writeBytes(pty.master, c.answer);
+    pause(200);
+    const long before = cpuTicks(child.pid);
+    pause(1000);
+    const long after = cpuTicks(child.pid);
+    kill(child.pid, SIGTERM);
+    finish(child);
+    ASSERT_GE(before, 0) << c.name;
+    EXPECT_LE(after - before, 5) << c.name;
+  }
+}
+
 TEST(ScriptedSerialPeer, DeviceGoneMidwayIsSaid) {
   Pty pty;
   const Result result = againstPeer(pty.path, {"--timeout", "10000"}, pty.master, [&pty](int fd) {
@@ -441,32 +624,70 @@ TEST(ScriptedSerialPeer, DeviceGoneMidwayIsSaid) {
   EXPECT_TRUE(contains(result.err, "apr\xc3\xa8s 3 octets re\xc3\xa7us : 01 03 04\n")) << result.err;
 }
 
-TEST(ScriptedSerialPeer, CtrlCWhileWaitingPutsTheSettingsBackAndEndsAsTheSignal) {
+TEST(ScriptedSerialPeer, SignalWhileWaitingPutsTheSettingsBackAndEndsAsTheSignal) {
+  // Ctrl-C, Ctrl-\ and the signals a kill, a shell or a supervisor sends:
+  // each ends the tool as it does by default, once the port is put back.
+  // No core file for SIGQUIT.
+  const rlimit noCore{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
+    Pty pty;
+    // The port as another program left it: canonical, echo, 9600 baud.
+    termios before{};
+    tcgetattr(pty.slave, &before);
+    before.c_lflag |= ICANON | ECHO;
+    cfsetspeed(&before, B9600);
+    tcsetattr(pty.slave, TCSANOW, &before);
+    tcgetattr(pty.slave, &before);
+    const Child child = start({"--send", pty.path, "--timeout", "60000", "1", "3", "0", "2"});
+    // Once the request is on the line the tool waits for the answer.
+    EXPECT_EQ(readBytes(pty.master, kRequest.size()), kRequest);
+    kill(child.pid, signal);
+    const Result result = finish(child);
+    EXPECT_EQ(result.status, 128 + signal) << strsignal(signal);
+    // What was said before the signal is not lost.
+    EXPECT_TRUE(contains(result.out, "Requ\xc3\xaate : 01 03 00 00 00 02 C4 0B\n")) << strsignal(signal);
+    termios after{};
+    tcgetattr(pty.slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << strsignal(signal);
+    EXPECT_EQ(after.c_iflag, before.c_iflag) << strsignal(signal);
+    EXPECT_EQ(after.c_oflag, before.c_oflag) << strsignal(signal);
+    EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B9600)) << strsignal(signal);
+    // And the port is free again.
+    const int fd = open(pty.path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << strsignal(signal);
+    close(fd);
+  }
+}
+
+char processState(pid_t pid) {
+  const std::vector<std::string> field = statFields(pid);
+  return field.empty() ? '?' : field[0][0];
+}
+
+TEST(ScriptedSerialPeer, StoppedWhileWaitingThenContinuedReadsTheAnswerThatCame) {
+  // Ctrl-Z during the wait stops the tool; the answer comes meanwhile; once
+  // continued it is read, and the port is given back as it was found.
   Pty pty;
-  // The port as another program left it: canonical, echo, 9600 baud.
   termios before{};
   tcgetattr(pty.slave, &before);
-  before.c_lflag |= ICANON | ECHO;
-  cfsetspeed(&before, B9600);
-  tcsetattr(pty.slave, TCSANOW, &before);
-  tcgetattr(pty.slave, &before);
-  const Child child = start({"--send", pty.path, "--timeout", "60000", "1", "3", "0", "2"});
-  // Once the request is on the line the tool waits for the answer.
+  const Child child = start({"--send", pty.path, "--timeout", "10000", "1", "3", "0", "2"});
   EXPECT_EQ(readBytes(pty.master, kRequest.size()), kRequest);
-  kill(child.pid, SIGINT);
+  kill(child.pid, SIGTSTP);
+  for (int i = 0; i < 500 && processState(child.pid) != 'T'; ++i) pause(10);
+  EXPECT_EQ(processState(child.pid), 'T');
+  writeBytes(pty.master, kReply);
+  pause(100);
+  kill(child.pid, SIGCONT);
   const Result result = finish(child);
-  EXPECT_EQ(result.status, 128 + SIGINT);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_TRUE(contains(result.out, "R\xc3\xa9ponse : 01 03 04 00 0A 00 0B 9B F6\nCRC correct\n")) << result.out;
   termios after{};
   tcgetattr(pty.slave, &after);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B9600));
-  // And the port is free again.
-  const int fd = open(pty.path.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  close(fd);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
 }
 
 TEST(SerialPort, WhatCannotBeUsedIsRefusedWithItsReason) {
@@ -481,6 +702,56 @@ TEST(SerialPort, WhatCannotBeUsedIsRefusedWithItsReason) {
   const Result missing = runTool({"--send", "/dev/ttyNOSUCH9", "1", "3", "0", "1"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(contains(missing.err, "introuvable")) << missing.err;
+}
+
+TEST(SerialPort, TerminalTheToolRunsFromIsRefusedAndLeftAlone) {
+  // A user's keys would be the answer and Ctrl-C a byte of it: the
+  // terminal is refused before anything is changed or written on it.
+  struct Case {
+    const char* name;
+    bool controlling;  // the terminal is the tool's controlling terminal
+    bool byItsName;    // the device is the terminal's own path, not /dev/tty
+  };
+  for (const Case& c : {Case{"/dev/tty", true, false}, Case{"its path", true, true},
+                        Case{"standard input without a controlling terminal", false, true}}) {
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    termios before{};
+    tcgetattr(pty.slave, &before);
+    before.c_lflag |= ICANON | ECHO | ISIG;
+    tcsetattr(pty.slave, TCSANOW, &before);
+    tcgetattr(pty.slave, &before);
+    std::array<int, 2> err{};
+    ASSERT_EQ(pipe(err.data()), 0);
+    std::string device = c.byItsName ? pty.path : "/dev/tty";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (c.controlling) {
+        setsid();
+        ioctl(pty.slave, TIOCSCTTY, 0);
+        dup2(pty.slave, 1);
+      }
+      dup2(pty.slave, 0);
+      dup2(err[1], 2);
+      setenv("LC_ALL", "C.UTF-8", 1);
+      execl(CRC16CALC_EXECUTABLE, CRC16CALC_EXECUTABLE, "--send", device.c_str(), "--timeout", "300", "1", "3", "0",
+            "2", nullptr);
+      _exit(127);
+    }
+    close(err[1]);
+    int status = 0;
+    const std::string message = errorsToTheEnd(pid, err[0], status);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << c.name << "\n" << message;
+    EXPECT_TRUE(contains(message, "est le terminal de l'outil")) << c.name << "\n" << message;
+    // Nothing was sent to the terminal.
+    int waiting = -1;
+    ASSERT_EQ(ioctl(pty.master, FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 0) << c.name;
+    termios after{};
+    tcgetattr(pty.slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << c.name;
+    EXPECT_EQ(after.c_iflag, before.c_iflag) << c.name;
+  }
 }
 
 TEST(SerialPort, PermissionDeniedIsSaid) {
@@ -537,6 +808,23 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
        1,
        {"transaction 7 au lieu de 1"},
        {}},
+      {"another unit's answer",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x00, 0x01, 0x00, 0x00, 0x00, 0x07, 0x05, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B});
+       },
+       1,
+       {"transaction 1 correcte, mais esclave 5 au lieu de 1\n"},
+       {}},
+      // An answer the framing cannot read says which field breaks it.
+      {"protocol identifier not MODBUS's",
+       {},
+       [](int fd) {
+         writeBytes(fd, {0x00, 0x01, 0x00, 0x01, 0x00, 0x07, 0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B});
+       },
+       1,
+       {"r\xc3\xa9ponse illisible : octets 3 et 4 : identifiant de protocole 1, celui de MODBUS est 0\n"},
+       {}},
       {"closed before answering", {}, [](int fd) { shutdown(fd, SHUT_WR); }, 4, {"la ligne a disparu"}, {}},
       // What came before the peer left is shown with the message.
       {"closed in the middle of the answer",
@@ -572,6 +860,19 @@ TEST(ScriptedTcpPeer, FaultsOfTheConnection) {
        {"R\xc3\xa9ponse : 00 01 00 00 01 00 01\n"
         "longueur MBAP 256 au-del\xc3\xa0 de la limite de 254"},
        {"plus longue que toute trame", "ignor", "illisible"}},
+      // Each request of a poll has its own transaction: an answer that
+      // comes after its timeout is not taken for the next request's.
+      {"late answer in a poll",
+       {"--repeat", "2", "--interval", "0", "--timeout", "300"},
+       [](int fd) {
+         pause(450);
+         writeBytes(fd, {0x00, 0x01, 0x00, 0x00, 0x00, 0x07, 0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B});
+         const Bytes second = readBytes(fd, 12);
+         writeBytes(fd, {second.at(0), second.at(1), 0x00, 0x00, 0x00, 0x07, 0x01, 0x03, 0x04, 0x00, 0x0A, 0x00, 0x0B});
+       },
+       4,
+       {"transaction 1 au lieu de 2", "sans r\xc3\xa9ponse : 1, incorrectes : 1"},
+       {}},
       // TCP has no line timing: segments far apart are not a silence in a frame.
       {"segments apart",
        {},

@@ -22,7 +22,7 @@ struct AddressCase {
 };
 
 TEST(TcpAddress, FormsOfHostAndPort) {
-  const std::array<AddressCase, 11> cases{{
+  const std::array<AddressCase, 18> cases{{
       {"127.0.0.1:1502", true, "127.0.0.1", 1502},
       {"plc.local:502", true, "plc.local", 502},
       {"[::1]:502", true, "::1", 502},
@@ -34,6 +34,16 @@ TEST(TcpAddress, FormsOfHostAndPort) {
       {"host:65536", false, "", 0},
       {"host:50x", false, "", 0},
       {"./dir:1/tty:5", false, "", 0},
+      // A host of digits and dots is four decimal numbers: the system would
+      // read a short or octal form as another address (192.168.1 as
+      // 192.168.0.1, 010 as 8).
+      {"192.168.1.10:502", true, "192.168.1.10", 502},
+      {"0.0.0.0:502", true, "0.0.0.0", 502},
+      {"192.168.1:502", false, "", 0},
+      {"127.1:502", false, "", 0},
+      {"192.168.010.1:502", false, "", 0},
+      {"10.0.0.256:502", false, "", 0},
+      {"1234:502", false, "", 0},
   }};
   for (const AddressCase& c : cases) {
     const auto address = line::tcpAddress(c.text);
@@ -149,6 +159,38 @@ TEST(SerialLine, OtherEndClosedEndsTheWaitAsClosed) {
   const line::Line::Received received = opened.line->receive(got, line::nowMicros() + 5000000);
   EXPECT_EQ(received.count, 0U);
   EXPECT_EQ(received.error.fault, line::Fault::Closed);
+}
+
+TEST(SerialLine, EverySpeedTheSystemNamesIsSet) {
+  struct SpeedCase {
+    std::uint32_t baud;
+    speed_t speed;
+  };
+  const std::array<SpeedCase, 16> cases{{{50, B50},
+                                         {75, B75},
+                                         {110, B110},
+                                         {134, B134},
+                                         {150, B150},
+                                         {200, B200},
+                                         {300, B300},
+                                         {600, B600},
+                                         {1800, B1800},
+                                         {19200, B19200},
+                                         {1152000, B1152000},
+                                         {1500000, B1500000},
+                                         {2000000, B2000000},
+                                         {2500000, B2500000},
+                                         {3000000, B3000000},
+                                         {4000000, B4000000}}};
+  for (const SpeedCase& c : cases) {
+    Pty pty;
+    const line::Opened opened = line::openSerial(pty.path, {c.baud, line::Parity::Even, 1});
+    ASSERT_TRUE(opened.line) << c.baud;
+    termios set{};
+    ASSERT_EQ(tcgetattr(pty.slave, &set), 0);
+    EXPECT_EQ(cfgetospeed(&set), c.speed) << c.baud;
+    EXPECT_EQ(cfgetispeed(&set), c.speed) << c.baud;
+  }
 }
 
 TEST(SerialLine, SpeedTheDeviceCannotTakeIsRefused) {

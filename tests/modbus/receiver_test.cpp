@@ -134,4 +134,50 @@ TEST(AnswerReader, EchoOfAKnownLengthWhateverItsBytes) {
   EXPECT_EQ(Bytes(echo.answer().begin(), echo.answer().end()), request);
 }
 
+struct MatchCase {
+  const char* name;
+  Bytes request;  // slave and PDU
+  Bytes answer;
+  modbus::AnswerMismatch::Kind kind;
+  unsigned expected;
+  unsigned found;
+};
+
+TEST(MatchAnswer, AnswerOfAnotherRequestIsTold) {
+  using Kind = modbus::AnswerMismatch::Kind;
+  const std::vector<MatchCase> cases{
+      {"the answer asked for", {1, 3, 0, 0, 0, 2}, {1, 3, 4, 0, 10, 0, 11}, Kind::None, 0, 0},
+      {"its exception", {1, 3, 0, 200, 0, 1}, {1, 0x83, 2}, Kind::None, 0, 0},
+      {"another slave", {1, 3, 0, 0, 0, 2}, {2, 3, 4, 0, 10, 0, 11}, Kind::Slave, 1, 2},
+      {"another function", {1, 3, 0, 0, 0, 2}, {1, 4, 4, 0, 10, 0, 11}, Kind::Function, 3, 4},
+      {"another function's exception", {1, 3, 0, 0, 0, 2}, {1, 0x84, 2}, Kind::Function, 3, 0x84},
+      {"more registers than asked", {1, 3, 0, 0, 0, 2}, {1, 3, 6, 0, 10, 0, 11, 0, 12}, Kind::ByteCount, 4, 6},
+      {"coils by bytes rounded up", {1, 1, 0, 0, 0, 9}, {1, 1, 2, 0xFF, 0x01}, Kind::None, 0, 0},
+      {"too few coil bytes", {1, 2, 0, 0, 0, 9}, {1, 2, 1, 0xFF}, Kind::ByteCount, 2, 1},
+      {"read and write, by the quantity read",
+       {1, 23, 0, 0, 0, 1, 0, 5, 0, 1, 2, 0, 7},
+       {1, 23, 2, 0, 3},
+       Kind::None,
+       0,
+       0},
+      {"write echoed", {1, 6, 0, 5, 0, 77}, {1, 6, 0, 5, 0, 77}, Kind::None, 0, 0},
+      {"write echoed with another value", {1, 6, 0, 5, 0, 77}, {1, 6, 0, 5, 0, 78}, Kind::Echo, 0, 0},
+      {"multiple write for another quantity",
+       {1, 16, 0, 1, 0, 2, 4, 0, 1, 0, 2},
+       {1, 16, 0, 1, 0, 1},
+       Kind::Echo,
+       0,
+       0},
+      // A test frame with the exception bit gets whatever comes back.
+      {"request of an exception code", {1, 0x83, 0, 0}, {1, 0x03, 0}, Kind::None, 0, 0},
+      {"function without a rule", {1, 17}, {1, 17, 2, 1, 0xFF}, Kind::None, 0, 0},
+  };
+  for (const MatchCase& c : cases) {
+    const modbus::AnswerMismatch mismatch = modbus::matchAnswer(c.request, c.answer);
+    EXPECT_EQ(mismatch.kind, c.kind) << c.name;
+    EXPECT_EQ(mismatch.expected, c.expected) << c.name;
+    EXPECT_EQ(mismatch.found, c.found) << c.name;
+  }
+}
+
 }  // namespace
