@@ -237,39 +237,6 @@ TEST_F(SlaveOnPty, SecondToolOnTheSamePortIsRefused) {
   finish(first);
 }
 
-// The tool's status and standard error, its standard output on `outFd`
-// (a full device, or a pipe whose reader has gone).
-Result runWithOutput(const std::vector<std::string>& arguments, int outFd) {
-  std::vector<std::string> all{CRC16CALC_EXECUTABLE};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  argv.reserve(all.size() + 1);
-  for (std::string& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::array<int, 2> err{};
-  if (pipe(err.data()) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(outFd, 1);
-    dup2(err[1], 2);
-    close(err[0]);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(err[1]);
-  Result result;
-  std::array<char, 4096> buffer{};
-  ssize_t count = 0;
-  while ((count = read(err[0], buffer.data(), buffer.size())) > 0)
-    result.err.append(buffer.data(), static_cast<std::size_t>(count));
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
-
 TEST(SlaveOnTcp, AnswersWithItsTransactionAndRefusedPortIsNoSlave) {
   std::array<int, 2> out{};
   ASSERT_EQ(pipe(out.data()), 0);
@@ -299,7 +266,7 @@ TEST(SlaveOnTcp, AnswersWithItsTransactionAndRefusedPortIsNoSlave) {
   // a reader that has gone away is a quiet end; both are status 3.
   const int full = open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
-  const Result unwritten = runWithOutput({"--send", address, "1", "3", "5", "2"}, full);
+  const Result unwritten = finish(start({"--send", address, "1", "3", "5", "2"}, -1, {}, full));
   close(full);
   EXPECT_EQ(unwritten.status, 3);
   EXPECT_EQ(unwritten.err,
@@ -308,7 +275,7 @@ TEST(SlaveOnTcp, AnswersWithItsTransactionAndRefusedPortIsNoSlave) {
   std::array<int, 2> gone{};
   ASSERT_EQ(pipe(gone.data()), 0);
   close(gone[0]);
-  const Result unread = runWithOutput({"--send", address, "1", "3", "5", "2"}, gone[1]);
+  const Result unread = finish(start({"--send", address, "1", "3", "5", "2"}, -1, {}, gone[1]));
   close(gone[1]);
   EXPECT_EQ(unread.status, 3);
   EXPECT_EQ(unread.err, "");

@@ -15,7 +15,7 @@ namespace {
 // Reads both pipes to their end.
 void drain(int outFd, int errFd, Result& result) {
   std::array<pollfd, 2> fds{{{outFd, POLLIN, 0}, {errFd, POLLIN, 0}}};
-  int open = 2;
+  int open = (outFd >= 0 ? 1 : 0) + (errFd >= 0 ? 1 : 0);
   std::array<char, 4096> buffer{};
   while (open > 0) {
     if (poll(fds.data(), fds.size(), -1) < 0) continue;
@@ -36,7 +36,7 @@ void drain(int outFd, int errFd, Result& result) {
 }  // namespace
 
 // Starts the tool with `arguments`, as user `uid` when it is not -1.
-Child start(const std::vector<std::string>& arguments, int uid, const std::string& input) {
+Child start(const std::vector<std::string>& arguments, int uid, const std::string& input, int outFd) {
   std::vector<std::string> all{CRC16CALC_EXECUTABLE};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -45,22 +45,23 @@ Child start(const std::vector<std::string>& arguments, int uid, const std::strin
   argv.push_back(nullptr);
   std::array<int, 2> out{};
   std::array<int, 2> err{};
-  if (pipe(out.data()) != 0 || pipe(err.data()) != 0) return {};
+  if ((outFd < 0 && pipe(out.data()) != 0) || pipe(err.data()) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
     dup2(in, 0);
-    dup2(out[1], 1);
+    dup2(outFd >= 0 ? outFd : out[1], 1);
     dup2(err[1], 2);
-    close(out[0]);
+    if (outFd < 0) close(out[0]);
     close(err[0]);
     if (uid != -1 && (setgid(static_cast<gid_t>(uid)) != 0 || setuid(static_cast<uid_t>(uid)) != 0)) _exit(126);
     setenv("LC_ALL", "C.UTF-8", 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
-  close(out[1]);
   close(err[1]);
+  if (outFd >= 0) return {pid, -1, err[0]};
+  close(out[1]);
   return {pid, out[0], err[0]};
 }
 

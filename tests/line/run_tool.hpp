@@ -22,8 +22,10 @@ struct Child {
 };
 
 // Starts the tool with `arguments`, as user `uid` when it is not -1, with
-// standard input from `input` (a path; empty for /dev/null).
-Child start(const std::vector<std::string>& arguments, int uid = -1, const std::string& input = {});
+// standard input from `input` (a path; empty for /dev/null) and standard
+// output to `outFd` when it is given (a full device, a pipe whose reader
+// has gone), to a pipe read by finish() otherwise.
+Child start(const std::vector<std::string>& arguments, int uid = -1, const std::string& input = {}, int outFd = -1);
 // Reads its output to the end and waits for it.
 Result finish(const Child& child);
 Result runTool(const std::vector<std::string>& arguments, int uid = -1, const std::string& input = {});
