@@ -634,14 +634,17 @@ char processState(pid_t pid) {
 }
 
 TEST(ScriptedSerialPeer, StoppedWhileWaitingThenContinuedReadsTheAnswerThatCame) {
-  // Ctrl-Z during the wait stops the tool; the answer comes meanwhile; once
-  // continued it is read, and the port is given back as it was found.
+  // Stopped during the wait (Ctrl-Z: the tool keeps the default stop), the
+  // answer comes meanwhile; once continued it is read, and the port is
+  // given back as it was found. SIGSTOP, because the kernel drops a SIGTSTP
+  // sent to a process group that no shell controls (an orphaned one, as
+  // a test's may be under a CI runner started with setsid).
   Pty pty;
   termios before{};
   tcgetattr(pty.slave, &before);
   const Child child = start({"--send", pty.path, "--timeout", "10000", "1", "3", "0", "2"});
   EXPECT_EQ(readBytes(pty.master, kRequest.size()), kRequest);
-  kill(child.pid, SIGTSTP);
+  kill(child.pid, SIGSTOP);
   for (int i = 0; i < 500 && processState(child.pid) != 'T'; ++i) pause(10);
   EXPECT_EQ(processState(child.pid), 'T');
   writeBytes(pty.master, kReply);
