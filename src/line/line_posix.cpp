@@ -324,7 +324,12 @@ SignalGuard::SignalGuard() {
   struct sigaction action {};
   action.sa_handler = noteSignal;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kGuardedSignals.size(); ++i) sigaction(kGuardedSignals[i], &action, &previousActions[i]);
+  for (std::size_t i = 0; i < kGuardedSignals.size(); ++i) {
+    sigaction(kGuardedSignals[i], nullptr, &previousActions[i]);
+    // A signal ignored by whoever started the tool (nohup, a script's
+    // trap '') stays ignored: a poll under nohup outlives its terminal.
+    if (previousActions[i].sa_handler != SIG_IGN) sigaction(kGuardedSignals[i], &action, nullptr);
+  }
   guarded = true;
 }
 

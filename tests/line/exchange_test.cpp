@@ -628,6 +628,26 @@ TEST(ScriptedSerialPeer, SignalWhileWaitingPutsTheSettingsBackAndEndsAsTheSignal
   }
 }
 
+TEST(ScriptedSerialPeer, SignalIgnoredWhenTheToolStartedStaysIgnored) {
+  // Under nohup, or after a script's trap '' HUP, the hang-up of the
+  // terminal must not end the exchange: the answer is still read.
+  Pty pty;
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &previous), 0);
+  const Child child = start({"--send", pty.path, "--timeout", "60000", "1", "3", "0", "2"});
+  sigaction(SIGHUP, &previous, nullptr);
+  EXPECT_EQ(readBytes(pty.master, kRequest.size()), kRequest);
+  kill(child.pid, SIGHUP);
+  pause(100);
+  writeBytes(pty.master, kReply);
+  const Result result = finish(child);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_TRUE(contains(result.out, "R\xc3\xa9ponse : 01 03 04 00 0A 00 0B 9B F6\nCRC correct\n")) << result.out;
+}
+
 char processState(pid_t pid) {
   const std::vector<std::string> field = statFields(pid);
   return field.empty() ? '?' : field[0][0];
