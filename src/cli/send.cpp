@@ -472,7 +472,17 @@ int runSend(const Streams& io, const SendOptions& options, std::span<const std::
       if (error.fault == line::Fault::Interrupted) {
         interrupted = true;
       } else {
-        message(io, "--send, " + quoted(options.port) + " : " + faultText(error));
+        std::string text = "--send, " + quoted(options.port) + " : " + faultText(error);
+        // A text of the form HOST:PORT that is no address (an IPv4 address
+        // cut short, a port out of range) was looked for as a device.
+        const std::string_view port = options.port;
+        if (serial && error.fault == line::Fault::NotFound && port.find(':') != std::string_view::npos &&
+            port.find_first_of("/\\") == std::string_view::npos) {
+          text +=
+              " (ni port s\xc3\xa9rie, ni adresse H\xc3\x94TE:PORT : une adresse IPv4 en entier, quatre nombres "
+              "de 0 \xc3\xa0 255, une IPv6 entre crochets, un port de 1 \xc3\xa0 65535)";
+        }
+        message(io, text);
         // Nobody at the address is a slave that does not answer; a port
         // that cannot be used is a mistake in the arguments.
         const bool nobody = error.fault == line::Fault::Refused || error.fault == line::Fault::TimedOut;

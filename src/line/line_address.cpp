@@ -8,11 +8,21 @@ namespace line {
 
 namespace {
 
-// A host of digits and dots alone is an IPv4 address: four decimal numbers
-// of 0 to 255, without leading zeros. The system's resolver would take a
-// shorter or octal form for another address (192.168.1 for 192.168.0.1,
-// 010 for 8), and send the request to a device nobody meant.
-bool looksNumeric(std::string_view host) { return host.find_first_not_of("0123456789.") == std::string_view::npos; }
+// A host whose every label starts with a digit is an IPv4 address: four
+// decimal numbers of 0 to 255, without leading zeros. The system's resolver
+// would take a shorter, octal or hexadecimal form for another address
+// (192.168.1 for 192.168.0.1, 010 for 8, 0x7f.1 for 127.0.0.1), and send
+// the request to a device nobody meant. A name has a label that starts
+// with a letter (1e100.net); an IPv6 address has colons.
+bool looksNumeric(std::string_view host) {
+  if (host.find(':') != std::string_view::npos) return false;
+  for (std::size_t start = 0; start <= host.size();) {
+    const std::size_t dot = std::min(host.find('.', start), host.size());
+    if (dot > start && (host[start] < '0' || host[start] > '9')) return false;
+    start = dot + 1;
+  }
+  return true;
+}
 
 bool isDottedQuad(std::string_view host) {
   int parts = 0;

@@ -532,7 +532,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --send writes its exchange as the other forms write their answers: a
 // failed write says why, a reader that has gone ends it quietly. The peer
-// is a socket that listens and never answers; a broadcast expects no answer.
+// is a socket that listens and never answers.
 TEST(CommandLine, SendEndsAFailedWriteAsEveryFormDoes) {
   const testsupport::LoopbackListener listener;
   ASSERT_TRUE(listener.listening());
@@ -541,7 +541,7 @@ TEST(CommandLine, SendEndsAFailedWriteAsEveryFormDoes) {
                                                "crire sur la sortie standard : No space left on device\n")},
         std::pair{Output::ReaderGone, std::string()}}) {
     const PlainRun run =
-        runPlain({.arguments = {"--send", listener.address(), "--turnaround", "1", "0", "6", "0", "2"}, .out = to});
+        runPlain({.arguments = {"--send", listener.address(), "--timeout", "50", "1", "6", "0", "2"}, .out = to});
     EXPECT_EQ(run.status, ExitStatus::exited(3)) << run.err;
     EXPECT_EQ(run.err, err);
   }

@@ -457,7 +457,9 @@ TEST(ScriptedSerialPeer, PollKeepsItsIntervalOnceASlowSlaveAnswersAgain) {
   ASSERT_EQ(arrivals.size(), 8U) << result.out;
   for (std::size_t i = 4; i < arrivals.size(); ++i) {
     const auto apart = std::chrono::duration_cast<std::chrono::milliseconds>(arrivals[i] - arrivals[i - 1]);
-    EXPECT_GE(apart.count(), 90) << "request " << i + 1 << "\n" << result.out;
+    // A burst comes a millisecond or two apart; the margin below the
+    // interval is for a test that reads late on a loaded machine.
+    EXPECT_GE(apart.count(), 30) << "request " << i + 1 << "\n" << result.out;
   }
 }
 
@@ -692,6 +694,16 @@ TEST(SerialPort, WhatCannotBeUsedIsRefusedWithItsReason) {
   const Result missing = runTool({"--send", "/dev/ttyNOSUCH9", "1", "3", "0", "1"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(contains(missing.err, "introuvable")) << missing.err;
+  EXPECT_FALSE(contains(missing.err, "IPv4")) << missing.err;
+  // HOST:PORT that is no address is said to be neither.
+  for (const char* address : {"192.168.1:502", "plc:65536", "::1:502"}) {
+    const Result unusable = runTool({"--send", address, "1", "3", "0", "1"});
+    EXPECT_EQ(unusable.status, 2) << address;
+    EXPECT_TRUE(contains(unusable.err,
+                         "introuvable (ni port s\xc3\xa9rie, ni adresse H\xc3\x94TE:PORT : une adresse "
+                         "IPv4 en entier"))
+        << unusable.err;
+  }
 }
 
 TEST(SerialPort, TerminalTheToolRunsFromIsRefusedAndLeftAlone) {

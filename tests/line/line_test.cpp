@@ -22,11 +22,12 @@ struct AddressCase {
 };
 
 TEST(TcpAddress, FormsOfHostAndPort) {
-  const std::array<AddressCase, 18> cases{{
+  const std::array<AddressCase, 23> cases{{
       {"127.0.0.1:1502", true, "127.0.0.1", 1502},
       {"plc.local:502", true, "plc.local", 502},
       {"[::1]:502", true, "::1", 502},
       {"[fe80::1%eth0]:5020", true, "fe80::1%eth0", 5020},
+      {"[2001:db8::1]:502", true, "2001:db8::1", 502},
       {"::1:502", false, "", 0},
       {"/dev/ttyUSB0", false, "", 0},
       {"COM3", false, "", 0},
@@ -44,6 +45,12 @@ TEST(TcpAddress, FormsOfHostAndPort) {
       {"192.168.010.1:502", false, "", 0},
       {"10.0.0.256:502", false, "", 0},
       {"1234:502", false, "", 0},
+      // Nor a hexadecimal form; a name whose labels do not all start with
+      // a digit is a host name.
+      {"0x7f.1:502", false, "", 0},
+      {"0X7F.0.0.1:502", false, "", 0},
+      {"0x7f000001:502", false, "", 0},
+      {"1e100.net:502", true, "1e100.net", 502},
   }};
   for (const AddressCase& c : cases) {
     const auto address = line::tcpAddress(c.text);
