@@ -82,7 +82,7 @@ TEST(FrameSplitter, CutsStreamsIntoFramesWhateverThePieces) {
   const Bytes emptyCoils = withCrc({0x11, 0x01, 0x00});
   const Bytes twoReadings = withCrc(join({emptyCoils, {0x01}}));
   Bytes badWrite = kWrite;
-  badWrite[5] ^= 0x01;
+  badWrite.at(5) ^= 0x01;
   const std::vector<SplitCase> cases{
       {"request and reply glued",
        Framing::Rtu,
